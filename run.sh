@@ -1,0 +1,6 @@
+#!/usr/bin/env bash
+# Builds everything and runs the main program.
+set -euo pipefail
+cd "$(dirname "$0")"
+./scripts/build.sh
+exec "${BUILD_DIR:-build}/app/merida-cli" --help
