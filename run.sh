@@ -3,4 +3,4 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 ./scripts/build.sh
-exec "${BUILD_DIR:-build}/app/merida-cli" --help
+exec "${BUILD_DIR:-build}/bin/merida-cli" --help
