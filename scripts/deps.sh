@@ -8,6 +8,7 @@ packages=(
   libhidapi-dev libudev-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-noto-cjk
+  nlohmann-json3-dev
 )
 
 missing=()
