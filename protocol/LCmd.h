@@ -51,7 +51,11 @@ public:
         AddByte(value);
         AddByte(value >> 8);
     }
-    void AddBytes(ByteView bytes) { data.insert(data.end(), bytes.begin(), bytes.end()); }
+    // A plain loop: GCC 12 at -O2 misreads vector::insert after push_back as an
+    // out-of-bounds copy (-Warray-bounds), which -Werror turns into a build failure.
+    void AddBytes(ByteView bytes) {
+        for (std::uint8_t b : bytes) data.push_back(b);
+    }
 
     // Little-endian word at payload offset `at`; 0 when the payload is too short.
     std::uint16_t WordAt(std::size_t at) const;
