@@ -1,0 +1,152 @@
+// Unit lock and unlock, channel copy and link changes, the test tone.
+
+#include "protocol/Commands.h"
+#include "session/AnsiText.h"
+#include "session/Session.h"
+#include "session/SessionPrivate.h"
+
+namespace merida {
+namespace {
+
+constexpr std::uint8_t kWaiting = 255;
+constexpr std::uint8_t kWrongCode = 0;
+constexpr std::uint8_t kAccepted = 1;
+
+}  // namespace
+
+std::array<std::uint8_t, kLockCodeSize> LockCodeBytes(std::string_view text) {
+    std::array<std::uint8_t, kLockCodeSize> code{};
+    const auto bytes = Utf8ToAnsi(text, kLockCodeSize);
+    std::copy(bytes.begin(), bytes.end(), code.begin());
+    return code;
+}
+
+// ---- Unlock --------------------------------------------------------------------------------
+
+void Session::OnUnlockPromptTimer() {
+    if (pending_ == PendingAction::LockPrompt) view_.ShowUnlockPrompt();
+}
+
+void Session::SubmitUnlockCode(std::string_view code) {
+    SendCommand(CM_MCS_PASS_SUBMIT(unitId_, LockCodeBytes(code)), kKeep);
+    checkCount_ = 0;
+    unlockResult_ = kWaiting;
+    timers_->unlockCheck->Start(timing::kUnlockCheck);
+}
+
+void Session::OnPassReply(const LCmd& reply) {
+    // Byte 0 is the request the answer belongs to; 0x00 is the code check.
+    if (reply.data.size() < 2 || reply.data[0] != 0x00) return;
+    unlockResult_ = reply.data[1];
+}
+
+void Session::OnUnlockCheck() {
+    ++checkCount_;
+    switch (unlockResult_) {
+        case kWrongCode: view_.ShowUnlockResult(UnlockOutcome::Refused); break;
+        case kAccepted: timers_->unlockCommand->Start(timing::kUnlockCommand); break;
+        case kWaiting:
+            if (checkCount_ <= timing::kUnlockChecks) {
+                timers_->unlockCheck->Start(timing::kUnlockCheck);
+            } else {
+                view_.ShowUnlockResult(UnlockOutcome::TimedOut);
+                CancelUnlock();
+            }
+            break;
+        default: break;
+    }
+}
+
+void Session::OnUnlockCommand() {
+    unitLocked_ = false;
+    SendCommand(CM_MCS_CMD(unitId_, code::PresetFlags), kReplaceable);
+    view_.ShowUnlockResult(UnlockOutcome::Accepted);
+    view_.CloseUnlockPrompt();
+}
+
+void Session::CancelUnlock() {
+    timers_->unlockCheck->Stop();
+    timers_->unlockCommand->Stop();
+    SendCommand(CM_MCS_CMD(unitId_, code::Disconnect), kKeep);
+    timers_->disconnect->Start(timing::kDisconnect);
+    view_.CloseUnlockPrompt();
+}
+
+// ---- Lock ----------------------------------------------------------------------------------
+
+void Session::LockUnit(std::string_view code) {
+    SendCommand(CM_MCS_SET_LOCK(unitId_, LockCodeBytes(code)), kKeep);
+    SendCommand(CM_MCS_CMD(unitId_, code::Disconnect), kKeep);
+    timers_->lockClose->Start(timing::kLockClose);
+}
+
+void Session::OnLockClose() {
+    timers_->disconnect->Start(timing::kDisconnect);
+    view_.CloseLockDialog();
+}
+
+// ---- Channel copy and links ----------------------------------------------------------------
+
+void Session::CopyChannel(int from, int to, bool refresh) {
+    if (from == to || !IsChannel(from) || !IsChannel(to) || IsInput(from) != IsInput(to)) return;
+    if (answered_) {
+        // The unit copies by itself; with a refresh its acknowledgement starts a full read.
+        if (refresh) pending_ = PendingAction::RereadRequested;
+        SendCommand(CM_MCS_CMD(unitId_, code::CopyChannel, static_cast<unsigned>(from), static_cast<unsigned>(to)),
+                    kKeep);
+        return;
+    }
+    const std::uint16_t group = model_.GetLinkGroup(to);
+    const int base = IsInput(to) ? 0 : kInputCount;
+    const int count = IsInput(to) ? kInputCount : kOutputCount;
+    for (int i = 0; i < count; ++i)
+        if (group & (1u << i)) model_.CopyChannel(from, base + i);
+    if (refresh) view_.RefreshAllControls();
+}
+
+bool Session::ApplyLinkSelection(const std::array<std::uint16_t, 12>& wordsFromRows) {
+    bool anyChange = false;
+    for (int x = 0; x < kChannelCount; ++x) {
+        const int base = IsInput(x) ? 0 : kInputCount;
+        const int count = IsInput(x) ? kInputCount : kOutputCount;
+        const std::uint16_t rows = wordsFromRows[static_cast<std::size_t>(x)];
+        std::uint16_t bits = 0;
+        // A channel can only follow a channel with a lower number: X's row bits below X
+        // have no button and are ignored.
+        for (int side = SideIndex(x); side < count; ++side) {
+            const auto bit = static_cast<std::uint16_t>(1u << side);
+            if (!(rows & bit)) continue;
+            bits = static_cast<std::uint16_t>(bits | bit);
+            if (!(model_.GetLinkWord(x) & bit)) {
+                if (base + side != x) CopyChannel(x, base + side, false);
+                anyChange = true;
+            }
+        }
+        if (bits != model_.GetLinkWord(x)) {
+            model_.SetLinkWord(x, bits);
+            anyChange = true;
+        }
+    }
+    if (anyChange) AfterLinkRefresh();
+    return anyChange;
+}
+
+void Session::AfterLinkRefresh() {
+    if (!answered_) {
+        view_.RefreshAllControls();
+        return;
+    }
+    StopLevelPolling();
+    pending_ = PendingAction::RereadRequested;
+    // The poll's acknowledgement starts the full read, after the link commands before it.
+    SendCommand(CM_MCS_CMD(unitId_, code::Poll), kKeep);
+}
+
+// ---- Test tone -----------------------------------------------------------------------------
+
+void Session::SetTestTone(int mode, int index) {
+    model_.SetTestTone(mode, index);
+    SendCommand(CM_MCS_WORK_MODE(unitId_, static_cast<unsigned>(mode), static_cast<unsigned>(index)), kKeep);
+}
+
+}  // namespace merida

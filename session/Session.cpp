@@ -1,0 +1,248 @@
+// The session core: sending, reply routing, the pending action, progress bookkeeping.
+
+#include "session/Session.h"
+
+#include "model/UnitFile.h"
+#include "protocol/Commands.h"
+#include "session/SessionPrivate.h"
+
+namespace merida {
+
+Session::Session(LUnitControl& model, SessionView& view, Scheduler& scheduler, LinkProvider& links)
+    : model_(model), view_(view), scheduler_(scheduler), provider_(links), timers_(std::make_unique<Timers>()) {
+    auto& t = *timers_;
+    auto make = [this](void (Session::*handler)()) { return scheduler_.CreateTimer([this, handler] { (this->*handler)(); }); };
+    t.startConnect = make(&Session::ConnectClick);
+    t.disconnect = make(&Session::OnDisconnectTimer);
+    t.linkBroken = make(&Session::OnLinkBrokenTimer);
+    t.comScan = make(&Session::OnComScan);
+    t.unlockPrompt = make(&Session::OnUnlockPromptTimer);
+    t.levelPoll = make(&Session::OnLevelTimer);
+    t.processShow = scheduler_.CreateTimer([this] {
+        progressOpen_ = true;
+        view_.ShowProgressDialog(true);
+    });
+    t.upload = make(&Session::OnUploadTimer);
+    t.searchStep = make(&Session::OnSearchStep);
+    t.watchdog = make(&Session::OnWatchdog);
+    t.runUsb = scheduler_.CreateTimer([this] { Attempt(LinkKind::Usb); });
+    t.runNetwork = scheduler_.CreateTimer([this] { Attempt(LinkKind::Network); });
+    t.runSerial = scheduler_.CreateTimer([this] { Attempt(LinkKind::Serial); });
+    t.dialogLinkBroken = make(&Session::OnDialogLinkBroken);
+    t.unlockCheck = make(&Session::OnUnlockCheck);
+    t.unlockCommand = make(&Session::OnUnlockCommand);
+    t.lockClose = make(&Session::OnLockClose);
+
+    model_.SetUnitId(unitId_);
+    model_.SetSender([this](const LCmd& cmd, bool keep) { SendCommand(cmd, keep); });
+}
+
+Session::~Session() {
+    model_.SetSender({});
+    timers_.reset();
+    for (auto* slot : {&serial_, &usb_, &network_})
+        if (*slot) {
+            (*slot)->Retire();
+            if ((*slot)->link) (*slot)->link->Close();
+        }
+}
+
+// ---- Links --------------------------------------------------------------------------------
+
+Link* Session::ActiveLink() const {
+    for (const auto* slot : {&serial_, &usb_, &network_})
+        if (*slot && (*slot)->link) return (*slot)->link.get();
+    return nullptr;
+}
+
+std::optional<LinkKind> Session::ActiveLinkKind() const {
+    for (const auto* slot : {&serial_, &usb_, &network_})
+        if (*slot && (*slot)->link) return (*slot)->kind();
+    return std::nullopt;
+}
+
+bool Session::AnyLink() const { return ActiveLink() != nullptr; }
+
+std::unique_ptr<Session::LinkSlot>& Session::SlotFor(LinkKind kind) {
+    switch (kind) {
+        case LinkKind::Serial: return serial_;
+        case LinkKind::Usb: return usb_;
+        case LinkKind::Network: break;
+    }
+    return network_;
+}
+
+void Session::RetireLink(std::unique_ptr<LinkSlot>& slot) {
+    if (!slot) return;
+    slot->Retire();
+    if (slot->link) slot->link->Close();
+    retired_.push_back(std::move(slot));
+    // A reply handler may be on the closed link's stack (a modal dialog runs a nested
+    // event loop inside a delivery): destroy it only once no delivery is in progress.
+    if (!reapScheduled_) {
+        reapScheduled_ = true;
+        scheduler_.Defer([this] { ReapRetiredLinks(); });
+    }
+}
+
+void Session::RetireAllLinks() {
+    for (auto* slot : {&serial_, &usb_, &network_}) RetireLink(*slot);
+}
+
+void Session::ReapRetiredLinks() {
+    reapScheduled_ = false;
+    if (deliveryDepth_ > 0) return;  // OnLinkFrame reschedules when the delivery unwinds
+    retired_.clear();
+}
+
+void Session::CloseAllLinks() {
+    RetireAllLinks();
+    if (deliveryDepth_ == 0) retired_.clear();
+}
+
+void Session::SetTrafficLog(std::function<void(std::string_view)> sink) {
+    trafficLog_ = std::move(sink);
+    if (Link* link = ActiveLink()) link->SetTrafficLog(trafficLog_);
+}
+
+void Session::SetUnitId(std::uint8_t id) {
+    if (id < 1 || id > 254) return;
+    unitId_ = id;
+    model_.SetUnitId(id);
+    if (Link* link = ActiveLink()) link->SetUnitId(id);
+}
+
+void Session::SetTimeOut(int ms) {
+    if (Link* link = ActiveLink()) link->SetTimeOut(ms);
+}
+
+void Session::SetRetries(int n) {
+    if (Link* link = ActiveLink()) link->SetRetries(n);
+}
+
+void Session::SetPollSuspended(bool suspended) {
+    if (Link* link = ActiveLink()) link->SetPollSuspended(suspended);
+}
+
+// ---- Commands and replies -----------------------------------------------------------------
+
+void Session::SendCommand(const LCmd& cmd, bool keep) {
+    if (Link* link = ActiveLink()) link->Post(MakeFrame(cmd, true), keep);
+}
+
+void Session::SendExitNotice() { SendCommand(CM_MCS_CMD(unitId_, code::Disconnect), kKeep); }
+
+void Session::OnLinkFrame(ByteView frame, std::uint32_t /*elapsedMs*/) {
+    ++deliveryDepth_;
+    HandleReply(frame);
+    --deliveryDepth_;
+    if (deliveryDepth_ == 0 && !retired_.empty() && !reapScheduled_) {
+        reapScheduled_ = true;
+        scheduler_.Defer([this] { ReapRetiredLinks(); });
+    }
+}
+
+void Session::HandleReply(ByteView frame) {
+    auto decoded = LCmd::Decode(frame);
+    if (!decoded) return;
+    const LCmd& reply = *decoded;
+    if (reply.id != unitId_) {
+        // Another unit answers on this line: the search drops the candidate.
+        timers_->comScan->Start(timing::kComScan);
+        return;
+    }
+    switch (reply.code) {
+        case code::Ack: OnAcknowledge(); break;
+        case code::Connect: OnConnectReply(); break;
+        case code::Identify:
+            CandidateDone(true);
+            OnIdentityReply(reply);
+            break;
+        case code::CurrentPreset: OnCurrentPreset(reply); break;
+        case code::ReadEeprom: OnEepromReply(reply); break;
+        case code::PresetFlags: OnPresetFlags(reply); break;
+        case code::SelectPreset: OnLivePage(reply); break;  // 0x24: a live image page
+        case code::Download: OnDownloadPage(reply); break;
+        case code::ReadPresetPage: OnPresetPage(reply); break;
+        case code::ReadPresetName: OnPresetNameReply(reply); break;
+        case code::LockState: OnStatusReply(reply); break;
+        case code::PassSubmit: OnPassReply(reply); break;
+        case code::ReadLevels: OnLevelReply(reply); break;
+        default: break;
+    }
+}
+
+void Session::OnAcknowledge() { RunPendingAction(); }
+
+void Session::RunPendingAction() {
+    const PendingAction action = pending_;
+    pending_ = PendingAction::Idle;
+    switch (action) {
+        case PendingAction::Idle:
+        case PendingAction::LockPrompt:
+            if (filePlayerRunning_) SetProgressPosition(progressPosition_ + 1);
+            break;
+        case PendingAction::RecallSent:
+            SetTimeOut(replytime::kPageRead);
+            SendCommand(CM_MCS_CMD(unitId_, code::ReadLivePage, 0), kKeep);
+            break;
+        case PendingAction::NameSent:
+            SetTimeOut(replytime::kStore);
+            pending_ = PendingAction::StoreSent;
+            SendCommand(CM_MCS_CMD(unitId_, code::StorePreset, static_cast<unsigned>(currentPreset_)), kKeep);
+            SetProgressPosition(1);
+            break;
+        case PendingAction::StoreSent:
+            SetProgressPosition(progressMaximum_);
+            SendCommand(CM_MCS_CMD(unitId_, code::Poll), kReplaceable);
+            CloseProgress();
+            StartLevelPolling();
+            view_.SequenceFinished(SessionSequence::PresetStore);
+            break;
+        case PendingAction::ResetSent:
+        case PendingAction::RereadRequested:
+            SetTimeOut(replytime::kPageRead);
+            SendCommand(CM_MCS_CMD(unitId_, code::PresetFlags), kKeep);
+            break;
+        case PendingAction::PresetSelected:
+            SetTimeOut(replytime::kPageRead);
+            SendCommand(CM_MCS_CMD(unitId_, code::ReadPresetPage, 0), kKeep);
+            break;
+        case PendingAction::UnitCleared: {
+            pending_ = PendingAction::SettingsWritten;
+            const auto& settings = unitFile_ ? unitFile_->settings : SettingsBlock{};
+            SendCommand(CM_MCS_WRITE_EEPROM(unitId_, 1, ByteView(settings).subspan(1)), kKeep);
+            break;
+        }
+        case PendingAction::SettingsWritten: StartNextDownloadPreset(); break;
+    }
+}
+
+// ---- Progress dialog ----------------------------------------------------------------------
+
+void Session::ShowProgress(std::string_view key, int position, int maximum) {
+    progressPosition_ = position;
+    progressMaximum_ = maximum;
+    view_.SetProgressStatus(key);
+    view_.SetProgress(position, maximum);
+}
+
+void Session::SetProgressPosition(int position) {
+    progressPosition_ = position;
+    view_.SetProgress(position, progressMaximum_);
+}
+
+void Session::SetProgressMaximum(int maximum) {
+    progressMaximum_ = maximum;
+    view_.SetProgress(progressPosition_, maximum);
+}
+
+void Session::CloseProgress() {
+    // A sequence that ends within the 100 ms before the dialog would appear must not
+    // leave it to pop up afterwards and stay.
+    timers_->processShow->Stop();
+    progressOpen_ = false;
+    view_.CloseProgressDialog();
+}
+
+}  // namespace merida

@@ -1,0 +1,311 @@
+#pragma once
+// The editor's conversation with the unit: the single exit for commands (SendCommand) and
+// the single entry for replies (HandleReply), the pending action that says what the next
+// acknowledgement completes, the connection search with its handshake, the whole-unit
+// sequences, preset memories, level polling, lock and unlock, test tone, channel copy and
+// link changes.
+//
+// Everything runs on one thread. Time comes from the injected Scheduler (the window drives
+// it with Qt's event loop, tests with ManualScheduler), links from the injected
+// LinkProvider, and everything shown goes through the SessionView. Nothing here blocks: each
+// multi-step exchange advances from reply to reply.
+//
+// Replies are untrusted: a reply shorter than what its handler reads, or a page number
+// above 28, changes nothing; no reply reads or writes outside a buffer.
+//
+// Ownership: the session does not own the model, the view, the scheduler or the provider;
+// they must outlive it. It owns the links it creates (at most one at a time is in use).
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "link/Link.h"
+#include "link/engine/Scheduler.h"
+#include "model/LUnitControl.h"
+#include "protocol/LCmd.h"
+#include "session/LinkProvider.h"
+#include "session/SessionView.h"
+
+namespace merida {
+
+struct UnitFileData;
+
+// What the next acknowledgement (reply 0x01) completes. Values are the unit protocol's
+// historical numbers (7 is unused).
+enum class PendingAction : std::uint8_t {
+    Idle = 0,
+    RecallSent = 1,
+    NameSent = 2,
+    ResetSent = 3,
+    PresetSelected = 4,
+    SettingsWritten = 5,
+    RereadRequested = 6,
+    LockPrompt = 8,
+    StoreSent = 9,
+    UnitCleared = 10,
+};
+
+// Timer intervals, in milliseconds.
+namespace timing {
+inline constexpr Millis kStartConnect = 300;
+inline constexpr Millis kDisconnect = 300;
+inline constexpr Millis kLinkBroken = 300;
+inline constexpr Millis kComScan = 1;
+inline constexpr Millis kUnlockPrompt = 1000;
+inline constexpr Millis kLevelPoll = 300;
+inline constexpr Millis kProcessShow = 100;
+inline constexpr Millis kUpload = 300;
+// Connect dialog.
+inline constexpr Millis kSearchStep = 100;  // tmConnect
+inline constexpr Millis kRunAttempt = 100;  // tmRunUsbConnect / Net / Com
+inline constexpr Millis kDialogLinkBroken = 100;
+inline constexpr Millis kWatchdogUsb = 6000;
+inline constexpr Millis kWatchdogNetwork = 2000;
+inline constexpr Millis kWatchdogSerial = 10000;
+// Lock and unlock dialogs.
+inline constexpr Millis kUnlockCheck = 100;
+inline constexpr int kUnlockChecks = 30;  // the 31st check without an answer gives up
+inline constexpr Millis kUnlockCommand = 100;
+inline constexpr Millis kLockClose = 100;
+}  // namespace timing
+
+// The lock code as the unit takes it: the first four bytes of the text in the Windows
+// ANSI code page (1252; characters it lacks become '?'), zero-padded. `text` is UTF-8.
+std::array<std::uint8_t, kLockCodeSize> LockCodeBytes(std::string_view text);
+
+class Session final : public LinkOwner {
+public:
+    Session(LUnitControl& model, SessionView& view, Scheduler& scheduler, LinkProvider& links);
+    ~Session() override;
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    // ---- Commands and replies ---------------------------------------------------------------
+    // Frames `cmd` and posts it on the active link (serial, else USB, else network) with the
+    // keep flag; with no link (demo) it is dropped. The model's setters send through here.
+    void SendCommand(const LCmd& cmd, bool keep);
+    // A complete reply frame from the active link (also what OnLinkFrame does).
+    void HandleReply(ByteView frame);
+    bool HasAnswered() const { return answered_; }
+    bool IsOnline() const { return online_; }
+    bool IsConnecting() const { return connecting_; }
+    PendingAction Pending() const { return pending_; }
+    bool IsFilePlayerRunning() const { return filePlayerRunning_; }
+    int CurrentPreset() const { return currentPreset_; }
+
+    // The unit ID (1-254) put into every command and required of every reply; other
+    // values are ignored. Also given to the model and the active link's keep-alive poll.
+    void SetUnitId(std::uint8_t id);
+    std::uint8_t UnitId() const { return unitId_; }
+
+    // The identity text of the unit that answered last (payload of reply 0x13).
+    const std::string& Identity() const { return identity_; }
+    // Whether the unit reported itself locked in its status reply.
+    bool UnitReportedLocked() const { return unitLocked_; }
+    // The link in use, if any.
+    std::optional<LinkKind> ActiveLinkKind() const;
+    // Traffic-log lines of the link in use ("NET W ..."); empty function: none are built.
+    void SetTrafficLog(std::function<void(std::string_view)> sink);
+
+    // ---- Connection (connect dialog and connection button) ----------------------------------
+    // Arms tmStartConnect: 300 ms later the automatic search starts (as ConnectClick).
+    void ScheduleStartupConnect();
+    // rzbMenuLink clicked: disconnect when online (0x11, link closed 300 ms later), else
+    // start a search and show the connect dialog.
+    void ConnectClick();
+    // The connect dialog's Scanning button: network preparation, then a new search.
+    void ScanClick();
+    // The connect dialog's Demo button: no unit; every command is dropped.
+    void DemoClick();
+    // The HID device of the unit went away (from the HID controller).
+    void UsbUnplugged();
+    // Closes the active link and returns to the offline state (see the connection rules).
+    void Disconnect();
+    // At program exit: the disconnect notice 0x11, always queued on its own.
+    void SendExitNotice();
+    // Stops and destroys every link at once (the window is closing).
+    void CloseAllLinks();
+    bool IsSearching() const { return searching_; }
+    bool IsConnectDialogVisible() const { return connectDialogVisible_; }
+
+    // ---- Whole-unit transfers and files -------------------------------------------------
+    // File > Upload: reads the settings block and every stored preset, then hands the unit
+    // file to the view. Shows "SID_INFO_CON_FIRST" / "SID_INFO_NO_SAVE_EXIST" and returns
+    // false when it cannot start.
+    bool StartUpload();
+    // File > Download with the chosen file's bytes: resets the unit, writes the settings
+    // block and every stored record, restarts the unit. "SID_INFO_CON_FIRST" or
+    // "SID_INFO_ERROR_DOWNLAOD" and false when it cannot start.
+    bool StartDownload(ByteView unitFile);
+    // File > Open with the chosen preset file's bytes: applies it to the model and, with a
+    // unit, plays it parameter by parameter (385 commands, then the 0x40 end marker).
+    // "SID_INFO_ERROR_FILE" and false for a wrong file (nothing changes).
+    bool PlayPresetFile(ByteView presetFile);
+    // The unit file of the last upload (settings block and the 20 preset slots).
+    std::vector<std::uint8_t> UnitFileBytes() const;
+
+    // ---- Preset memories ------------------------------------------------------------------
+    // Stores the live settings into user preset index + 1 (index 0-19) under `name`
+    // (space-padded to 14 characters).
+    void StorePreset(int index, std::string_view name);
+    // Recalls preset `number` (0 = F00, 1-20 = U01-U20) and reads the live image again.
+    void RecallPreset(int number);
+    // Factory default with a read of the whole unit after it. "SID_INFO_CON_FIRST" and
+    // false without a unit.
+    bool ResetToFactory();
+
+    // ---- Level meters ------------------------------------------------------------------------
+    void StartLevelPolling();
+    void StopLevelPolling();  // also resets the meters
+    bool IsLevelPolling() const;
+
+    // ---- Lock and unlock --------------------------------------------------------------------
+    // The lock dialog's OK: sends the new code and the disconnect notice; 100 ms later the
+    // lock dialog closes and the link is closed 300 ms after that.
+    void LockUnit(std::string_view code);
+    // The unlock dialog's OK: sends the code and waits for the unit's answer (31 checks of
+    // 100 ms).
+    void SubmitUnlockCode(std::string_view code);
+    // The unlock dialog's Cancel: disconnect notice and disconnect.
+    void CancelUnlock();
+
+    // ---- Channels and test tone -------------------------------------------------------------
+    // Copies channel `from` onto `to` (same side). With a unit the unit copies (0x2A) and,
+    // with refresh, the whole unit is read again; offline the model copies onto the
+    // destination's link group and, with refresh, the controls are refreshed.
+    void CopyChannel(int from, int to, bool refresh);
+    // The link dialog's Set: wordsFromRows[X] = the link word the rows give channel X (0-11).
+    // New followers take their leader's settings, changed link words are sent, and when
+    // anything changed the after-link refresh runs. Returns whether anything changed.
+    bool ApplyLinkSelection(const std::array<std::uint16_t, 12>& wordsFromRows);
+    // With a unit: stop the meters and read the whole unit again after a poll; offline:
+    // refresh the controls.
+    void AfterLinkRefresh();
+    // The test tone dialog: mode 0 analogue input, 1 pink, 2 white, 3 sine; `index` 0-30
+    // into the sine frequency list. Stored in the model and sent (0x39).
+    void SetTestTone(int mode, int index);
+
+    // ---- LinkOwner ------------------------------------------------------------------------
+    void OnLinkFrame(ByteView frame, std::uint32_t elapsedMs) override;
+    void OnLinkError(LinkError error, std::uint8_t detail) override;
+
+private:
+    class LinkSlot;
+    struct Timers;
+
+    // Reply handling (Session.cpp).
+    void OnAcknowledge();
+    void RunPendingAction();
+    void SetTimeOut(int ms);
+    void SetRetries(int n);
+    void SetPollSuspended(bool suspended);
+    Link* ActiveLink() const;
+    // Shown and tracked here so that timers can close what is open.
+    void ShowProgress(std::string_view key, int position, int maximum);
+    void SetProgressPosition(int position);
+    void SetProgressMaximum(int maximum);
+    void CloseProgress();
+    void ShowConnectDialog();
+    void CloseConnectDialog();
+
+    // Connection (Connection.cpp).
+    void StartSearch();
+    void StartCandidate(int index);
+    void CandidateDone(bool found);
+    void LinkBroken();
+    void Attempt(LinkKind kind);
+    void OnConnectReply();
+    void OnIdentityReply(const LCmd& reply);
+    void OnStatusReply(const LCmd& reply);
+    void OnSearchStep();       // tmConnect
+    void OnWatchdog();         // tmWatchDog
+    void OnComScan();          // tmComScan
+    void OnDisconnectTimer();  // tmDisconnect
+    void OnLinkBrokenTimer();  // tmLinkBroken (main window)
+    void OnDialogLinkBroken(); // the dialog's tmLinkBroken
+    bool AnyLink() const;
+    void RetireLink(std::unique_ptr<LinkSlot>& slot);
+    void RetireAllLinks();
+    void ReapRetiredLinks();
+    std::unique_ptr<LinkSlot>& SlotFor(LinkKind kind);
+
+    // Sequences (Transfers.cpp).
+    void OnPresetFlags(const LCmd& reply);
+    void OnCurrentPreset(const LCmd& reply);
+    void OnPresetNameReply(const LCmd& reply);
+    void OnLivePage(const LCmd& reply);
+    void OnEepromReply(const LCmd& reply);
+    void OnPresetPage(const LCmd& reply);
+    void OnDownloadPage(const LCmd& reply);
+    void SendDownloadPage(int page);
+    void StartNextDownloadPreset();
+    void FinishDownload();
+    void OnUploadTimer();
+    void FinishFilePlayer();
+    void OnLevelReply(const LCmd& reply);
+    void OnLevelTimer();
+
+    // Lock (Lock.cpp).
+    void OnUnlockPromptTimer();
+    void OnUnlockCheck();
+    void OnUnlockCommand();
+    void OnLockClose();
+    void OnPassReply(const LCmd& reply);
+
+    LUnitControl& model_;
+    SessionView& view_;
+    Scheduler& scheduler_;
+    LinkProvider& provider_;
+    std::unique_ptr<Timers> timers_;
+
+    std::uint8_t unitId_ = 1;
+    // Link slots: at most one is set. Serial is preferred, then USB, then network.
+    std::unique_ptr<LinkSlot> serial_, usb_, network_;
+    // Links closed while a reply may still be on their stack; destroyed when it unwinds.
+    std::vector<std::unique_ptr<LinkSlot>> retired_;
+    int deliveryDepth_ = 0;
+    bool reapScheduled_ = false;
+    std::function<void(std::string_view)> trafficLog_;
+
+    // Connection state.
+    bool connecting_ = false;
+    bool answered_ = false;
+    bool online_ = false;
+    bool unitLocked_ = false;
+    std::string identity_;
+    // Connect dialog state.
+    bool connectDialogVisible_ = false;
+    bool searching_ = false;
+    bool unitFound_ = false;
+    int candidateIndex_ = 0;
+    int candidateCount_ = 0;
+    int nonSerialCount_ = 0;
+    std::vector<std::string> serialPorts_;
+    std::string serialPortName_;
+
+    // Reply state.
+    PendingAction pending_ = PendingAction::Idle;
+    bool filePlayerRunning_ = false;
+    int currentPreset_ = 0;
+    int presetBeingRead_ = 0;
+    int presetBeingWritten_ = 0;
+    bool downloadRunning_ = false;
+    std::unique_ptr<UnitFileData> unitFile_;  // the file of a running download
+
+    // Progress dialog as last shown.
+    bool progressOpen_ = false;
+    int progressPosition_ = 0;
+    int progressMaximum_ = 0;
+
+    // Unlock dialog.
+    std::uint8_t unlockResult_ = 255;
+    int checkCount_ = 0;
+};
+
+}  // namespace merida

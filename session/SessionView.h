@@ -1,0 +1,130 @@
+#pragma once
+// What the device session shows, and the only way it shows anything. The main window
+// implements this interface; merida-cli implements it with terminal output; tests record
+// the calls.
+//
+// Contract:
+//  - Texts are language keys ("SID_SCAN", "SID_INFO_ERROR_UNIT"), looked up by the view
+//    when shown (LookupText); the few literal texts are named where they occur.
+//  - Every call comes from the session's thread (the GUI thread). A call documented as
+//    "modal" may run a nested event loop in the window and return only when the dialog
+//    closes; the session never relies on that and is re-entrant against it (replies are
+//    not delivered meanwhile, timers keep running). Other calls return at once.
+//  - The session never asks the view for a value it needs to continue; user choices come
+//    back as calls into the session (Session.h).
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+#include "protocol/LCmd.h"
+
+namespace merida {
+
+// One decoded level reply: bar positions and lamps (see session/Levels.h).
+struct MeterFrame {
+    // Channels 0-3 inputs A-D (positions 0-9), 4-11 outputs 1-8 (positions 0-8).
+    std::array<int, 12> position{};
+    // Output n (0-7): its compressor / limiter is acting and the control allows it.
+    std::array<bool, 8> compressor{};
+    std::array<bool, 8> limiter{};
+    bool operator==(const MeterFrame&) const = default;
+};
+
+// The multi-step sequences, for views that wait on them (merida-cli).
+enum class SessionSequence : std::uint8_t {
+    ReadAll,      // the live image read ended (after connect, recall, factory, copy, link)
+    Upload,       // every stored preset read; the unit file was handed to SaveUnitFile
+    Download,     // every record written and the reset command sent
+    PresetStore,  // the store's two acknowledgements arrived
+    FilePlayer,   // the end marker of a played preset file was answered
+};
+
+enum class UnlockOutcome : std::uint8_t {
+    Accepted,  // the unit took the code; the read-all sequence follows 100 ms later
+    Refused,   // "Password Error!!": the prompt stays, its edit back to "****"
+    TimedOut,  // "Check Time Out!" after 31 checks; the session then cancels (disconnects)
+};
+
+class SessionView {
+public:
+    virtual ~SessionView() = default;
+
+    // ---- Connect dialog (TfmNetwork) ------------------------------------------------------
+    virtual void ShowConnectDialog() = 0;  // modal
+    virtual void CloseConnectDialog() = 0;
+    // lblScan: the text of `key` followed directly by `suffix` (a port name and " ......").
+    virtual void SetScanStatus(std::string_view key, std::string_view suffix) = 0;
+    // lblDeviceID: "k/n" or empty.
+    virtual void SetScanCounter(std::string_view text) = 0;
+    // pbScan. maximum < 0 leaves the maximum as it is.
+    virtual void SetScanProgress(int position, int maximum) = 0;
+    // btnOK (Scanning), btnId (Set), btnExit (Demo).
+    virtual void SetScanButtonsEnabled(bool enabled) = 0;
+
+    // ---- Main window connection indicators ------------------------------------------------
+    // rzbMenuLink and the Connect menu item, enabled or disabled; disabling also sets the
+    // button up.
+    virtual void SetConnectControlsEnabled(bool enabled) = 0;
+    // The Connect menu item's caption: "SID_CONNECT" or "SID_DISCONNECT".
+    virtual void SetConnectCaption(std::string_view key) = 0;
+    // Identity accepted: rzbMenuLink "SID_ONLINE" and down, Connect "SID_DISCONNECT",
+    // lbConInterface = interfaceLabel (the serial port name, "USB" or "NET").
+    virtual void ShowOnline(std::string_view interfaceLabel) = 0;
+    // Disconnected: "SID_CONNECT", "SID_OFFLINE", the program title, lbConInterface empty,
+    // rzbMenuLink and Connect enabled, rzbMenuLink up, the main window enabled.
+    virtual void ShowOffline() = 0;
+    // The whole main window (disabled during a whole-unit download).
+    virtual void SetMainWindowEnabled(bool enabled) = 0;
+
+    // ---- Messages ---------------------------------------------------------------------------
+    // The information box with the text of `key` and one OK button. Modal.
+    virtual void ShowInformation(std::string_view key) = 0;
+
+    // ---- Progress dialog (TfmProcess) -----------------------------------------------------
+    // Status text by key (empty: cleared), position and maximum of the bar. The view clamps
+    // a position above the maximum.
+    virtual void SetProgressStatus(std::string_view key) = 0;
+    virtual void SetProgress(int position, int maximum) = 0;
+    virtual void ShowProgressDialog(bool modal) = 0;
+    virtual void CloseProgressDialog() = 0;
+
+    // ---- Lock ---------------------------------------------------------------------------------
+    // The unlock dialog (TfmLockPassWord), modal; the user's code comes back through
+    // Session::SubmitUnlockCode / CancelUnlock.
+    virtual void ShowUnlockPrompt() = 0;
+    virtual void ShowUnlockResult(UnlockOutcome outcome) = 0;
+    virtual void CloseUnlockPrompt() = 0;
+    // The lock dialog (TfmLockSetup) closes 100 ms after its code was sent.
+    virtual void CloseLockDialog() = 0;
+
+    // ---- Model and meters -------------------------------------------------------------------
+    // Recompute the response curves and write every control from the model, with sending
+    // suppressed (the session has just replaced the model's image).
+    virtual void RefreshAllControls() = 0;
+    virtual void ShowMeters(const MeterFrame& meters) = 0;
+    virtual void ResetMeters() = 0;  // every bar and lamp to 0
+
+    // ---- Presets --------------------------------------------------------------------------
+    // Rows U01-U20 of the store and recall lists back to "Default Preset" (F00 keeps its).
+    virtual void ResetPresetNames() = 0;
+    // Row of user preset `number` (1-20) in both lists: 14 characters, 0x00 already
+    // replaced by spaces.
+    virtual void SetPresetName(int number, std::string_view name) = 0;
+    // lbPstNum ("U05", "F00") and lbPstName.
+    virtual void ShowCurrentPreset(std::string_view label, std::string_view name) = 0;
+
+    // ---- Files ----------------------------------------------------------------------------
+    // End of a whole-unit upload: the 28994 bytes of the unit file. The window asks for a
+    // name and writes them (cancelled: nothing is written).
+    virtual void SaveUnitFile(ByteView unitFile) = 0;
+
+    // ---- For views that wait (the CLI); the window ignores them ---------------------------
+    virtual void SequenceFinished(SessionSequence /*sequence*/) {}
+    // The connection search ended without keeping a unit ("No Device found.").
+    virtual void SearchFailed() {}
+    // The link was lost or closed after the unit had answered.
+    virtual void ConnectionClosed() {}
+};
+
+}  // namespace merida

@@ -1,0 +1,363 @@
+// The reply-driven sequences: read-all, whole-unit upload and download, the preset-file
+// player, preset store / recall / factory default, and the level meters.
+
+#include <cstdio>
+#include <string>
+
+#include "model/PresetFile.h"
+#include "model/UnitFile.h"
+#include "protocol/Commands.h"
+#include "session/AnsiText.h"
+#include "session/Levels.h"
+#include "session/Session.h"
+#include "session/SessionPrivate.h"
+
+namespace merida {
+namespace {
+
+constexpr std::size_t kFlagsSize = kPresetCount;
+constexpr std::size_t kPageReplySize = 1 + kPageSize;             // page number, 50 bytes
+constexpr std::size_t kNameReplySize = 1 + kPresetNameSize;       // index, 14 bytes
+
+// A preset name as the lists show it: 14 characters, 0x00 shown as a space.
+std::string ListName(ByteView name) {
+    Bytes shown(name.begin(), name.end());
+    for (auto& b : shown)
+        if (b == 0) b = ' ';
+    return AnsiToUtf8(shown);
+}
+
+std::string PresetLabel(int number) {
+    char text[8];
+    if (number <= 0)
+        std::snprintf(text, sizeof text, "F00");
+    else
+        std::snprintf(text, sizeof text, "U%02d", number % 100);
+    return text;
+}
+
+}  // namespace
+
+// ---- Read-all --------------------------------------------------------------------------------
+
+void Session::OnPresetFlags(const LCmd& reply) {
+    if (reply.data.size() < kFlagsSize) return;
+    SendCommand(CM_MCS_CMD(unitId_, code::CurrentPreset), kKeep);
+    model_.SetPresetFlags(reply.data);
+    view_.ResetPresetNames();
+    ShowProgress("SID_UPLOAD_PARAMETER", 0, kReadAllProgressMax);
+    timers_->processShow->Start(timing::kProcessShow);
+}
+
+void Session::OnCurrentPreset(const LCmd& reply) {
+    if (reply.data.empty()) return;
+    currentPreset_ = reply.data[0];
+    SendCommand(CM_MCS_CMD(unitId_, code::ReadPresetName, 0), kKeep);
+}
+
+void Session::OnPresetNameReply(const LCmd& reply) {
+    if (reply.data.size() < kNameReplySize) return;
+    const int index = reply.data[0];
+    if (index >= kPresetCount) return;
+    const ByteView name = ByteView(reply.data).subspan(1, kPresetNameSize);
+    view_.SetPresetName(index + 1, ListName(name));
+    // Index n names user preset n + 1.
+    if (index + 1 == currentPreset_) model_.SetPresetName(name);
+    if (index + 1 == kPresetCount)
+        SendCommand(CM_MCS_CMD(unitId_, code::ReadLivePage, 0), kKeep);
+    else
+        SendCommand(CM_MCS_CMD(unitId_, code::ReadPresetName, static_cast<unsigned>(index + 1)), kKeep);
+}
+
+void Session::OnLivePage(const LCmd& reply) {
+    if (reply.data.size() < kPageReplySize) return;
+    const int page = reply.data[0];
+    if (page > kLastPage) return;
+    model_.StorePage(page, ByteView(reply.data).subspan(1, kPageSize));
+    if (page < kLastPage) {
+        SetProgressPosition(page);
+        SendCommand(CM_MCS_CMD(unitId_, code::ReadLivePage, static_cast<unsigned>(page + 1)), kKeep);
+        return;
+    }
+    model_.ReplaceLiveImageFromPages();
+    SetProgressPosition(kReadAllProgressMax);
+    SendCommand(CM_MCS_CMD(unitId_, code::Poll), kReplaceable);
+    CloseProgress();
+    view_.RefreshAllControls();
+    const auto name = model_.GetPresetName();
+    view_.ShowCurrentPreset(PresetLabel(currentPreset_), ListName(name));
+    StartLevelPolling();
+    view_.SetConnectControlsEnabled(true);
+    view_.SequenceFinished(SessionSequence::ReadAll);
+}
+
+// ---- Whole-unit upload ---------------------------------------------------------------------
+
+bool Session::StartUpload() {
+    if (!answered_) {
+        view_.ShowInformation("SID_INFO_CON_FIRST");
+        return false;
+    }
+    presetBeingRead_ = 0;
+    for (int n = 0; n < kPresetCount; ++n)
+        if (model_.IsPresetInUse(n)) {
+            presetBeingRead_ = n + 1;
+            break;
+        }
+    if (presetBeingRead_ == 0) {
+        view_.ShowInformation("SID_INFO_NO_SAVE_EXIST");
+        return false;
+    }
+    StopLevelPolling();
+    SendCommand(CM_MCS_READ_EEPROM(unitId_, 0, kSettingsSize), kKeep);
+    ShowProgress("SID_UPLOAD_PRESET", 0, model_.PresetsInUseCount());
+    progressOpen_ = true;
+    view_.ShowProgressDialog(true);
+    return true;
+}
+
+void Session::OnEepromReply(const LCmd& reply) {
+    if (reply.data.size() < kSettingsSize) return;
+    model_.SetSettings(ByteView(reply.data).first(kSettingsSize));
+    if (presetBeingRead_ < 1 || presetBeingRead_ > kPresetCount) return;
+    pending_ = PendingAction::PresetSelected;
+    SendCommand(CM_MCS_CMD(unitId_, code::SelectPreset, static_cast<unsigned>(presetBeingRead_)), kKeep);
+}
+
+void Session::OnPresetPage(const LCmd& reply) {
+    if (reply.data.size() < kPageReplySize) return;
+    const int page = reply.data[0];
+    if (page > kLastPage) return;
+    model_.StorePage(page, ByteView(reply.data).subspan(1, kPageSize));
+    if (page < kLastPage) {
+        SendCommand(CM_MCS_CMD(unitId_, code::ReadPresetPage, static_cast<unsigned>(page + 1)), kKeep);
+        return;
+    }
+    model_.StorePresetSlotFromPages(presetBeingRead_);
+    int next = 0;
+    for (int number = std::max(presetBeingRead_ + 1, 1); number <= kPresetCount; ++number)
+        if (model_.IsPresetInUse(number - 1)) {
+            next = number;
+            break;
+        }
+    if (next != 0) {
+        presetBeingRead_ = next;
+        pending_ = PendingAction::PresetSelected;
+        SetProgressPosition(progressPosition_ + 1);
+        SendCommand(CM_MCS_CMD(unitId_, code::SelectPreset, static_cast<unsigned>(next)), kKeep);
+        return;
+    }
+    presetBeingRead_ = 0;
+    SendCommand(CM_MCS_CMD(unitId_, code::Poll), kReplaceable);
+    CloseProgress();
+    timers_->upload->Start(timing::kUpload);
+    StartLevelPolling();
+}
+
+void Session::OnUploadTimer() {
+    const auto bytes = UnitFileBytes();
+    view_.SaveUnitFile(bytes);
+    StartLevelPolling();
+    view_.SequenceFinished(SessionSequence::Upload);
+}
+
+std::vector<std::uint8_t> Session::UnitFileBytes() const { return MakeUnitFile(model_); }
+
+// ---- Whole-unit download -------------------------------------------------------------------
+
+bool Session::StartDownload(ByteView unitFile) {
+    if (!answered_) {
+        view_.ShowInformation("SID_INFO_CON_FIRST");
+        return false;
+    }
+    auto data = std::make_unique<UnitFileData>();
+    if (ReadUnitFile(unitFile, *data) != UnitFileError::None) {
+        view_.ShowInformation("SID_INFO_ERROR_DOWNLAOD");
+        return false;
+    }
+    unitFile_ = std::move(data);
+    downloadRunning_ = true;
+    presetBeingWritten_ = 1;
+    StopLevelPolling();
+    SetTimeOut(replytime::kDownload);
+    pending_ = PendingAction::UnitCleared;
+    SendCommand(CM_MCS_CMD(unitId_, code::FactoryDefault), kKeep);
+    view_.SetMainWindowEnabled(false);
+    ShowProgress("SID_DOWNLOAD_PRESET", 0, static_cast<int>(unitFile_->StoredCount()));
+    progressOpen_ = true;
+    view_.ShowProgressDialog(false);
+    return true;
+}
+
+void Session::StartNextDownloadPreset() {
+    if (!downloadRunning_ || !unitFile_) return;
+    while (presetBeingWritten_ <= kPresetCount &&
+           !unitFile_->IsStored(static_cast<std::size_t>(presetBeingWritten_ - 1))) {
+        ++presetBeingWritten_;
+        SetProgressPosition(presetBeingWritten_);
+    }
+    if (presetBeingWritten_ > kPresetCount) {
+        FinishDownload();
+        return;
+    }
+    SendDownloadPage(0);
+}
+
+void Session::SendDownloadPage(int page) {
+    const auto index = static_cast<std::size_t>(presetBeingWritten_ - 1);
+    const auto bytes = unitFile_->DownloadPage(index, static_cast<std::size_t>(page));
+    SendCommand(CM_MCS_DOWNLOAD(unitId_, static_cast<unsigned>(page), static_cast<unsigned>(index), bytes), kKeep);
+}
+
+void Session::OnDownloadPage(const LCmd& reply) {
+    // Only a download in progress has pages to follow with.
+    if (!downloadRunning_ || !unitFile_ || reply.data.empty()) return;
+    if (presetBeingWritten_ < 1 || presetBeingWritten_ > kPresetCount) return;
+    const int page = reply.data[0];
+    if (page > kLastPage) return;
+    if (page < kLastPage) {
+        SendDownloadPage(page + 1);
+        return;
+    }
+    ++presetBeingWritten_;
+    SetProgressPosition(presetBeingWritten_);
+    if (presetBeingWritten_ > kPresetCount)
+        FinishDownload();
+    else
+        StartNextDownloadPreset();
+}
+
+void Session::FinishDownload() {
+    downloadRunning_ = false;
+    unitFile_.reset();
+    CloseProgress();
+    view_.SetProgressStatus({});
+    view_.SetMainWindowEnabled(true);
+    SendCommand(CM_MCS_MCU_RESET(unitId_), kKeep);
+    // The unit restarts; the editor goes offline.
+    timers_->disconnect->Start(timing::kDisconnect);
+    view_.SequenceFinished(SessionSequence::Download);
+}
+
+// ---- Preset file player --------------------------------------------------------------------
+
+bool Session::PlayPresetFile(ByteView presetFile) {
+    const bool wasSuppressed = model_.IsSendingSuppressed();
+    model_.SetSuppressSending(true);
+    if (CheckPresetFile(presetFile) != PresetFileError::None) {
+        view_.ShowInformation("SID_INFO_ERROR_FILE");
+        model_.SetSuppressSending(wasSuppressed);
+        SetTimeOut(replytime::kAfterFile);
+        return false;
+    }
+    const bool online = answered_;
+    if (online) {
+        filePlayerRunning_ = true;
+        StopLevelPolling();
+    }
+    ApplyPresetFile(presetFile, model_.image());
+    for (const auto& queued : PresetPlayOrder(model_.image(), unitId_)) SendCommand(queued.cmd, queued.keep);
+    // The controls show the file at once; the unit catches up as the commands go out.
+    view_.RefreshAllControls();
+    model_.SetSuppressSending(wasSuppressed);
+    if (online) {
+        SendCommand(CM_MCS_CMD(unitId_, code::ReadLevels), kKeep);  // the end marker
+        ShowProgress("SID_DOWNLOAD_PARAMETER", 0, kPlayerProgressMax);
+        progressOpen_ = true;
+        view_.ShowProgressDialog(true);
+    } else {
+        SetTimeOut(replytime::kAfterFile);
+    }
+    return true;
+}
+
+void Session::FinishFilePlayer() {
+    filePlayerRunning_ = false;
+    SetTimeOut(replytime::kPlayerEnd);
+    SendCommand(CM_MCS_CMD(unitId_, code::Poll), kReplaceable);
+    CloseProgress();
+    StartLevelPolling();
+    SetTimeOut(replytime::kAfterFile);
+    view_.SequenceFinished(SessionSequence::FilePlayer);
+}
+
+// ---- Preset memories -----------------------------------------------------------------------
+
+void Session::StorePreset(int index, std::string_view name) {
+    if (index < 0 || index >= kPresetCount) return;
+    auto bytes = Utf8ToAnsi(name, kPresetNameSize);
+    bytes.resize(kPresetNameSize, ' ');
+    std::array<std::uint8_t, kPresetNameSize> padded{};
+    std::copy(bytes.begin(), bytes.end(), padded.begin());
+    const std::string shown = ListName(padded);
+    if (answered_) {
+        StopLevelPolling();
+        currentPreset_ = index + 1;
+        model_.MarkPresetInUse(index);
+        model_.SetPresetName(padded);
+        view_.ShowCurrentPreset(PresetLabel(currentPreset_), shown);
+        SetTimeOut(replytime::kStore);
+        pending_ = PendingAction::NameSent;
+        SendCommand(CM_MCS_PRESETNAME(unitId_, padded), kKeep);
+        ShowProgress("SID_STORE_PRESET", 0, kPresetStoreProgressMax);
+        progressOpen_ = true;
+        view_.ShowProgressDialog(true);
+    }
+    view_.SetPresetName(index + 1, shown);
+}
+
+void Session::RecallPreset(int number) {
+    if (number < 0 || number > kPresetCount || !answered_) return;
+    StopLevelPolling();
+    SetTimeOut(replytime::kRecall);
+    currentPreset_ = number;
+    pending_ = PendingAction::RecallSent;
+    SendCommand(CM_MCS_CMD(unitId_, code::RecallPreset, static_cast<unsigned>(number)), kKeep);
+    ShowProgress("SID_LOAD_PRESET", 0, kRecallProgressMax);
+    progressOpen_ = true;
+    view_.ShowProgressDialog(true);
+}
+
+bool Session::ResetToFactory() {
+    if (!answered_) {
+        view_.ShowInformation("SID_INFO_CON_FIRST");
+        return false;
+    }
+    StopLevelPolling();
+    SetTimeOut(replytime::kFactory);
+    pending_ = PendingAction::ResetSent;
+    SendCommand(CM_MCS_CMD(unitId_, code::FactoryDefault), kKeep);
+    return true;
+}
+
+// ---- Level meters --------------------------------------------------------------------------
+
+void Session::StartLevelPolling() { timers_->levelPoll->Start(timing::kLevelPoll); }
+
+void Session::StopLevelPolling() {
+    timers_->levelPoll->Stop();
+    view_.ResetMeters();
+}
+
+bool Session::IsLevelPolling() const { return timers_->levelPoll->IsActive(); }
+
+void Session::OnLevelTimer() {
+    // Given with keep = false: requests that pile up while the unit is busy collapse into one.
+    SendCommand(CM_MCS_CMD(unitId_, code::ReadLevels), kReplaceable);
+    timers_->levelPoll->Start(timing::kLevelPoll);
+}
+
+void Session::OnLevelReply(const LCmd& reply) {
+    DynamicsControls controls;
+    for (int n = 0; n < kOutputCount; ++n) {
+        const auto i = static_cast<std::size_t>(n);
+        controls.compRatio[i] = model_.GetComp(kInputCount + n).ratio;
+        controls.limitThreshold[i] = model_.GetLimit(kInputCount + n).threshold;
+    }
+    const auto meters = DecodeLevels(reply.data, controls);
+    if (!meters) return;
+    view_.ShowMeters(*meters);
+    if (filePlayerRunning_ && progressPosition_ >= kPlayerMinimumProgress) FinishFilePlayer();
+}
+
+}  // namespace merida
