@@ -23,6 +23,9 @@ TEST(FrequencyScale, IndexAndHzConvertBothWays) {
     // Only a dropped fraction above one half rounds up.
     EXPECT_EQ(HzToFreqIndex(1000.0 * std::pow(kFreqStepRatio, 0.49)), 170);
     EXPECT_EQ(HzToFreqIndex(1000.0 * std::pow(kFreqStepRatio, 0.51)), 171);
+    // Frequencies whose index computes to exactly x.5 round down.
+    EXPECT_EQ(HzToFreqIndex(1011.6194403019223), 170);
+    EXPECT_EQ(HzToFreqIndex(200.73072046584321), 100);
     // Not clamped: callers limit the result.
     EXPECT_LT(HzToFreqIndex(15.0), 0);
     EXPECT_GT(HzToFreqIndex(30000.0), kMaxFreqIndex);
