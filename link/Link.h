@@ -28,7 +28,8 @@ public:
     // A complete frame, delivered synchronously: the link advances its queue only after
     // this returns, and delivers no other frame and fires no reply time-out meanwhile
     // (the handler may run a nested event loop). elapsedMs counts from the moment the
-    // outstanding request was written.
+    // outstanding request was written. The handler may Post (which only queues), Close
+    // the link or destroy it.
     virtual void OnLinkFrame(ByteView frame, std::uint32_t elapsedMs) = 0;
     // Reported asynchronously, never from inside a call into the link.
     virtual void OnLinkError(LinkError error, std::uint8_t detail) = 0;
@@ -50,6 +51,9 @@ public:
     virtual void SetRetries(int n) = 0;
     virtual void SetPollSuspended(bool suspended) = 0;
     virtual void SetUnitId(std::uint8_t id) = 0;
+    // Serial only: the next n time-outs re-send the current frame before the resends are
+    // counted (set to 1 when the user changes page). The other links ignore it.
+    virtual void SetExtraResends(int n) { (void)n; }
     // Traffic-log lines ("NET W 10 02 ..."); no lines are built while no sink is set.
     virtual void SetTrafficLog(std::function<void(std::string_view line)> sink) = 0;
 };

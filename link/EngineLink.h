@@ -1,0 +1,44 @@
+#pragma once
+// What LNetProc, LCommProc and LUsbProc share: a Link made of the LinkEngine and a
+// transport (the derived class), plus the traffic-log sink.
+
+#include <string_view>
+#include <utility>
+
+#include "link/Link.h"
+#include "link/engine/LinkEngine.h"
+#include "link/engine/TrafficLog.h"
+
+namespace merida {
+
+class EngineLink : public Link, protected LinkTransport {
+public:
+    EngineLink(LinkKind kind, Scheduler& scheduler, LinkOwner& owner, std::uint8_t unitId)
+        : engine_(kind, scheduler, *this, owner, unitId) {}
+
+    LinkKind Kind() const override { return engine_.Traits().kind; }
+    bool IsOpen() const override { return engine_.IsOpen(); }
+    void Post(ByteView frame, bool keep) override { engine_.Post(frame, keep); }
+    void SetTimeOut(int ms) override { engine_.SetTimeOut(ms); }
+    void SetRetries(int n) override { engine_.SetRetries(n); }
+    void SetPollSuspended(bool suspended) override { engine_.SetPollSuspended(suspended); }
+    void SetUnitId(std::uint8_t id) override { engine_.SetUnitId(id); }
+    void SetExtraResends(int n) override { engine_.SetExtraResends(n); }
+    void SetTrafficLog(TrafficSink sink) override { sink_ = std::move(sink); }
+
+    // The engine's state, for diagnostics and tests.
+    const LinkEngine& Engine() const { return engine_; }
+
+protected:
+    bool Logging() const { return static_cast<bool>(sink_); }
+    void Log(std::string_view prefix, ByteView bytes, TrafficDirection direction) {
+        if (sink_) sink_(FormatTrafficLine(prefix, bytes, direction));
+    }
+
+    LinkEngine engine_;
+
+private:
+    TrafficSink sink_;
+};
+
+}  // namespace merida

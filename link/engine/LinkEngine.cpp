@@ -1,0 +1,285 @@
+#include "link/engine/LinkEngine.h"
+
+#include <algorithm>
+#include <limits>
+#include <utility>
+
+#include "protocol/Commands.h"
+
+namespace merida {
+
+namespace {
+
+constexpr LinkTraits kUsbTraits{LinkKind::Usb, 5000, 4, code::McuReset, false,
+                                FrameCutter::Form::Standard};
+constexpr LinkTraits kNetworkTraits{LinkKind::Network, 5000, 0, 0, false, FrameCutter::Form::Standard};
+constexpr LinkTraits kSerialTraits{LinkKind::Serial, 2000, 0, 0, true, FrameCutter::Form::Serial};
+
+constexpr std::size_t kCodeOffset = 5;
+constexpr std::size_t kReceiverOffset = 3;
+constexpr std::size_t kSenderOffset = 2;
+
+std::uint8_t ByteAt(ByteView bytes, std::size_t at) { return at < bytes.size() ? bytes[at] : 0; }
+
+}  // namespace
+
+const LinkTraits& TraitsFor(LinkKind kind) {
+    switch (kind) {
+    case LinkKind::Usb: return kUsbTraits;
+    case LinkKind::Network: return kNetworkTraits;
+    case LinkKind::Serial: return kSerialTraits;
+    }
+    return kNetworkTraits;
+}
+
+LinkEngine::LinkEngine(LinkKind kind, Scheduler& scheduler, LinkTransport& transport,
+                       LinkOwner& owner, std::uint8_t unitId)
+    : traits_(TraitsFor(kind)),
+      scheduler_(scheduler),
+      transport_(transport),
+      owner_(owner),
+      unitId_(unitId),
+      self_(std::make_shared<LinkEngine*>(this)),
+      cutter_(traits_.cutterForm) {
+    replyTimer_ = scheduler_.CreateTimer([this] { OnReplyTimeOut(); });
+    pollTimer_ = scheduler_.CreateTimer([this] { OnPollTimer(); });
+    sendBuffer_.reserve(kMaxFrameSize);
+}
+
+LinkEngine::~LinkEngine() {
+    *self_ = nullptr;
+    if (destroyed_) *destroyed_ = true;
+}
+
+bool LinkEngine::Start() {
+    if (started_) return false;
+    started_ = true;
+    open_ = true;
+    pollTimer_->Start(kPollIntervalMs);
+    RestartReplyTimer();
+    return true;
+}
+
+void LinkEngine::Stop() {
+    open_ = false;
+    replyTimer_->Stop();
+    pollTimer_->Stop();
+    queue_.clear();
+    replaceable_.reset();
+    held_.clear();
+    cutter_.Clear();
+}
+
+ByteView LinkEngine::Queued(std::size_t i) const {
+    if (i >= queue_.size()) return {};
+    return queue_[i].frame;
+}
+
+void LinkEngine::SetTimeOut(int ms) { replyTimeOut_ = std::max(ms, 1); }
+void LinkEngine::SetRetries(int n) { retries_ = std::max(n, 0); }
+void LinkEngine::SetExtraResends(int n) {
+    if (traits_.extraResends) extraResends_ = std::max(n, 0);
+}
+
+void LinkEngine::Post(ByteView frame, bool keep) {
+    if (!open_ || frame.size() < kMinFrameSize) return;
+    framed_ = true;
+    pollTimer_->Start(kPollIntervalMs);
+    const std::uint8_t code = frame[kCodeOffset];
+    // During a delivery the frame always queues, even after a late duplicate reply
+    // (busy clear): the queue advances once the handler returns, and a frame written from
+    // inside the handler would be followed by a second request before its reply.
+    if (!busy_ && !delivering_) {
+        busy_ = true;
+        sentAt_ = scheduler_.Now();
+        SendFrame(frame);
+    } else if (keep) {
+        queue_.push_back(Entry{Bytes(frame.begin(), frame.end())});
+    } else {
+        Entry* target = nullptr;
+        if (replaceable_ && code == lastCode_) {
+            const std::uint64_t at = *replaceable_ - frontSeq_;
+            if (at < queue_.size() && ByteAt(queue_[at].frame, kCodeOffset) == code)
+                target = &queue_[static_cast<std::size_t>(at)];
+        }
+        if (target) {
+            target->frame.assign(frame.begin(), frame.end());
+        } else {
+            queue_.push_back(Entry{Bytes(frame.begin(), frame.end())});
+            replaceable_ = frontSeq_ + queue_.size() - 1;
+        }
+    }
+    lastCode_ = code;
+}
+
+void LinkEngine::SendFrame(ByteView frame) {
+    sendBuffer_.assign(frame.begin(), frame.end());
+    resendable_ = true;
+    retryCount_ = 0;
+    WriteCurrent(false);
+}
+
+void LinkEngine::WriteCurrent(bool resend) {
+    // Bytes the transport hands back from inside the write are held, not processed here:
+    // a peer answering synchronously would otherwise recurse through a whole sequence.
+    ++depth_;
+    transport_.WriteFrame(sendBuffer_, resend);
+    --depth_;
+    if (!held_.empty() && depth_ == 0 && !draining_) ScheduleDrain();
+    RestartReplyTimer();
+}
+
+void LinkEngine::RestartReplyTimer() {
+    if (open_ && !delivering_) replyTimer_->Start(replyTimeOut_);
+}
+
+void LinkEngine::OnReplyTimeOut() {
+    if (!open_ || delivering_) return;
+    if (extraResends_ > 0) {
+        --extraResends_;
+        if (resendable_) {
+            WriteCurrent(true);
+            return;
+        }
+    } else if (retryCount_ < retries_) {
+        extraWaits_ = 0;
+        ++retryCount_;
+        if (resendable_) {
+            WriteCurrent(true);
+            return;
+        }
+    } else if (extraWaits_ < traits_.extraWaits &&
+               ByteAt(sendBuffer_, kCodeOffset) != traits_.codeWithoutWaits) {
+        ++extraWaits_;
+    } else {
+        retryCount_ = 0;
+        resendable_ = false;
+        Notify(LinkError::LINK_NO_REPLY, ByteAt(sendBuffer_, kReceiverOffset));
+    }
+    RestartReplyTimer();
+}
+
+void LinkEngine::OnPollTimer() {
+    if (!open_) return;
+    pollTimer_->Start(kPollIntervalMs);
+    if (busy_ || !queue_.empty() || pollSuspended_) return;
+    replyTimeOut_ = traits_.pollTimeOutMs;
+    Post(MakeFrame(LCmd(unitId_, code::Poll)), false);
+}
+
+bool LinkEngine::Received(ByteView bytes) {
+    if (!open_ || bytes.empty()) return true;
+    if (depth_ > 0 || draining_) {
+        Hold(bytes);
+        if (depth_ > 0 && !delivering_ && !draining_) ScheduleDrain();
+        return true;
+    }
+    draining_ = true;
+    if (!Process(bytes)) return false;
+    if (!Drain()) return false;
+    draining_ = false;
+    RestartReplyTimer();
+    return true;
+}
+
+bool LinkEngine::Drain() {
+    // Bytes held during a delivery, in arrival order; more may be held while these are
+    // processed, so take them a batch at a time.
+    Bytes batch;
+    while (open_ && !held_.empty()) {
+        batch.swap(held_);
+        held_.clear();
+        if (!Process(batch)) return false;
+        batch.clear();
+    }
+    return true;
+}
+
+void LinkEngine::ScheduleDrain() {
+    if (drainScheduled_) return;
+    drainScheduled_ = true;
+    std::weak_ptr<LinkEngine*> self = self_;
+    scheduler_.Defer([self] {
+        auto alive = self.lock();
+        if (!alive || !*alive) return;
+        LinkEngine* engine = *alive;
+        engine->drainScheduled_ = false;
+        if (!engine->open_ || engine->held_.empty() || engine->depth_ > 0 || engine->draining_) return;
+        Bytes bytes;
+        bytes.swap(engine->held_);
+        (void)engine->Received(bytes);
+    });
+}
+
+void LinkEngine::Hold(ByteView bytes) {
+    const std::size_t room = kMaxHeldBytes - std::min(kMaxHeldBytes, held_.size());
+    const std::size_t take = std::min(room, bytes.size());
+    held_.insert(held_.end(), bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(take));
+    heldDropped_ += bytes.size() - take;
+}
+
+bool LinkEngine::Process(ByteView bytes) {
+    // Before the first Post nothing was asked, so nothing received can be a reply.
+    if (!framed_) return true;
+    for (std::size_t i = 0; i < bytes.size() && open_; ++i) {
+        if (cutter_.Push(bytes[i]) && !Deliver(cutter_.Frame())) return false;
+    }
+    return true;
+}
+
+bool LinkEngine::Deliver(ByteView frame) {
+    transport_.FrameCut(frame);
+    const Millis elapsed = std::max<Millis>(scheduler_.Now() - sentAt_, 0);
+    const auto elapsedMs = static_cast<std::uint32_t>(
+        std::min<Millis>(elapsed, std::numeric_limits<std::uint32_t>::max()));
+
+    bool destroyed = false;
+    destroyed_ = &destroyed;
+    delivering_ = true;
+    ++depth_;
+    replyTimer_->Stop();
+    owner_.OnLinkFrame(frame, elapsedMs);
+    if (destroyed) return false;
+    --depth_;
+    delivering_ = false;
+    destroyed_ = nullptr;
+    if (open_) Advance();
+    return true;
+}
+
+void LinkEngine::Advance() {
+    if (queue_.empty()) {
+        busy_ = false;
+        return;
+    }
+    busy_ = true;
+    sentAt_ = scheduler_.Now();
+    if (replaceable_ && *replaceable_ == frontSeq_) replaceable_.reset();
+    // The frame leaves the queue before it is written: from now on it is on the wire and
+    // can no longer be overwritten.
+    Bytes frame = std::move(queue_.front().frame);
+    queue_.pop_front();
+    ++frontSeq_;
+    SendFrame(frame);
+}
+
+void LinkEngine::Fail(LinkError error) {
+    if (!open_) return;
+    const std::uint8_t detail = ByteAt(sendBuffer_, error == LinkError::LINK_PORT_ERROR
+                                                        ? kSenderOffset
+                                                        : kReceiverOffset);
+    Stop();
+    Notify(error, detail);
+}
+
+void LinkEngine::Notify(LinkError error, std::uint8_t detail) {
+    std::weak_ptr<LinkEngine*> self = self_;
+    LinkOwner* owner = &owner_;
+    scheduler_.Defer([self, owner, error, detail] {
+        auto alive = self.lock();
+        if (!alive || !*alive) return;
+        owner->OnLinkError(error, detail);
+    });
+}
+
+}  // namespace merida

@@ -1,0 +1,194 @@
+#pragma once
+// The request/reply machinery every link shares, without any I/O of its own: the send
+// queue with coalescing, one request in flight, the frame cutter, resends on time-out,
+// giving up with LINK_NO_REPLY, the keep-alive poll and the re-entrancy-safe delivery of
+// reply frames to the owner. A transport (TCP socket, serial port, HID device) writes the
+// frames it is handed and pushes the bytes it receives into Received.
+//
+// Timing (all through the injected Scheduler, so every rule runs in virtual time):
+//  - The reply time-out is one timer that runs for as long as the link is open and is
+//    restarted by every event: a written frame, a resend, a hand-over of received bytes
+//    and every time-out itself. Each expiry re-sends the last frame (retries times), then
+//    gives up: LINK_NO_REPLY with the abandoned frame's unit ID; from then on nothing is
+//    re-sent and every further (retries + 1) time-outs report LINK_NO_REPLY again, until
+//    the link is closed. `busy` stays set after giving up, so the queue stays blocked.
+//  - After a reply the frame stays resendable: if nothing at all happens within the
+//    time-out it is written once more and the unit's duplicate answer is delivered like
+//    any reply. The keep-alive poll normally comes first.
+//  - The poll: 2000 ms after the last Post (or Start), unless busy, queued or suspended,
+//    the reply time-out becomes the kind's poll time-out (5000 ms, serial 2000 ms) and a
+//    frame with code 0x12 and the unit ID is posted with keep = false.
+//  - USB waits four more time-outs after the resends before giving up (none for command
+//    code 5); serial first uses up its extra resends before counting retries.
+//
+// Delivery: each complete frame goes to LinkOwner::OnLinkFrame synchronously, with the
+// milliseconds since the outstanding request was written; the queue advances only after
+// the handler returns. While a handler runs (it may run a nested event loop) no other
+// frame is delivered and the reply time-out is stopped; bytes received meanwhile are kept
+// in order and processed after it returns, none lost and none twice. The handler may Post
+// (which only queues), Close the link, or even destroy it. OnLinkFrame is never called
+// from inside Post, Start, Stop or a setter; OnLinkError always arrives later through
+// Scheduler::Defer, and never after the engine is gone.
+//
+// Thread: one thread (the GUI thread) calls everything; no locks.
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <optional>
+
+#include "link/Link.h"
+#include "link/engine/Scheduler.h"
+#include "protocol/FrameCutter.h"
+
+namespace merida {
+
+inline constexpr int kDefaultReplyTimeOutMs = 800;
+inline constexpr int kDefaultRetries = 2;
+inline constexpr Millis kPollIntervalMs = 2000;
+// Received bytes kept while a delivery is in progress. The unit only ever answers
+// requests, so this is never reached in practice; it bounds what a runaway peer can make
+// the editor hold while a dialog is open.
+inline constexpr std::size_t kMaxHeldBytes = 1 << 20;
+
+// The ways the three links differ, as data.
+struct LinkTraits {
+    LinkKind kind;
+    int pollTimeOutMs;              // reply time-out the keep-alive poll sets
+    int extraWaits;                 // time-outs waited after the resends before giving up
+    std::uint8_t codeWithoutWaits;  // a frame with this command code gets no extra waits
+    bool extraResends;              // honours SetExtraResends
+    FrameCutter::Form cutterForm;   // serial completes frames from 5 bytes on
+};
+
+const LinkTraits& TraitsFor(LinkKind kind);
+
+// What the engine needs of a transport.
+class LinkTransport {
+public:
+    virtual ~LinkTransport() = default;
+    // Puts one complete frame on the wire. resend: the frame written last, written again
+    // after a time-out. Failures are the transport's to report (LinkEngine::Fail) or to
+    // leave to the time-outs.
+    virtual void WriteFrame(ByteView frame, bool resend) = 0;
+    // A complete received frame is about to be delivered.
+    virtual void FrameCut(ByteView frame) { (void)frame; }
+};
+
+class LinkEngine {
+public:
+    LinkEngine(LinkKind kind, Scheduler& scheduler, LinkTransport& transport, LinkOwner& owner,
+               std::uint8_t unitId);
+    ~LinkEngine();
+    LinkEngine(const LinkEngine&) = delete;
+    LinkEngine& operator=(const LinkEngine&) = delete;
+
+    // Starts the reply and poll timers; the transport must be able to write from now on.
+    // False when the engine was started before (an engine is not reused after Stop).
+    bool Start();
+    // Drops the queue and stops the timers; Post is ignored from now on. Idempotent.
+    void Stop();
+    bool IsOpen() const { return open_; }
+
+    // Queues or writes a complete frame (at least 9 bytes; shorter ones are ignored).
+    // keep = false lets a later frame with the same command code overwrite it while it
+    // waits in the queue. Does nothing on a stopped or failed engine.
+    void Post(ByteView frame, bool keep);
+
+    // Bytes received by the transport, in arrival order (any split). Returns false when
+    // the engine was destroyed during the call (a handler closed and deleted the link):
+    // the caller must then return at once without touching its own members.
+    [[nodiscard]] bool Received(ByteView bytes);
+
+    // The transport failed for good (serial port error): stops the engine and reports
+    // error to the owner later. Detail: LINK_PORT_ERROR byte 2, otherwise byte 3 of the
+    // last frame written (0 when none).
+    void Fail(LinkError error);
+
+    void SetTimeOut(int ms);  // from the next wait on; at least 1 ms
+    void SetRetries(int n);   // resends before giving up; negative counts as 0
+    void SetPollSuspended(bool suspended) { pollSuspended_ = suspended; }
+    void SetUnitId(std::uint8_t id) { unitId_ = id; }
+    // Serial: resends done on the next time-outs before the retries are counted.
+    void SetExtraResends(int n);
+
+    // State, for transports, tests and diagnostics.
+    const LinkTraits& Traits() const { return traits_; }
+    bool Busy() const { return busy_; }
+    bool Delivering() const { return delivering_; }
+    std::size_t QueueSize() const { return queue_.size(); }
+    ByteView Queued(std::size_t i) const;  // empty when i is out of range
+    ByteView LastWritten() const { return sendBuffer_; }
+    bool CanResend() const { return resendable_; }
+    int ReplyTimeOut() const { return replyTimeOut_; }
+    int Retries() const { return retries_; }
+    int ExtraResends() const { return extraResends_; }
+    bool PollSuspended() const { return pollSuspended_; }
+    std::uint8_t UnitId() const { return unitId_; }
+    std::uint8_t LastCode() const { return lastCode_; }
+    std::size_t HeldBytesDropped() const { return heldDropped_; }
+
+private:
+    struct Entry {
+        Bytes frame;
+    };
+
+    void SendFrame(ByteView frame);
+    void WriteCurrent(bool resend);
+    void RestartReplyTimer();
+    void OnReplyTimeOut();
+    void OnPollTimer();
+    // Feeds bytes through the cutter, delivering frames; false when destroyed.
+    bool Process(ByteView bytes);
+    bool Deliver(ByteView frame);
+    void Advance();
+    void Hold(ByteView bytes);
+    void ScheduleDrain();
+    bool Drain();
+    void Notify(LinkError error, std::uint8_t detail);
+
+    const LinkTraits& traits_;
+    Scheduler& scheduler_;
+    LinkTransport& transport_;
+    LinkOwner& owner_;
+    std::uint8_t unitId_;
+
+    std::unique_ptr<Timer> replyTimer_;
+    std::unique_ptr<Timer> pollTimer_;
+    // Lets deferred calls notice that the engine is gone.
+    std::shared_ptr<LinkEngine*> self_;
+
+    bool started_ = false;
+    bool open_ = false;
+    bool framed_ = false;  // the cutter runs from the first Post on
+    bool busy_ = false;
+    bool pollSuspended_ = false;
+    std::uint8_t lastCode_ = 0;
+
+    std::deque<Entry> queue_;
+    std::uint64_t frontSeq_ = 0;                 // sequence number of queue_.front()
+    std::optional<std::uint64_t> replaceable_;   // sequence number of the replaceable entry
+
+    Bytes sendBuffer_;          // the frame written last, kept for resending
+    bool resendable_ = false;   // false once the link gave up on it
+    Millis sentAt_ = 0;
+    int replyTimeOut_ = kDefaultReplyTimeOutMs;
+    int retries_ = kDefaultRetries;
+    int retryCount_ = 0;
+    int extraWaits_ = 0;
+    int extraResends_ = 0;
+
+    FrameCutter cutter_;
+    // Re-entrancy: bytes received while the engine is inside a write or a delivery wait
+    // in held_ and are processed in order by the outermost call (or a deferred drain).
+    int depth_ = 0;
+    bool delivering_ = false;
+    bool draining_ = false;
+    bool drainScheduled_ = false;
+    Bytes held_;
+    std::size_t heldDropped_ = 0;
+    bool* destroyed_ = nullptr;  // set while a delivery is on the stack
+};
+
+}  // namespace merida

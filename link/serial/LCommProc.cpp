@@ -1,0 +1,111 @@
+#include "link/serial/LCommProc.h"
+
+#include <QMetaObject>
+
+#include "link/serial/SerialPorts.h"
+
+namespace merida {
+
+LCommProc::LCommProc(LinkOwner& owner, Scheduler& scheduler, std::uint8_t unitId, QString portName,
+                     QObject* parent)
+    : QObject(parent), EngineLink(LinkKind::Serial, scheduler, owner, unitId), portName_(std::move(portName)) {}
+
+LCommProc::~LCommProc() { Close(); }
+
+bool LCommProc::Open() { return Open(portName_, kBaud, 8, SerialParity::None, SerialStopBits::One); }
+
+bool LCommProc::Open(const QString& portName, int baud, int byteSize, SerialParity parity,
+                     SerialStopBits stopBits) {
+    const QByteArray name = portName.toUtf8();
+    if (!SerialOpenAllowed(std::string_view(name.constData(), static_cast<std::size_t>(name.size())), baud,
+                           byteSize)) {
+        openError_ = QStringLiteral("%1 at %2 baud cannot be opened: the port or the settings are out of range.")
+                         .arg(portName)
+                         .arg(baud);
+        return false;
+    }
+    if (opened_) {
+        openError_ = QStringLiteral("The link was opened before.");
+        return false;
+    }
+    portName_ = portName;
+    auto port = std::make_unique<QSerialPort>();
+    port->setPortName(portName);
+    if (!port->open(QIODevice::ReadWrite)) {
+        openError_ = QStringLiteral("%1 cannot be opened: %2").arg(portName, port->errorString());
+        return false;
+    }
+    const bool configured =
+        port->setBaudRate(baud) && port->setDataBits(static_cast<QSerialPort::DataBits>(byteSize)) &&
+        port->setParity(parity == SerialParity::None  ? QSerialPort::NoParity
+                        : parity == SerialParity::Odd ? QSerialPort::OddParity
+                                                      : QSerialPort::EvenParity) &&
+        port->setStopBits(stopBits == SerialStopBits::One ? QSerialPort::OneStop : QSerialPort::TwoStop) &&
+        port->setFlowControl(QSerialPort::NoFlowControl);
+    if (!configured) {
+        openError_ = QStringLiteral("%1 refused the settings: %2").arg(portName, port->errorString());
+        port->close();
+        return false;
+    }
+    // Whatever an earlier user of the port left in its buffers is not ours.
+    port->clear(QSerialPort::AllDirections);
+    port->clearError();
+    port_ = std::move(port);
+    opened_ = true;
+    openError_.clear();
+    QObject::connect(port_.get(), &QIODevice::readyRead, this, &LCommProc::OnReadyRead);
+    QObject::connect(port_.get(), &QSerialPort::errorOccurred, this, &LCommProc::OnError);
+    engine_.Start();
+    return true;
+}
+
+void LCommProc::Close() {
+    engine_.Stop();
+    ClosePort();
+}
+
+void LCommProc::ClosePort() {
+    if (!port_) return;
+    port_->disconnect(this);
+    if (port_->isOpen()) {
+        port_->clear(QSerialPort::AllDirections);
+        port_->close();
+    }
+    // Destroyed later: this may run inside one of the port's own signals.
+    port_.release()->deleteLater();
+}
+
+void LCommProc::WriteFrame(ByteView frame, bool resend) {
+    if (!resend) Log("COM W ", frame, TrafficDirection::Sent);
+    if (port_ && port_->isOpen())
+        port_->write(reinterpret_cast<const char*>(frame.data()), static_cast<qint64>(frame.size()));
+}
+
+void LCommProc::FrameCut(ByteView frame) { Log("COM R ", frame, TrafficDirection::Received); }
+
+void LCommProc::OnReadyRead() {
+    // Taken from a queued call, not from inside the port's signal: a reply handler may run
+    // a nested event loop, close this link or destroy it.
+    if (readQueued_) return;
+    readQueued_ = true;
+    QMetaObject::invokeMethod(this, &LCommProc::ReadAvailable, Qt::QueuedConnection);
+}
+
+void LCommProc::ReadAvailable() {
+    readQueued_ = false;
+    if (!port_ || !port_->isOpen() || !engine_.IsOpen()) return;
+    const QByteArray data = port_->readAll();
+    if (data.isEmpty()) return;
+    (void)engine_.Received(ByteView(reinterpret_cast<const std::uint8_t*>(data.constData()),
+                                    static_cast<std::size_t>(data.size())));
+}
+
+void LCommProc::OnError(QSerialPort::SerialPortError error) {
+    if (error == QSerialPort::NoError || error == QSerialPort::TimeoutError) return;
+    const bool portFailed = error == QSerialPort::ResourceError || error == QSerialPort::ReadError ||
+                            error == QSerialPort::WriteError || error == QSerialPort::DeviceNotFoundError;
+    ClosePort();
+    engine_.Fail(portFailed ? LinkError::LINK_PORT_ERROR : LinkError::LINK_WAIT_FAILED);
+}
+
+}  // namespace merida

@@ -1,0 +1,100 @@
+#include "link/tcp/LNetProc.h"
+
+#include <QHostAddress>
+#include <QMetaObject>
+
+namespace merida {
+
+LNetProc::LNetProc(LinkOwner& owner, Scheduler& scheduler, std::uint8_t unitId, QString address,
+                   quint16 port, QObject* parent)
+    : QObject(parent),
+      EngineLink(LinkKind::Network, scheduler, owner, unitId),
+      address_(std::move(address)),
+      port_(port) {
+    connectTimer_ = scheduler.CreateTimer([this] {
+        // QTcpSocket would wait about 30 s on an unreachable host; give up much sooner.
+        if (socket_ && socket_->state() != QAbstractSocket::ConnectedState) socket_->abort();
+    });
+}
+
+LNetProc::~LNetProc() { Close(); }
+
+bool LNetProc::Open() {
+    if (opened_) return false;
+    const QString address = address_.trimmed();
+    if (address.isEmpty() || QHostAddress(address) == QHostAddress(QHostAddress::AnyIPv4)) return false;
+    opened_ = true;
+    socket_ = std::make_unique<QTcpSocket>();
+    QObject::connect(socket_.get(), &QAbstractSocket::stateChanged, this,
+                     [this](QAbstractSocket::SocketState state) {
+                         if (state == QAbstractSocket::ConnectingState) Status(QStringLiteral("Network Connecting"));
+                     });
+    QObject::connect(socket_.get(), &QAbstractSocket::connected, this, [this] {
+        connectTimer_->Stop();
+        // One small frame per request: Nagle's algorithm would hold each one back.
+        socket_->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+        Status(QStringLiteral("Connecting IP:") + socket_->peerAddress().toString());
+    });
+    // Errors are left to the link's time-outs: a unit that cannot be reached never answers.
+    QObject::connect(socket_.get(), &QIODevice::readyRead, this, &LNetProc::OnReadyRead);
+    engine_.Start();
+    connectTimer_->Start(connectTimeOutMs_);
+    socket_->connectToHost(address, port_);
+    return true;
+}
+
+void LNetProc::Close() {
+    engine_.Stop();
+    connectTimer_->Stop();
+    if (socket_) {
+        socket_->disconnect(this);
+        socket_->abort();
+        socket_.reset();
+    }
+}
+
+bool LNetProc::IsConnected() const {
+    return socket_ && socket_->state() == QAbstractSocket::ConnectedState;
+}
+
+void LNetProc::Status(const QString& text) {
+    if (statusSink_) statusSink_(text);
+}
+
+void LNetProc::WriteFrame(ByteView frame, bool resend) {
+    (void)resend;
+    lastFrame_.assign(frame.begin(), frame.end());
+    if (socket_ && socket_->state() != QAbstractSocket::UnconnectedState) {
+        socket_->write(reinterpret_cast<const char*>(frame.data()), static_cast<qint64>(frame.size()));
+        if (socket_->state() == QAbstractSocket::ConnectedState) socket_->flush();
+    }
+    Log("NET W ", frame, TrafficDirection::Sent);
+}
+
+void LNetProc::OnReadyRead() {
+    // The bytes are taken from a queued call, not from inside the socket's signal: a reply
+    // handler may run a nested event loop, close this link or destroy it.
+    if (readQueued_) return;
+    readQueued_ = true;
+    QMetaObject::invokeMethod(this, &LNetProc::ReadAvailable, Qt::QueuedConnection);
+}
+
+void LNetProc::ReadAvailable() {
+    readQueued_ = false;
+    if (!socket_ || !engine_.IsOpen()) return;
+    const QByteArray data = socket_->readAll();
+    if (data.isEmpty()) return;
+    const ByteView bytes(reinterpret_cast<const std::uint8_t*>(data.constData()),
+                         static_cast<std::size_t>(data.size()));
+    if (Logging()) Log("NET R ", UpToFrameLength(bytes), TrafficDirection::Received);
+    if (data.size() > kShortRead) {
+        if (!engine_.Received(bytes)) return;  // this link is gone
+        return;
+    }
+    if (lastFrame_.empty()) return;
+    socket_->write(reinterpret_cast<const char*>(lastFrame_.data()), static_cast<qint64>(lastFrame_.size()));
+    socket_->flush();
+    Log("NET RW ", lastFrame_, TrafficDirection::Sent);
+}
+
+}  // namespace merida

@@ -1,0 +1,72 @@
+#pragma once
+// The network link: a non-blocking TCP client of the unit (port 9761) carrying the frames
+// unchanged, one write per frame, under the request/reply rules of LinkEngine.
+//
+// Open starts connecting in the background and returns at once; a connect attempt that
+// has not succeeded after the connect time-out is abandoned. Connection errors are not
+// reported: a unit that cannot be reached simply never answers, and the link's time-outs
+// (and the connection search's watchdog) decide. Frames written while the connection is
+// still being made go out once it stands.
+//
+// A read of 5 bytes or fewer cannot carry a frame: it is not passed on, and the last
+// frame is written again at once ("NET RW ") so that the unit answers it afresh.
+//
+// Traffic log: "NET W " per frame written (resends included), "NET R " per read (up to
+// the length of its first frame), "NET RW " per immediate re-write.
+
+#include <QObject>
+#include <QString>
+#include <QTcpSocket>
+
+#include <functional>
+#include <memory>
+
+#include "link/EngineLink.h"
+
+namespace merida {
+
+class LNetProc final : public QObject, public EngineLink {
+    Q_OBJECT
+public:
+    static constexpr quint16 kDefaultPort = 9761;
+    static constexpr int kDefaultConnectTimeOutMs = 3000;
+    // A read of at most this many bytes is not passed on; see above.
+    static constexpr qint64 kShortRead = 5;
+
+    // address: the unit's IPv4 address ("192.168.1.101") or host name; port: 9761 except
+    // for tests and the simulator. The unit ID goes into the keep-alive poll.
+    LNetProc(LinkOwner& owner, Scheduler& scheduler, std::uint8_t unitId, QString address,
+             quint16 port = kDefaultPort, QObject* parent = nullptr);
+    ~LNetProc() override;
+
+    // False when the link was opened before or the address is empty or 0.0.0.0 (no
+    // address known); otherwise connecting has started.
+    bool Open() override;
+    void Close() override;
+
+    // Texts for the connect dialog's status line: "Network Connecting" when the attempt
+    // starts, "Connecting IP:" followed directly by the address once connected.
+    void SetStatusSink(std::function<void(const QString&)> sink) { statusSink_ = std::move(sink); }
+    void SetConnectTimeOut(int ms) { connectTimeOutMs_ = ms; }
+    bool IsConnected() const;
+    QString Address() const { return address_; }
+    quint16 Port() const { return port_; }
+
+private:
+    void WriteFrame(ByteView frame, bool resend) override;
+    void OnReadyRead();
+    void ReadAvailable();
+    void Status(const QString& text);
+
+    QString address_;
+    quint16 port_;
+    int connectTimeOutMs_ = kDefaultConnectTimeOutMs;
+    std::unique_ptr<QTcpSocket> socket_;
+    std::unique_ptr<Timer> connectTimer_;
+    std::function<void(const QString&)> statusSink_;
+    Bytes lastFrame_;  // the frame written last, for the immediate re-write
+    bool opened_ = false;
+    bool readQueued_ = false;
+};
+
+}  // namespace merida
