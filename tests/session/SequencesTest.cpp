@@ -1,0 +1,519 @@
+// Reply-driven sequences against a scripted unit: read-all, pending actions, presets,
+// whole-unit transfers, the preset-file player, and replies that are too short.
+
+#include "model/PresetFile.h"
+#include "model/UnitFile.h"
+#include "tests/session/SessionFixture.h"
+
+namespace merida::test {
+namespace {
+
+using Sequences = SessionTest;
+
+Bytes Page(int page, std::uint8_t fill) {
+    Bytes bytes{static_cast<std::uint8_t>(page)};
+    bytes.resize(51, fill);
+    return bytes;
+}
+
+TEST_F(Sequences, ReadAllRequestsInOrderAndEndsWithRefreshAndPolling) {
+    ConnectNetwork();
+    auto link = LastLink();
+    const std::size_t start = link->posts.size();
+    Bytes flags(20, 0);
+    flags[2] = 0xFF;
+    Reply(0x22, flags);
+    EXPECT_EQ(link->Codes(start), "14");
+    EXPECT_TRUE(model.IsPresetInUse(2));
+    EXPECT_FALSE(model.IsPresetInUse(0));
+    EXPECT_EQ(view.presetNames[1], "Default Preset");
+    EXPECT_EQ(view.progressStatus, "SID_UPLOAD_PARAMETER");
+    EXPECT_EQ(view.progressMaximum, 29);
+
+    Reply(0x14, {3});
+    EXPECT_EQ(session->CurrentPreset(), 3);
+    EXPECT_EQ(link->Last().cmd.code, 0x29);
+    EXPECT_EQ(link->Last().cmd.data, Bytes{0});
+    for (int n = 0; n < 20; ++n) {
+        Bytes reply(15, 0);
+        reply[0] = static_cast<std::uint8_t>(n);
+        const std::string name = n == 2 ? "Stage" : "";
+        std::copy(name.begin(), name.end(), reply.begin() + 1);
+        Reply(0x29, reply);
+        const auto& sent = link->Last();
+        if (n < 19) {
+            EXPECT_EQ(sent.cmd.code, 0x29);
+            EXPECT_EQ(sent.cmd.data, Bytes{static_cast<std::uint8_t>(n + 1)});
+        } else {
+            EXPECT_EQ(sent.cmd.code, 0x27);
+            EXPECT_EQ(sent.cmd.data, Bytes{0});
+        }
+        EXPECT_TRUE(sent.keep);
+    }
+    EXPECT_EQ(view.presetNames[3], "Stage         ") << "0x00 shown as spaces";
+    EXPECT_EQ(view.presetNames[4], std::string(14, ' '));
+    EXPECT_EQ(model.GetPresetName()[0], 'S') << "the current preset's name goes into the live image";
+
+    clock.Advance(100);
+    EXPECT_TRUE(view.Saw("ShowProgress modal"));
+    for (int p = 0; p < 29; ++p) {
+        Reply(0x24, Page(p, static_cast<std::uint8_t>(p + 1)));
+        if (p < 28) {
+            EXPECT_EQ(link->Last().cmd.code, 0x27);
+            EXPECT_EQ(link->Last().cmd.data, Bytes{static_cast<std::uint8_t>(p + 1)});
+            EXPECT_EQ(view.progressPosition, p);
+        }
+    }
+    EXPECT_EQ(link->Last().cmd.code, 0x12);
+    EXPECT_FALSE(link->Last().keep);
+    EXPECT_EQ(link->posts.size() - start, 1u + 20u + 29u + 1u);  // 14, 29 x20, 27 x29, 12
+    // Image bytes 2-1447 come from the pages; page p holds bytes 50p..50p+49.
+    EXPECT_EQ(model.image()[2], 1);
+    EXPECT_EQ(model.image()[50], 2);
+    EXPECT_EQ(model.image()[1447], 29);
+    EXPECT_EQ(model.image()[0], 0) << "the marker byte stays";
+    EXPECT_TRUE(view.Saw("Refresh"));
+    EXPECT_TRUE(view.Saw("CloseProgress"));
+    EXPECT_TRUE(view.Saw("Preset U03 " + std::string(14, '\x01')));
+    EXPECT_EQ(view.finished.back(), SessionSequence::ReadAll);
+
+    // Level polling: 0x40 with keep = false every 300 ms.
+    const auto before = link->posts.size();
+    clock.Advance(299);
+    EXPECT_EQ(link->posts.size(), before);
+    clock.Advance(1);
+    ASSERT_EQ(link->posts.size(), before + 1);
+    EXPECT_EQ(link->Last().cmd.code, 0x40);
+    EXPECT_FALSE(link->Last().keep);
+    clock.Advance(300);
+    EXPECT_EQ(link->posts.size(), before + 2);
+}
+
+// A sequence that ends inside the 100 ms before its progress dialog would appear leaves
+// no dialog behind.
+TEST_F(Sequences, FastReadAllNeverShowsTheProgressDialog) {
+    ConnectNetwork();
+    AnswerReadAll();
+    clock.Advance(1000);
+    EXPECT_FALSE(view.Saw("ShowProgress modal"));
+}
+
+// Each pending action and what one acknowledgement does with it.
+TEST_F(Sequences, AcknowledgementCompletesThePendingAction) {
+    ConnectNetwork();
+    AnswerReadAll();
+    auto link = LastLink();
+
+    auto ack = [&] {
+        const auto before = link->posts.size();
+        link->timeOut = 0;
+        Reply(0x01);
+        return std::make_pair(link->Codes(before), link->timeOut);
+    };
+
+    // Idle and no player: nothing.
+    EXPECT_EQ(ack(), std::make_pair(std::string(), 0));
+
+    session->RecallPreset(4);
+    EXPECT_EQ(link->Last().cmd.code, 0x20);
+    EXPECT_EQ(link->Last().cmd.data, Bytes{4});
+    EXPECT_EQ(link->timeOut, 50000);
+    EXPECT_EQ(session->Pending(), PendingAction::RecallSent);
+    EXPECT_EQ(ack(), std::make_pair(std::string("27"), 5000));
+    EXPECT_EQ(link->Last().cmd.data, Bytes{0});
+    EXPECT_EQ(session->Pending(), PendingAction::Idle);
+
+    session->StorePreset(4, "Stage");
+    EXPECT_EQ(session->Pending(), PendingAction::NameSent);
+    EXPECT_EQ(link->Last().cmd.code, 0x26);
+    EXPECT_EQ(std::string(link->Last().cmd.data.begin(), link->Last().cmd.data.end()), "Stage         ");
+    EXPECT_EQ(link->timeOut, 10000);
+    EXPECT_EQ(ack(), std::make_pair(std::string("21"), 10000));
+    EXPECT_EQ(link->Last().cmd.data, Bytes{5});
+    EXPECT_EQ(session->Pending(), PendingAction::StoreSent);
+    EXPECT_EQ(view.progressPosition, 1);
+    EXPECT_EQ(ack(), std::make_pair(std::string("12"), 0));
+    EXPECT_FALSE(link->Last().keep);
+    EXPECT_EQ(view.progressPosition, 2);
+    EXPECT_EQ(view.finished.back(), SessionSequence::PresetStore);
+    EXPECT_TRUE(session->IsLevelPolling());
+    EXPECT_TRUE(model.IsPresetInUse(4));
+    EXPECT_EQ(view.presetNames[5], "Stage         ");
+    EXPECT_TRUE(view.Saw("Preset U05 Stage         "));
+
+    ASSERT_TRUE(session->ResetToFactory());
+    EXPECT_EQ(link->Last().cmd.code, 0x23);
+    EXPECT_EQ(link->timeOut, 10000);
+    EXPECT_EQ(ack(), std::make_pair(std::string("22"), 5000));
+    EXPECT_TRUE(link->Last().keep);
+}
+
+TEST_F(Sequences, RecallOfTheFactoryPresetReadsTheLiveImage) {
+    ConnectNetwork();
+    AnswerReadAll(Bytes(20, 0), 5);
+    auto link = LastLink();
+    session->RecallPreset(0);
+    EXPECT_EQ(link->Last().cmd.data, Bytes{0});
+    EXPECT_EQ(view.progressStatus, "SID_LOAD_PRESET");
+    Reply(0x01);
+    for (int p = 0; p < 29; ++p) Reply(0x24, Page(p, 0));
+    EXPECT_TRUE(view.Saw("Preset F00 " + std::string(14, ' ')));
+    EXPECT_EQ(session->CurrentPreset(), 0);
+}
+
+TEST_F(Sequences, PresetOperationsNeedAUnit) {
+    EXPECT_FALSE(session->ResetToFactory());
+    EXPECT_TRUE(view.Saw("Info SID_INFO_CON_FIRST"));
+    EXPECT_FALSE(session->StartUpload());
+    EXPECT_EQ(view.Count("Info SID_INFO_CON_FIRST"), 2);
+    session->StorePreset(0, "x");
+    EXPECT_EQ(view.presetNames[1], "x             ") << "the lists still show the name";
+    EXPECT_EQ(session->Pending(), PendingAction::Idle);
+}
+
+TEST_F(Sequences, CopyOrPollAfterLinkChangeRereadsTheUnit) {
+    ConnectNetwork();
+    AnswerReadAll();
+    auto link = LastLink();
+    const auto before = link->posts.size();
+    session->CopyChannel(4, 5, true);
+    EXPECT_EQ(link->Codes(before), "2A");
+    EXPECT_EQ(link->Last().cmd.data, (Bytes{4, 5}));
+    EXPECT_EQ(session->Pending(), PendingAction::RereadRequested);
+    Reply(0x01);
+    EXPECT_EQ(link->Codes(before), "2A 22");
+    EXPECT_EQ(link->timeOut, 5000);
+}
+
+// Applying a link change online: 0x2A for each new follower, 0x3B for each changed word,
+// then 0x12 whose acknowledgement reads the whole unit; the meters stop until then.
+TEST_F(Sequences, LinkChangeOnlineSendsCopiesWordsThenPoll) {
+    ConnectNetwork();
+    AnswerReadAll();
+    auto link = LastLink();
+    clock.Advance(300);
+    ASSERT_TRUE(session->IsLevelPolling());
+    const auto before = link->posts.size();
+    std::array<std::uint16_t, 12> rows{};
+    for (int ch = 0; ch < 12; ++ch) rows[static_cast<std::size_t>(ch)] = model.GetLinkWord(ch);
+    rows[0] = 0x7;  // B and C follow A
+    rows[1] = 0;
+    rows[2] = 0;
+    EXPECT_TRUE(session->ApplyLinkSelection(rows));
+    EXPECT_EQ(link->Codes(before), "2A 2A 3B 3B 3B 12");
+    EXPECT_EQ(link->posts[before].cmd.data, (Bytes{0, 1}));
+    EXPECT_EQ(link->posts[before + 1].cmd.data, (Bytes{0, 2}));
+    EXPECT_EQ(link->posts[before + 2].cmd.data, (Bytes{0, 7}));
+    EXPECT_TRUE(link->Last().keep);
+    EXPECT_FALSE(session->IsLevelPolling());
+    EXPECT_EQ(session->Pending(), PendingAction::RereadRequested);
+    // Unchanged rows change nothing.
+    const auto after = link->posts.size();
+    for (int ch = 0; ch < 12; ++ch) rows[static_cast<std::size_t>(ch)] = model.GetLinkWord(ch);
+    EXPECT_FALSE(session->ApplyLinkSelection(rows));
+    EXPECT_EQ(link->posts.size(), after);
+}
+
+TEST_F(Sequences, OfflineLinkAndCopyChangeTheModel) {
+    model.SetGain(0, 333);
+    std::array<std::uint16_t, 12> rows{};
+    for (int ch = 0; ch < 12; ++ch) rows[static_cast<std::size_t>(ch)] = model.GetLinkWord(ch);
+    rows[0] = 0x7;
+    rows[1] = 0;
+    rows[2] = 0;
+    EXPECT_TRUE(session->ApplyLinkSelection(rows));
+    EXPECT_EQ(model.GetLinkWord(0), 0x7);
+    EXPECT_EQ(model.GetLinkWord(1), 0);
+    EXPECT_EQ(model.GetGain(1), 333);
+    EXPECT_EQ(model.GetGain(2), 333);
+    EXPECT_EQ(model.GetNameText(1), "InB");
+    EXPECT_TRUE(view.Saw("Refresh"));
+
+    // Out1 onto Out2 while Out3 follows Out2: both take Out1's settings.
+    model.SetLinkWord(5, 0x6);
+    model.SetLinkWord(6, 0);
+    model.SetGain(4, 100);
+    session->CopyChannel(4, 5, true);
+    EXPECT_EQ(model.GetGain(5), 100);
+    EXPECT_EQ(model.GetGain(6), 100);
+    EXPECT_EQ(model.GetRouting(5), 0x2) << "routing is not copied";
+    view.Clear();
+    session->CopyChannel(4, 4, true);
+    session->CopyChannel(0, 4, true);
+    EXPECT_TRUE(view.calls.empty());
+}
+
+TEST_F(Sequences, UploadReadsOnlyPresetsInUse) {
+    ConnectNetwork();
+    Bytes flags(20, 0);
+    flags[2] = 0xFF;   // preset 3
+    flags[16] = 0xFF;  // preset 17
+    AnswerReadAll(flags);
+    auto link = LastLink();
+    clock.Advance(300);
+    const auto before = link->posts.size();
+    ASSERT_TRUE(session->StartUpload());
+    EXPECT_FALSE(session->IsLevelPolling());
+    EXPECT_EQ(link->Codes(before), "19");
+    EXPECT_EQ(link->Last().cmd.data, (Bytes{0, 0, 18}));
+    EXPECT_EQ(view.progressMaximum, 2);
+
+    Bytes settings(18);
+    for (std::size_t i = 0; i < 18; ++i) settings[i] = static_cast<std::uint8_t>(0xA0 + i);
+    Reply(0x19, settings);
+    EXPECT_EQ(link->Last().cmd.code, 0x24);
+    EXPECT_EQ(link->Last().cmd.data, Bytes{3});
+    for (int preset : {3, 17}) {
+        Reply(0x01);
+        EXPECT_EQ(link->Last().cmd.code, 0x28);
+        EXPECT_EQ(link->Last().cmd.data, Bytes{0});
+        for (int p = 0; p < 29; ++p) {
+            Bytes page = Page(p, static_cast<std::uint8_t>(preset));
+            if (p == 0) page[1] = 0xFF;
+            Reply(0x28, page);
+        }
+        if (preset == 3) {
+            EXPECT_EQ(link->Last().cmd.code, 0x24);
+            EXPECT_EQ(link->Last().cmd.data, Bytes{17});
+            EXPECT_EQ(view.progressPosition, 1);
+        }
+    }
+    EXPECT_EQ(link->Last().cmd.code, 0x12);
+    EXPECT_FALSE(link->Last().keep);
+    EXPECT_TRUE(view.savedUnitFile.empty());
+    clock.Advance(300);
+    ASSERT_EQ(view.savedUnitFile.size(), kUnitFileSize);
+    EXPECT_EQ(view.finished.back(), SessionSequence::Upload);
+    UnitFileData data;
+    ASSERT_EQ(ReadUnitFile(view.savedUnitFile, data), UnitFileError::None);
+    EXPECT_EQ(Bytes(data.settings.begin(), data.settings.end()), settings);
+    EXPECT_EQ(data.StoredCount(), 2u);
+    EXPECT_EQ(data.records[2][0], 3);
+    EXPECT_EQ(data.records[16][0], 17);
+    EXPECT_EQ(data.records[16][2], 17);
+    EXPECT_EQ(data.records[0][0], 0x64);
+    for (std::size_t i = before; i < link->posts.size(); ++i) {
+        const auto& post = link->posts[i];
+        if (post.cmd.code == 0x24) {
+            EXPECT_TRUE(post.cmd.data == Bytes{3} || post.cmd.data == Bytes{17});
+        }
+    }
+    EXPECT_TRUE(session->IsLevelPolling());
+}
+
+TEST_F(Sequences, UploadWithoutStoredPresetsRefuses) {
+    ConnectNetwork();
+    AnswerReadAll();
+    EXPECT_FALSE(session->StartUpload());
+    EXPECT_TRUE(view.Saw("Info SID_INFO_NO_SAVE_EXIST"));
+}
+
+Bytes UnitFileWith(std::initializer_list<int> stored) {
+    SettingsBlock settings{};
+    for (std::size_t i = 0; i < settings.size(); ++i) settings[i] = static_cast<std::uint8_t>(i);
+    std::array<std::uint8_t, 20> inUse{};
+    std::array<PresetSlot, 20> slots{};
+    for (int number : stored) {
+        const auto k = static_cast<std::size_t>(number - 1);
+        inUse[k] = 1;
+        slots[k].fill(static_cast<std::uint8_t>(number));
+        slots[k][0] = static_cast<std::uint8_t>(number);
+        slots[k][1] = 0xFF;
+    }
+    return MakeUnitFile(settings, inUse, slots);
+}
+
+TEST_F(Sequences, DownloadWritesStoredRecordsThenRestartsTheUnit) {
+    ConnectNetwork();
+    AnswerReadAll();
+    auto link = LastLink();
+    const auto before = link->posts.size();
+    ASSERT_TRUE(session->StartDownload(UnitFileWith({2, 20})));
+    EXPECT_EQ(link->Codes(before), "23");
+    EXPECT_EQ(link->timeOut, 10000);
+    EXPECT_TRUE(view.Saw("MainWindow off"));
+    EXPECT_TRUE(view.Saw("ShowProgress"));
+    EXPECT_EQ(view.progressMaximum, 2);
+    Reply(0x01);
+    EXPECT_EQ(link->Last().cmd.code, 0x1A);
+    Bytes eeprom{1, 0, 17};
+    for (std::uint8_t i = 1; i < 18; ++i) eeprom.push_back(i);
+    EXPECT_EQ(link->Last().cmd.data, eeprom);
+    Reply(0x01);
+    for (int preset : {2, 20}) {
+        for (int p = 0; p < 29; ++p) {
+            const auto& sent = link->Last();
+            ASSERT_EQ(sent.cmd.code, 0x25);
+            ASSERT_EQ(sent.cmd.data.size(), 52u);
+            EXPECT_EQ(sent.cmd.data[0], p);
+            EXPECT_EQ(sent.cmd.data[1], preset - 1);
+            if (p == 0) {
+                EXPECT_EQ(sent.cmd.data[2], 0xFF);
+            }
+            if (p == 28) {
+                // Image bytes 1445-1449 are not in the file: zeros, never the separator.
+                for (std::size_t i = 47; i < 52; ++i) EXPECT_EQ(sent.cmd.data[i], 0) << i;
+            }
+            Reply(0x25, {static_cast<std::uint8_t>(p)});
+        }
+    }
+    EXPECT_EQ(link->Last().cmd.code, 0x04);
+    EXPECT_TRUE(view.Saw("MainWindow on"));
+    EXPECT_EQ(view.finished.back(), SessionSequence::Download);
+    clock.Advance(300);
+    EXPECT_TRUE(link->closed);
+    EXPECT_TRUE(view.Saw("Offline"));
+}
+
+TEST_F(Sequences, DownloadOfAFileWithoutStoredRecordsOnlyResets) {
+    ConnectNetwork();
+    AnswerReadAll();
+    auto link = LastLink();
+    const auto before = link->posts.size();
+    ASSERT_TRUE(session->StartDownload(UnitFileWith({})));
+    EXPECT_EQ(view.progressMaximum, 0);
+    Reply(0x01);
+    Reply(0x01);
+    EXPECT_EQ(link->Codes(before), "23 1A 04");
+}
+
+TEST_F(Sequences, DownloadRefusesABadFile) {
+    ConnectNetwork();
+    AnswerReadAll();
+    auto link = LastLink();
+    const auto before = link->posts.size();
+    Bytes file = UnitFileWith({1});
+    file[0] = 'x';
+    EXPECT_FALSE(session->StartDownload(file));
+    EXPECT_FALSE(session->StartDownload(ByteView(UnitFileWith({1})).first(28953)));
+    EXPECT_EQ(view.Count("Info SID_INFO_ERROR_DOWNLAOD"), 2);
+    EXPECT_EQ(link->posts.size(), before);
+}
+
+// A page echo with no download running, or a stray acknowledgement after a link loss,
+// writes nothing into a unit.
+TEST_F(Sequences, LostLinkDropsWhatWasPending) {
+    ConnectNetwork();
+    AnswerReadAll();
+    ASSERT_TRUE(session->StartDownload(UnitFileWith({1})));
+    Error(LinkError::LINK_NO_REPLY);
+    EXPECT_EQ(session->Pending(), PendingAction::Idle);
+    EXPECT_TRUE(view.Saw("CloseProgress"));
+    view.Clear();
+    ConnectNetwork();
+    auto link = LastLink();
+    const auto before = link->posts.size();
+    Reply(0x01);
+    Reply(0x25, {0});
+    EXPECT_EQ(link->posts.size(), before);
+}
+
+TEST_F(Sequences, PresetFilePlaysEveryParameterThenTheEndMarker) {
+    ConnectNetwork();
+    AnswerReadAll();
+    auto link = LastLink();
+    clock.Advance(300);
+    Image image = DefaultImage();
+    image[2] = 'Q';
+    WriteWord(image, layout::Gain(0), 111);
+    const auto file = MakePresetFile(image);
+    const auto before = link->posts.size();
+    ASSERT_TRUE(session->PlayPresetFile(file));
+    EXPECT_TRUE(session->IsFilePlayerRunning());
+    EXPECT_FALSE(session->IsLevelPolling());
+    ASSERT_EQ(link->posts.size() - before, kPresetPlayCount + 1);
+    for (std::size_t i = before; i < link->posts.size(); ++i) EXPECT_TRUE(link->posts[i].keep);
+    EXPECT_EQ(link->posts[before].cmd.code, 0x26);
+    EXPECT_EQ(link->Last().cmd.code, 0x40);
+    EXPECT_EQ(model.GetGain(0), 111);
+    EXPECT_TRUE(view.Saw("Refresh"));
+    EXPECT_EQ(view.progressStatus, "SID_DOWNLOAD_PARAMETER");
+    EXPECT_EQ(view.progressMaximum, 380);
+
+    Bytes levels(38, 0);
+    for (int i = 0; i < 10; ++i) Reply(0x01);
+    EXPECT_EQ(view.progressPosition, 10);
+    Reply(0x40, levels);
+    EXPECT_TRUE(session->IsFilePlayerRunning()) << "at 10 the level reply only updates the meters";
+    EXPECT_EQ(view.meterUpdates, 1);
+    Reply(0x01);
+    Reply(0x40, levels);
+    EXPECT_FALSE(session->IsFilePlayerRunning());
+    EXPECT_EQ(link->Last().cmd.code, 0x12);
+    EXPECT_FALSE(link->Last().keep);
+    EXPECT_EQ(link->timeOut, 5000);
+    EXPECT_TRUE(session->IsLevelPolling());
+    EXPECT_EQ(view.finished.back(), SessionSequence::FilePlayer);
+}
+
+TEST_F(Sequences, PresetFileOfflineChangesTheModelOnly) {
+    Image image = DefaultImage();
+    WriteWord(image, layout::Gain(5), 200);
+    ASSERT_TRUE(session->PlayPresetFile(MakePresetFile(image)));
+    EXPECT_EQ(model.GetGain(5), 200);
+    EXPECT_FALSE(session->IsFilePlayerRunning());
+    EXPECT_FALSE(view.Saw("ShowProgress modal"));
+    EXPECT_FALSE(model.IsSendingSuppressed());
+
+    auto wrong = MakePresetFile(DefaultImage());
+    Bytes longer(wrong.begin(), wrong.end());
+    longer.push_back(0);
+    EXPECT_FALSE(session->PlayPresetFile(longer));
+    EXPECT_TRUE(view.Saw("Info SID_INFO_ERROR_FILE"));
+    EXPECT_EQ(model.GetGain(5), 200);
+}
+
+// Replies shorter than what their handler reads, and page numbers above 28, change
+// nothing at all.
+TEST_F(Sequences, ShortOrOutOfRangeRepliesChangeNothing) {
+    ConnectNetwork();
+    auto link = LastLink();
+    struct Case {
+        std::uint8_t code;
+        Bytes payload;
+    };
+    const Case cases[] = {
+        {0x22, Bytes(19, 0xFF)},      // flags short of 20
+        {0x14, {}},                   // no preset number
+        {0x29, Bytes(14, 0)},         // index and 13 name bytes
+        {0x29, Page(20, 0)},          // index 20
+        {0x24, Bytes(50, 0)},         // page without its 50 bytes
+        {0x24, Page(29, 0)},          // page 29
+        {0x24, Page(200, 0)},         //
+        {0x28, Bytes(10, 0)},         //
+        {0x28, Page(40, 0)},          //
+        {0x19, Bytes(17, 0)},         // EEPROM reply short of 18
+        {0x2C, Bytes(5, 1)},          // status without byte 5
+        {0x2D, {0}},                  // pass reply without the result
+        {0x40, Bytes(37, 0xFF)},      // level reply short of 38
+        {0x25, {0}},                  // page echo with no download running
+        {0x33, {}},                   // a code the editor does not handle
+    };
+    const Image before = model.image();
+    for (const auto& c : cases) {
+        view.Clear();
+        const auto posts = link->posts.size();
+        Reply(c.code, c.payload);
+        EXPECT_EQ(link->posts.size(), posts) << std::hex << int(c.code);
+        EXPECT_TRUE(view.calls.empty()) << std::hex << int(c.code);
+    }
+    EXPECT_EQ(view.meterUpdates, 0);
+    EXPECT_EQ(model.image(), before);
+    EXPECT_EQ(model.GetPages(), PageBuffer{});
+    clock.Advance(2000);
+    EXPECT_FALSE(view.Saw("UnlockPrompt"));
+}
+
+TEST_F(Sequences, TestToneIsStoredAndSent) {
+    ConnectNetwork();
+    auto link = LastLink();
+    session->SetTestTone(3, 17);
+    EXPECT_EQ(link->Last().cmd.code, 0x39);
+    EXPECT_EQ(link->Last().cmd.data, (Bytes{3, 17}));
+    EXPECT_TRUE(link->Last().keep);
+    EXPECT_EQ(model.GetTestToneMode(), 3);
+    EXPECT_EQ(model.GetTestToneIndex(), 17);
+}
+
+}  // namespace
+}  // namespace merida::test
