@@ -128,6 +128,8 @@ public:
     std::uint8_t UnitId() const { return unitId_; }
     std::uint8_t LastCode() const { return lastCode_; }
     std::size_t HeldBytesDropped() const { return heldDropped_; }
+    // Bytes of a frame begun but not yet complete.
+    std::size_t PartialFrameBytes() const { return cutter_.Pending(); }
 
 private:
     struct Entry {

@@ -43,8 +43,10 @@ void LUsbProc::WriteFrame(ByteView frame, bool resend) {
 void LUsbProc::OnInputReport(quint8 reportId, const QByteArray& data) {
     if (!engine_.IsOpen()) return;
     ByteView bytes(reinterpret_cast<const std::uint8_t*>(data.constData()), static_cast<std::size_t>(data.size()));
-    // One report carries one frame from its start; the rest of the report is padding.
-    if (bytes.size() > kLengthOffset)
+    // A report carries one frame from its start; the rest of the report is padding. A
+    // report that goes on with a frame begun in the one before has no length byte of its
+    // own: it is handed over whole, and the cutter skips the padding after the frame.
+    if (engine_.PartialFrameBytes() == 0 && bytes.size() > kLengthOffset)
         bytes = bytes.first(std::min(bytes.size(), std::size_t{bytes[kLengthOffset]} + kFrameOverhead));
     if (Logging()) {
         static constexpr char kHex[] = "0123456789ABCDEF";
