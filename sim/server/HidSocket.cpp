@@ -44,6 +44,7 @@ void HidSocketServer::TakeNextClient() {
             continue;
         }
         client_ = socket;
+        socket->setReadBufferSize(kRecord * 256);  // a flooding peer waits in the kernel
         partial_.clear();
         pump_.Reset();
         connect(socket, &QLocalSocket::readyRead, this, &HidSocketServer::OnReadyRead);

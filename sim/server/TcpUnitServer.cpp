@@ -26,6 +26,7 @@ void TcpUnitServer::TakeNextClient() {
             continue;
         }
         client_ = socket;
+        socket->setReadBufferSize(64 * 1024);  // a flooding peer waits in the kernel, not in our memory
         pump_.Reset();
         connect(socket, &QTcpSocket::readyRead, this, &TcpUnitServer::OnReadyRead);
         connect(socket, &QTcpSocket::disconnected, this, &TcpUnitServer::OnDisconnected);

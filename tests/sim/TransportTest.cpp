@@ -109,6 +109,27 @@ TEST(TcpTransport, RestartDropsTheConnectionAndKeepsTheState) {
     EXPECT_EQ(ReadWord(unit.LiveImage(), layout::Gain(0)), 7);
 }
 
+TEST(TcpTransport, NoiseFloodLeavesTheUnitAnswering) {
+    UnitCore unit;
+    TcpUnitServer server(unit, {});
+    ASSERT_TRUE(server.Listen(QHostAddress::LocalHost, 0));
+    Client client(server.Port());
+    ASSERT_TRUE(client.Connected());
+    Bytes noise(4 << 20);
+    std::uint32_t state = 99;
+    for (auto& b : noise) {
+        state = state * 1103515245u + 12345u;
+        b = static_cast<std::uint8_t>(state >> 16);
+    }
+    noise.insert(noise.end(), kMaxFrameSize, 0x00);  // ends any frame the noise began
+    client.Send(noise);
+    client.Send(Frame(code::Connect));
+    ASSERT_TRUE(WaitFor([&] {
+        const auto replies = client.Replies();
+        return !replies.empty() && replies.back().code == code::Connect;
+    }, 60000));
+}
+
 // The far end of the pseudo-terminal, as a serial client opens it.
 class PtyPeer {
 public:
