@@ -151,3 +151,18 @@ TEST(NetworkLink, NoAddressDoesNotOpen) {
         EXPECT_FALSE(link.IsOpen());
     }
 }
+
+TEST(NetworkLink, ConnectAttemptGivesUpByItself) {
+    ScriptedPeer peer;
+    ManualScheduler scheduler;
+    QtOwner owner;
+    LNetProc link(owner, scheduler, 1, QStringLiteral("127.0.0.1"), peer.Port());
+    link.SetConnectTimeOut(500);
+    ASSERT_TRUE(link.Open());
+    // The connection is still being made (that happens in the event loop) when the
+    // attempt's time runs out.
+    scheduler.Advance(500);
+    Spin(100);
+    EXPECT_FALSE(link.IsConnected());
+    EXPECT_TRUE(link.IsOpen()) << "the link itself stays; its time-outs decide";
+}
