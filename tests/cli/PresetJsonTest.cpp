@@ -1,0 +1,290 @@
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <random>
+
+#include "app/cli/PresetDoc.h"
+#include "model/PresetFile.h"
+#include "model/Scales.h"
+
+using namespace merida;
+using namespace merida::cli;
+using Json = nlohmann::ordered_json;
+
+namespace {
+
+// Image bytes a preset file carries must survive image -> JSON -> image exactly.
+void ExpectRoundTrip(const Image& image, const std::string& what) {
+    const auto text = PresetToJson(image);
+    Image base{};
+    base.fill(0x5A);
+    const auto back = PresetFromJson(text, base);
+    ASSERT_TRUE(back.image) << what << ": " << back.error;
+    for (std::size_t i = 0; i < image.size(); ++i) {
+        const bool carried = i >= 2 && i < 1436;
+        ASSERT_EQ((*back.image)[i], carried ? image[i] : 0x5A) << what << ", image byte " << i;
+    }
+}
+
+// Hands out the steps of one scale in turn, so the fields of a few images together take
+// every step of it.
+struct Cycler {
+    StepRange range;
+    int stride = 1;
+    long long next = 0;
+    long long Span() const { return range.max - range.min + 1; }
+    bool Done() const { return next * stride >= Span(); }
+    unsigned Take() { return static_cast<unsigned>(range.min + (next++ * stride) % Span()); }
+};
+
+struct Sweeper {
+    // Gate attack and release share the compressor's and limiter's ranges and cyclers.
+    static_assert(kGateAttackRange.min == kDynAttackRange.min && kGateAttackRange.max == kDynAttackRange.max);
+    static_assert(kGateReleaseRange.min == kDynReleaseRange.min && kGateReleaseRange.max == kDynReleaseRange.max);
+    Cycler gain{kChannelGainRange}, mix{kMixLevelRange}, freq{kFreqIndexRange}, eqGain{kEqGainRange},
+        q{kQIndexRange}, type{{0, 8}}, slope{{0, 20}}, gateThreshold{kGateThresholdRange},
+        dynThreshold{kDynThresholdRange}, gateHold{kGateHoldRange}, dynAttack{kDynAttackRange}, dynRelease{kDynReleaseRange}, ratio{kRatioRange},
+        knee{kKneeRange}, bits{{0, 0xFF}},
+        // Delay has 65281 steps; a prime stride samples it evenly, both ends included.
+        delay{kDelayRange, 257};
+    int images = 0;
+
+    bool Done() const {
+        for (const Cycler* c : {&gain, &mix, &freq, &eqGain, &q, &type, &slope, &gateThreshold, &dynThreshold,
+                                &gateHold, &dynAttack, &dynRelease, &ratio, &knee, &bits})
+            if (!c->Done()) return false;
+        return true;
+    }
+
+    Image Next() {
+        using namespace layout;
+        Image image = DefaultImage();
+        const auto w = [](unsigned v) { return static_cast<std::uint16_t>(v); };
+        const auto b = [](unsigned v) { return static_cast<std::uint8_t>(v); };
+        for (int ch = 0; ch < kChannelCount; ++ch) {
+            const std::size_t base = Channel(ch);
+            const unsigned sideMask = IsInput(ch) ? 0x0Fu : 0xFFu;
+            WriteWord(image, Gain(ch), gain.Take());
+            WriteWord(image, Delay(ch), delay.Take());
+            WriteWord(image, Polarity(ch), bits.Take() % 2);
+            WriteWord(image, Link(ch), bits.Take() & sideMask);
+            XoverParams{w(freq.Take()), w(freq.Take()), b(slope.Take()), b(slope.Take())}.Write(image, Xover(ch));
+            for (int band = 0; band < PeqBandCount(ch); ++band)
+                PeqBand{w(eqGain.Take()), w(freq.Take()), b(q.Take()), b(type.Take())}.Write(image, Band(ch, band));
+            WriteWord(image, PeqBypassMask(ch), (bits.Take() | bits.Take() << 8) & (IsInput(ch) ? 0xFFu : 0x1FFu));
+            if (IsInput(ch)) {
+                GateParams{w(dynAttack.Take()), w(dynRelease.Take()), w(gateHold.Take()), w(gateThreshold.Take())}
+                    .Write(image, base + in::kGate);
+                for (std::size_t g = 0; g < kGeqBands; ++g) WriteWord(image, base + in::kGeq + 2 * g, eqGain.Take());
+            } else {
+                WriteWord(image, base + out::kRouting, bits.Take() & 0x0Fu);
+                for (std::size_t i = 0; i < kInputCount; ++i) WriteWord(image, base + out::kMix + 2 * i, mix.Take());
+                CompParams{w(ratio.Take()), w(dynAttack.Take()), w(dynRelease.Take()), w(knee.Take()),
+                           w(dynThreshold.Take())}
+                    .Write(image, base + out::kComp);
+                LimitParams{w(dynAttack.Take()), w(dynRelease.Take()), w(knee.Take()), w(dynThreshold.Take())}
+                    .Write(image, base + out::kLimit);
+            }
+        }
+        WriteWord(image, kInputMutes, bits.Take() & 0x0Fu);
+        WriteWord(image, kOutputMutes, bits.Take());
+        if (images++ == 0) WriteWord(image, Delay(1), kMaxDelay);
+        return image;
+    }
+};
+
+Json Document(const Image& image) { return Json::parse(PresetToJson(image)); }
+
+Image FromDocument(const Json& doc) {
+    const auto r = PresetFromJson(doc.dump(), DefaultImage());
+    EXPECT_TRUE(r.image) << r.error;
+    return r.image.value_or(Image{});
+}
+
+}  // namespace
+
+TEST(PresetJson, EveryStepOfEveryScaleSurvivesARoundTrip) {
+    ExpectRoundTrip(DefaultImage(), "default");
+    // A few hundred images whose fields together take every step of every scale (the
+    // delay every 257th step and its top), each written as JSON and read back.
+    Sweeper sweeper;
+    for (int n = 0; !sweeper.Done(); ++n) ExpectRoundTrip(sweeper.Next(), "image " + std::to_string(n));
+}
+
+TEST(PresetJson, ForeignBytesSurviveAsRawSteps) {
+    // Values no scale or list holds (a damaged or foreign file): kept as {"steps": N}.
+    std::mt19937 random(7);
+    for (int seed = 0; seed < 20; ++seed) {
+        Image image;
+        for (auto& b : image) b = static_cast<std::uint8_t>(random());
+        ExpectRoundTrip(image, "random image " + std::to_string(seed));
+    }
+    Image image = DefaultImage();
+    WriteWord(image, layout::Polarity(0), 2);
+    WriteWord(image, layout::kInputMutes, 0xFFFF);
+    WriteWord(image, layout::PeqBypassMask(4), 0x8001);
+    image[layout::Band(1, 0) + 4] = 101;  // Q index past the table
+    image[layout::Name(0)] = 0xE9;         // a byte above 0x7F in a name
+    image[layout::Name(0) + 1] = 0x00;     // and one after an early terminator
+    image[layout::Name(0) + 2] = 'x';
+    ExpectRoundTrip(image, "odd fields");
+    const auto doc = Document(image);
+    EXPECT_EQ(doc["inputs"][0]["inverted"], (Json{{"steps", 2}}));
+    EXPECT_EQ(doc["inputs"][1]["peq"][0]["q"], (Json{{"steps", 101}}));
+    EXPECT_EQ(doc["unused_mute_bits"]["inputs"], 0xFFF0);
+    EXPECT_EQ(doc["outputs"][0]["peq_unused_bypass_bits"], 0x8000);
+    EXPECT_EQ(doc["inputs"][0]["name"], std::string("\xC3\xA9\0x", 4));
+}
+
+TEST(PresetJson, DefaultDocumentReadsAsAPersonExpects) {
+    const auto doc = Document(DefaultImage());
+    EXPECT_EQ(doc["format"], "merida-preset");
+    EXPECT_EQ(doc["version"], 1);
+    EXPECT_EQ(doc["name"], "Default Preset");
+    const auto& a = doc["inputs"][0];
+    EXPECT_EQ(a["channel"], "A");
+    EXPECT_EQ(a["name"], "InA");
+    EXPECT_EQ(a["gain_db"], 0.0);
+    EXPECT_EQ(a["link"], (Json{"A"}));
+    EXPECT_EQ(a["gate"]["threshold_db"], -90.0);
+    EXPECT_EQ(a["gate"]["release_ms"], 100);
+    EXPECT_EQ(a["peq"][4]["frequency_hz"], 1000.0);
+    EXPECT_EQ(a["peq"][4]["q"], 3.0);
+    EXPECT_EQ(a["peq"][4]["type"], "Peak");
+    EXPECT_EQ(a["geq_db"]["31.5"], 0.0);
+    EXPECT_EQ(a["high_pass"]["slope"], "Bypass");
+    EXPECT_EQ(a["low_pass"]["frequency_hz"], 20158.74);
+    const auto& out3 = doc["outputs"][2];
+    EXPECT_EQ(out3["channel"], "3");
+    EXPECT_EQ(out3["routing"], (Json{"C"}));
+    EXPECT_EQ(out3["mix_db"]["D"], 0.0);
+    EXPECT_EQ(out3["compressor"]["ratio"], "1:1.0");
+    EXPECT_EQ(out3["compressor"]["threshold_db"], 20.0);
+    EXPECT_EQ(out3["limiter"]["attack_ms"], 50);
+    EXPECT_FALSE(doc.contains("unused_mute_bits"));
+}
+
+TEST(PresetJson, EditedValuesGoToTheNearestStep) {
+    auto doc = Document(DefaultImage());
+    auto& a = doc["inputs"][0];
+    a["gain_db"] = -3.5;                  // fine slope: 0.1 dB steps
+    a["peq"][0]["frequency_hz"] = 1010;   // between steps: nearest (1000 Hz)
+    a["peq"][0]["gain_db"] = 3.04;        // nearest 0.1 dB
+    a["peq"][0]["q"] = 1.41;              // nearest table entry 1.4
+    a["peq"][0]["bypass"] = true;
+    a["peq"][0]["type"] = "HP -12dB";
+    a["high_pass"]["slope"] = "LK -24";
+    a["delay_ms"] = 2.5;
+    a["link"] = Json{"A", "B", "D"};
+    a["mute"] = true;
+    a["inverted"] = true;
+    a["name"] = "Kick";
+    auto& o = doc["outputs"][7];
+    o["gain_db"] = -40.5;                 // coarse slope: 0.5 dB steps below -20 dB
+    o["mix_db"]["B"] = -60;
+    o["routing"] = Json::array();
+    o["compressor"]["ratio"] = "Limit";
+    o["limiter"]["knee_db"] = 12;
+    o["mute"] = true;
+    doc["name"] = "Edited";
+
+    const Image image = FromDocument(doc);
+    using namespace layout;
+    EXPECT_EQ(ReadWord(image, Gain(0)), 280 - 35);
+    const auto b = PeqBand::Read(image, Band(0, 0));
+    EXPECT_EQ(b.frequency, 170);
+    EXPECT_EQ(b.gain, 150);
+    EXPECT_EQ(b.q, 22);
+    EXPECT_EQ(b.type, 6);
+    EXPECT_EQ(ReadWord(image, PeqBypassMask(0)), 0x0001);
+    EXPECT_EQ(XoverParams::Read(image, Xover(0)).highPassType, 10);
+    EXPECT_EQ(ReadWord(image, Delay(0)), 240);
+    EXPECT_EQ(ReadWord(image, Link(0)), 0x000B);
+    EXPECT_EQ(ReadWord(image, Polarity(0)), 1);
+    EXPECT_EQ(ReadWord(image, kInputMutes), 0x0001);
+    EXPECT_EQ(ReadWord(image, kOutputMutes), 0x0080);
+    EXPECT_EQ(std::string(image.begin() + Name(0), image.begin() + Name(0) + 8), std::string("Kick\0\0\0\0", 8));
+    EXPECT_EQ(ReadWord(image, Gain(11)), 280 - 241);
+    EXPECT_EQ(ReadWord(image, Channel(11) + out::kMix + 2), 0);
+    EXPECT_EQ(ReadWord(image, Channel(11) + out::kRouting), 0);
+    EXPECT_EQ(CompParams::Read(image, Channel(11) + out::kComp).ratio, 15);
+    EXPECT_EQ(LimitParams::Read(image, Channel(11) + out::kLimit).knee, 12);
+    EXPECT_EQ(std::string(image.begin() + 2, image.begin() + 16), std::string("Edited\0\0\0\0\0\0\0\0", 14));
+}
+
+TEST(PresetJson, BadValuesAreRefusedWithTheFieldNamed) {
+    struct Case {
+        const char* pointer;  // JSON pointer of the field to change
+        Json value;           // null: remove the field
+        const char* error;    // how the message starts
+    };
+    const Json kRemove;
+    const Case cases[] = {
+        {"/inputs/1/peq/3/gain_db", 13, "inputs[1].peq[3].gain_db: 13 is outside -12 to 12 dB"},
+        {"/outputs/0/compressor/ratio", kRemove, "outputs[0].compressor.ratio: missing"},
+        {"/outputs/0/compressor/ratio", "1:4", "outputs[0].compressor.ratio: \"1:4\" is not a ratio (\"1:1.0\" ... \"1:20\", \"Limit\")"},
+        {"/inputs/0/gian_db", 1, "inputs[0].gian_db: unknown field"},
+        {"/inputs/2/gain_db", "loud", "inputs[2].gain_db: expected a number in dB, found a text"},
+        {"/inputs/2/gain_db", 12.06, "inputs[2].gain_db: 12.06 is outside -60 to 12 dB"},
+        {"/outputs/3/mix_db/A", 0.1, "outputs[3].mix_db.A: 0.1 is outside -60 to 0 dB"},
+        {"/outputs/3/mix_db/E", 0, "outputs[3].mix_db.E: unknown field"},
+        {"/outputs/3/routing", Json{"A", "E"}, "outputs[3].routing[1]: \"E\" is not one of \"A\", \"B\", \"C\", \"D\""},
+        {"/outputs/1/link", Json{"9"}, "outputs[1].link[0]: \"9\" is not one of \"1\", \"2\", \"3\", \"4\", \"5\", \"6\", \"7\", \"8\""},
+        {"/inputs/0/high_pass/slope", "BW -7", "inputs[0].high_pass.slope: \"BW -7\" is not one of \"Bypass\", \"BW -6\""},
+        {"/inputs/0/peq/0/type", 3, "inputs[0].peq[0].type: expected a text, found a number"},
+        {"/inputs/0/peq/0/frequency_hz", 0, "inputs[0].peq[0].frequency_hz: 0 is outside 19.69 to 20158.74 Hz"},
+        {"/inputs/0/peq/0/frequency_hz", 21000, "inputs[0].peq[0].frequency_hz: 21000 is outside 19.69 to 20158.74 Hz"},
+        {"/inputs/0/peq/0/q", {{"steps", 256}}, "inputs[0].peq[0].q.steps: expected a whole number from 0 to 255"},
+        {"/inputs/0/peq/0/q", {{"step", 3}}, "inputs[0].peq[0].q.step: unknown field"},
+        {"/inputs/0/peq/0/bypass", 1, "inputs[0].peq[0].bypass: expected true or false, found a number"},
+        {"/inputs/0/peq/8", Json::object(), "inputs[0].peq: expected 8 entries, found 9"},
+        {"/inputs/3/geq_db/31.5", kRemove, "inputs[3].geq_db.31.5: missing"},
+        {"/inputs/3/geq_db/30", 0, "inputs[3].geq_db.30: unknown field"},
+        {"/inputs/0/gate/hold_ms", 5, "inputs[0].gate.hold_ms: 5 is outside 10 to 999 ms"},
+        {"/inputs/0/delay_ms", 680.01, "inputs[0].delay_ms: 680.01 is outside 0 to 680 ms"},
+        {"/inputs/0/delay_ms", -0.1, "inputs[0].delay_ms: -0.1 is outside 0 to 680 ms"},
+        {"/outputs/0/limiter/knee_db", 13, "outputs[0].limiter.knee_db: 13 is outside 0 to 12 dB"},
+        {"/inputs/1/channel", "A", "inputs[1].channel: expected \"B\" (channels are listed in order)"},
+        {"/inputs/1/name", "Ninechars", "inputs[1].name: \"Ninechars\" is longer than 8 characters"},
+        {"/inputs/1/name", "\xE2\x82\xAC", "inputs[1].name: only characters up to U+00FF can be stored"},
+        {"/name", "Fifteen chars!!", "name: \"Fifteen chars!!\" is longer than 14 characters"},
+        {"/version", 2, "version: expected 1 (this program reads format version 1)"},
+        {"/format", "other", "format: expected \"merida-preset\""},
+        {"/inputs/3", kRemove, "inputs: expected 4 entries, found 3"},
+        {"/outputs", Json::object(), "outputs: expected a list, found an object"},
+        {"/inputs/0/mute", "no", "inputs[0].mute: expected true or false, found a text"},
+        {"/unused_mute_bits", {{"inputs", 1}, {"outputs", 0}}, "unused_mute_bits.inputs: expected a whole number"},
+    };
+    const auto good = Document(DefaultImage());
+    for (const auto& c : cases) {
+        auto doc = good;
+        const Json::json_pointer ptr(c.pointer);
+        if (c.value.is_null()) {
+            auto& parent = doc[ptr.parent_pointer()];
+            if (parent.is_array()) parent.erase(std::stoul(ptr.back()));
+            else parent.erase(ptr.back());
+        } else {
+            doc[ptr] = c.value;
+        }
+        const auto r = PresetFromJson(doc.dump(), DefaultImage());
+        EXPECT_FALSE(r.image) << c.pointer;
+        EXPECT_EQ(r.error.rfind(c.error, 0), 0u) << c.pointer << ": " << r.error;
+        EXPECT_EQ(r.error.find('\n'), std::string::npos);
+    }
+}
+
+TEST(PresetJson, MalformedJsonIsRefused) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"", "bad JSON: parse error at line 1, column 1"},
+        {"{\"format\": \"merida-preset\",", "bad JSON: parse error at line 1, column 28"},
+        {"[1, 2]", "document: expected an object, found a list"},
+        {"{}", "format: missing"},
+        {"{\"format\": \"merida-preset\", \"version\": 1, \"name\": 5}", "name: expected a text, found a number"},
+    };
+    for (const auto& [text, error] : cases) {
+        const auto r = PresetFromJson(text, DefaultImage());
+        EXPECT_FALSE(r.image) << text;
+        EXPECT_EQ(r.error.rfind(error, 0), 0u) << text << " -> " << r.error;
+    }
+}
