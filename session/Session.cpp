@@ -149,6 +149,7 @@ void Session::HandleReply(ByteView frame) {
     if (reply.id != unitId_) {
         // Another unit answers on this line: the search drops the candidate.
         timers_->comScan->Start(timing::kComScan);
+        view_.OtherUnitAnswered(reply.id);
         return;
     }
     switch (reply.code) {

@@ -125,6 +125,8 @@ public:
     virtual void SearchFailed() {}
     // The link was lost or closed after the unit had answered.
     virtual void ConnectionClosed() {}
+    // A reply came from another unit ID than the one selected (and was dropped).
+    virtual void OtherUnitAnswered(std::uint8_t /*unitId*/) {}
 };
 
 }  // namespace merida

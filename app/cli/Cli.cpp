@@ -20,6 +20,19 @@ constexpr std::array kSubcommands{
     Subcommand{"response", "FILE.prs --channel CH  a channel's response curve as CSV", RunResponse},
     Subcommand{"frame", "CODE [BYTE ...] [--id N] encode a frame (hex arguments)", RunFrame},
     Subcommand{"decode", "HEX ...                  decode a frame", RunDecode},
+    Subcommand{"info", "CONNECTION                 the unit's identity, lock state and presets", RunInfo},
+    Subcommand{"pull", "OUT.prs CONNECTION         the unit's live settings into a preset file", RunPull},
+    Subcommand{"push", "IN.prs CONNECTION          play a preset file to the unit and check it", RunPush},
+    Subcommand{"backup", "OUT.unt CONNECTION       every stored preset into a unit file", RunBackup},
+    Subcommand{"restore", "IN.unt CONNECTION       write a unit file into the unit and check it", RunRestore},
+    Subcommand{"recall", "N CONNECTION             recall preset N (0 = F00)", RunRecall},
+    Subcommand{"store", "N NAME CONNECTION         store the live settings as preset N", RunStore},
+    Subcommand{"factory-reset", "CONNECTION        reset the unit to its factory settings", RunFactoryReset},
+    Subcommand{"levels", "[--count N] CONNECTION   the level meters, one line per poll", RunLevels},
+    Subcommand{"tone", "analog|pink|white|sine [FREQ] CONNECTION   the test tone", RunTone},
+    Subcommand{"lock", "CODE CONNECTION            lock the unit", RunLock},
+    Subcommand{"unlock", "CODE CONNECTION          unlock the unit", RunUnlock},
+    Subcommand{"copy", "FROM TO CONNECTION         copy a channel onto another (InA..Out8)", RunCopy},
 };
 
 void PrintHelp(std::ostream& out) {

@@ -28,6 +28,20 @@ int RunPreset(const Args& args, Io io);
 int RunConvert(const Args& args, Io io);
 int RunUnit(const Args& args, Io io);
 int RunResponse(const Args& args, Io io);
+// Online commands (OnlineCommands.cpp): they talk to a unit.
+int RunInfo(const Args& args, Io io);
+int RunPull(const Args& args, Io io);
+int RunPush(const Args& args, Io io);
+int RunBackup(const Args& args, Io io);
+int RunRestore(const Args& args, Io io);
+int RunRecall(const Args& args, Io io);
+int RunStore(const Args& args, Io io);
+int RunFactoryReset(const Args& args, Io io);
+int RunLevels(const Args& args, Io io);
+int RunTone(const Args& args, Io io);
+int RunLock(const Args& args, Io io);
+int RunUnlock(const Args& args, Io io);
+int RunCopy(const Args& args, Io io);
 
 // The whole program: argv[0] is the program name.
 int Main(const Args& argv, Io io);

@@ -1,0 +1,475 @@
+#include "app/cli/OnlineCommandsRunner.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QTimer>
+
+#include <charconv>
+#include <cstdio>
+#include <iostream>
+#include <ostream>
+
+#include <unistd.h>
+
+#include "link/hid/HidApiController.h"
+#include "link/hid/LUsbProc.h"
+#include "link/qt/QtScheduler.h"
+#include "link/serial/LCommProc.h"
+#include "link/tcp/LNetProc.h"
+#include "session/AnsiText.h"
+
+namespace merida::cli {
+namespace {
+
+std::optional<long> ParseLong(std::string_view text, long min, long max) {
+    long value = 0;
+    const auto* end = text.data() + text.size();
+    const auto [ptr, ec] = std::from_chars(text.data(), end, value);
+    if (text.empty() || ec != std::errc() || ptr != end || value < min || value > max) return std::nullopt;
+    return value;
+}
+
+// What the progress bar says for each status the session shows.
+std::string_view StatusText(std::string_view key) {
+    if (key == "SID_UPLOAD_PARAMETER") return "Reading the unit";
+    if (key == "SID_UPLOAD_PRESET") return "Reading presets";
+    if (key == "SID_DOWNLOAD_PRESET") return "Writing presets";
+    if (key == "SID_STORE_PRESET") return "Storing the preset";
+    if (key == "SID_LOAD_PRESET") return "Recalling the preset";
+    if (key == "SID_DOWNLOAD_PARAMETER") return "Writing parameters";
+    return "Working";
+}
+
+// Passes everything to a serial link and keeps why its port did not open.
+class SerialLink final : public Link {
+public:
+    SerialLink(std::unique_ptr<LCommProc> link, std::string& openError)
+        : link_(std::move(link)), openError_(openError) {}
+    LinkKind Kind() const override { return link_->Kind(); }
+    bool Open() override {
+        const bool ok = link_->Open();
+        if (!ok) openError_ = link_->OpenError().toStdString();
+        return ok;
+    }
+    void Close() override { link_->Close(); }
+    bool IsOpen() const override { return link_->IsOpen(); }
+    void Post(ByteView frame, bool keep) override { link_->Post(frame, keep); }
+    void SetTimeOut(int ms) override { link_->SetTimeOut(ms); }
+    void SetRetries(int n) override { link_->SetRetries(n); }
+    void SetPollSuspended(bool suspended) override { link_->SetPollSuspended(suspended); }
+    void SetUnitId(std::uint8_t id) override { link_->SetUnitId(id); }
+    void SetExtraResends(int n) override { link_->SetExtraResends(n); }
+    void SetTrafficLog(std::function<void(std::string_view)> sink) override { link_->SetTrafficLog(std::move(sink)); }
+
+private:
+    std::unique_ptr<LCommProc> link_;
+    std::string& openError_;
+};
+
+}  // namespace
+
+std::optional<std::string> ParseOnlineOptions(const Args& args, OnlineOptions& options, bool allowCount) {
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        auto value = [&](std::string& out) -> bool {
+            if (i + 1 >= args.size()) return false;
+            out = args[++i];
+            return true;
+        };
+        std::string v;
+        if (a == "--address") {
+            if (!value(v) || v.empty()) return "--address needs HOST or HOST:PORT";
+            // HOST, HOST:PORT, a bare IPv6 address, or [IPv6]:PORT.
+            std::string host = v;
+            std::optional<std::string_view> port;
+            if (v.front() == '[') {
+                const auto close = v.find(']');
+                if (close == std::string::npos) return "--address " + v + ": missing ]";
+                host = v.substr(1, close - 1);
+                if (close + 1 < v.size()) {
+                    if (v[close + 1] != ':') return "--address " + v + ": expected :PORT after ]";
+                    port = std::string_view(v).substr(close + 2);
+                }
+            } else if (const auto colon = v.find(':');
+                       colon != std::string::npos && v.find(':', colon + 1) == std::string::npos) {
+                host = v.substr(0, colon);
+                port = std::string_view(v).substr(colon + 1);
+            }
+            if (port) {
+                const auto number = ParseLong(*port, 1, 65535);
+                if (!number) return "the port in --address " + v + " must be a number from 1 to 65535";
+                options.port = static_cast<std::uint16_t>(*number);
+            }
+            if (host.empty()) return "--address needs a host name or address";
+            options.host = host;
+        } else if (a == "--serial") {
+            if (!value(v) || v.empty()) return "--serial needs a device path";
+            options.serial = v;
+        } else if (a == "--usb") {
+            options.usb = true;
+        } else if (a == "--id") {
+            if (!value(v)) return "--id needs a number";
+            const auto id = ParseLong(v, 1, 254);
+            if (!id) return "the unit ID must be a number from 1 to 254";
+            options.unitId = static_cast<std::uint8_t>(*id);
+        } else if (a == "--code") {
+            if (!value(v)) return "--code needs the unit's lock code";
+            options.code = v;
+        } else if (a == "--trace") {
+            options.trace = true;
+        } else if (allowCount && a == "--count") {
+            if (!value(v)) return "--count needs a number";
+            const auto count = ParseLong(v, 1, 1000000000);
+            if (!count) return "--count must be a positive number";
+            options.count = *count;
+        } else if (a.size() > 1 && a[0] == '-' && a != "-") {
+            return "unknown option " + a;
+        } else {
+            options.positional.push_back(a);
+        }
+    }
+    if (!options.host && !options.serial && !options.usb)
+        return "say where the unit is: --address HOST[:PORT], --serial DEVICE or --usb";
+    return std::nullopt;
+}
+
+// ---- Links ------------------------------------------------------------------------------------
+
+class OnlineRun::Provider final : public LinkProvider {
+public:
+    Provider(const OnlineOptions& options, Scheduler& scheduler, HidController* hid)
+        : options_(options), scheduler_(scheduler), hid_(hid) {}
+
+    bool UsbDeviceClaimed() const override { return hid_ && hid_->IsClaimed(); }
+    bool NetworkAddressKnown() const override { return options_.host.has_value(); }
+    std::vector<std::string> SerialPorts() override {
+        if (options_.serial) return {*options_.serial};
+        return {};
+    }
+    std::unique_ptr<Link> CreateLink(LinkKind kind, const std::string& port, LinkOwner& owner,
+                                     std::uint8_t unitId) override {
+        switch (kind) {
+            case LinkKind::Network:
+                return std::make_unique<LNetProc>(owner, scheduler_, unitId, QString::fromStdString(*options_.host),
+                                                  options_.port);
+            case LinkKind::Serial:
+                return std::make_unique<SerialLink>(
+                    std::make_unique<LCommProc>(owner, scheduler_, unitId, QString::fromStdString(port)), openError);
+            case LinkKind::Usb:
+                if (!hid_) return nullptr;
+                return std::make_unique<LUsbProc>(owner, scheduler_, unitId, *hid_);
+        }
+        return nullptr;
+    }
+    void RecheckDevices() override {
+        if (hid_) hid_->CheckDevices();
+    }
+
+    std::string openError;
+
+private:
+    const OnlineOptions& options_;
+    Scheduler& scheduler_;
+    HidController* hid_;
+};
+
+// ---- The run ----------------------------------------------------------------------------------
+
+namespace {
+// Qt's own warnings (a socket written before it connected ...) are noise on a command
+// line; they are shown with --trace only.
+void QuietMessages(QtMsgType type, const QMessageLogContext&, const QString& message) {
+    if (type == QtFatalMsg || type == QtCriticalMsg) std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
+}
+
+int gArgc = 1;
+char gProgram[] = "merida-cli";
+char* gArgv[] = {gProgram, nullptr};
+}  // namespace
+
+OnlineRun::OnlineRun(const OnlineOptions& options, Io io, OnlineEnvironment env)
+    : options_(options), io_(io), env_(env) {
+    if (!QCoreApplication::instance()) app_ = std::make_unique<QCoreApplication>(gArgc, gArgv);
+    scheduler_ = std::make_unique<QtScheduler>();
+    HidController* hid = nullptr;
+    if (options_.usb) {
+        if (env_.hid) {
+            hid = env_.hid;
+        } else {
+            ownHid_ = std::make_unique<HidApiController>();
+            hid = ownHid_.get();
+        }
+    }
+    provider_ = std::make_unique<Provider>(options_, *scheduler_, hid);
+    session_ = std::make_unique<Session>(model_, *this, *scheduler_, *provider_);
+    session_->SetUnitId(options_.unitId);
+    if (options_.trace)
+        session_->SetTrafficLog([this](std::string_view line) { io_.err << line << std::endl; });
+    terminal_ = &io_.err == &std::cerr && ::isatty(STDERR_FILENO) == 1;
+    if (!options_.trace) previousHandler_ = qInstallMessageHandler(QuietMessages);
+}
+
+OnlineRun::~OnlineRun() {
+    if (!options_.trace) qInstallMessageHandler(previousHandler_);
+    session_.reset();
+    provider_.reset();
+    ownHid_.reset();
+    // Links destroyed above may have deferred their last calls; let them run now.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    scheduler_.reset();
+}
+
+std::string OnlineRun::Where() const {
+    std::vector<std::string> places;
+    if (options_.usb) places.push_back("USB");
+    if (options_.host) places.push_back(*options_.host + ":" + std::to_string(options_.port));
+    if (options_.serial) places.push_back(*options_.serial);
+    std::string out;
+    for (std::size_t i = 0; i < places.size(); ++i) out += (i ? (i + 1 == places.size() ? " or " : ", ") : "") + places[i];
+    return out;
+}
+
+int OnlineRun::Fail(const std::string& message, int status) {
+    if (!failed_) {
+        DrawProgress(true);
+        failed_ = true;
+        status_ = status;
+        failure_ = message;
+        if (!quiet_) io_.err << "merida-cli: " << message << std::endl;
+    }
+    return status_;
+}
+
+void OnlineRun::ClearFailure() {
+    failed_ = false;
+    stalled_ = false;
+    failure_.clear();
+    status_ = kExitOk;
+}
+
+int OnlineRun::Report() {
+    if (failed_ && quiet_) io_.err << "merida-cli: " << failure_ << std::endl;
+    return status_;
+}
+
+bool OnlineRun::RunUntil(const std::function<bool()>& done) {
+    Run(done);
+    return !failed_;
+}
+
+void OnlineRun::Run(const std::function<bool()>& done) {
+    if (failed_ || done()) return;
+    QEventLoop loop;
+    QTimer check;
+    // Woken by the view calls below; the timer only notices a stall.
+    check.setInterval(50);
+    lastProgress_ = scheduler_->Now();
+    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
+        if (failed_ || done()) {
+            loop.quit();
+            return;
+        }
+        if (scheduler_->Now() - lastProgress_ > env_.stallMs) {
+            stalled_ = true;
+            Fail("the unit stopped answering what was asked of it");
+            loop.quit();
+        }
+    });
+    check.start();
+    loop.exec();
+}
+
+void OnlineRun::Progressed() { lastProgress_ = scheduler_->Now(); }
+
+void OnlineRun::Pause(int ms) {
+    const auto until = scheduler_->Now() + ms;
+    Run([&] { return scheduler_->Now() >= until; });
+}
+
+bool OnlineRun::Connect(const std::optional<std::string>& code) {
+    code_ = code;
+    codeSubmitted_ = false;
+    lockedWithoutCode_ = false;
+    closed_ = false;
+    if (options_.usb && provider_) {
+        HidController* hid = env_.hid ? env_.hid : ownHid_.get();
+        const auto claim = hid->ClaimUnit();
+        if (!claim.Ok() && !options_.host && !options_.serial) {
+            Fail(claim.error == HidClaimError::NotFound ? "no MERIDA is plugged in over USB" : claim.message.toStdString());
+            return false;
+        }
+    }
+    awaited_ = SessionSequence::ReadAll;
+    sequenceDone_ = false;
+    session_->ConnectClick();
+    Run([&] { return sequenceDone_; });
+    awaited_.reset();
+    return !failed_ && sequenceDone_;
+}
+
+bool OnlineRun::WaitFor(SessionSequence sequence) {
+    if (failed_) return false;
+    awaited_ = sequence;
+    sequenceDone_ = false;
+    Run([&] { return sequenceDone_; });
+    awaited_.reset();
+    return !failed_ && sequenceDone_;
+}
+
+bool OnlineRun::WaitForClose() {
+    expectClose_ = true;
+    Run([&] { return closed_ || !session_->ActiveLinkKind(); });
+    expectClose_ = false;
+    return !failed_;
+}
+
+void OnlineRun::Disconnect() {
+    if (!session_->IsOnline()) return;
+    expectClose_ = true;
+    session_->ConnectClick();
+    WaitForClose();
+}
+
+void OnlineRun::Finish() {
+    DrawProgress(true);
+    if (!session_->ActiveLinkKind()) return;
+    expectClose_ = true;
+    const bool wasFailed = failed_;
+    failed_ = false;  // run the loop for the goodbye even after a failure
+    if (session_->IsOnline()) session_->ConnectClick();
+    const auto until = scheduler_->Now() + 2000;
+    Run([&] { return !session_->ActiveLinkKind() || scheduler_->Now() >= until; });
+    if (session_->ActiveLinkKind()) session_->CloseAllLinks();
+    failed_ = failed_ || wasFailed;
+}
+
+// ---- SessionView ------------------------------------------------------------------------------
+
+void OnlineRun::SetScanStatus(std::string_view key, std::string_view) {
+    Progressed();
+    // A serial port that does not open: the search would only wait out its watchdog.
+    if (key == "SID_LINK_BROKEN" && session_->IsSearching() && !options_.host && !options_.usb) {
+        Fail("cannot open " + *options_.serial +
+             (provider_->openError.empty() ? std::string() : ": " + provider_->openError));
+    }
+}
+
+void OnlineRun::ShowOnline(std::string_view) { Progressed(); }
+
+void OnlineRun::ShowInformation(std::string_view key) {
+    const std::string identity = "\"" + session_->Identity() + "\"";
+    if (key == "SID_INFO_ERROR_UNIT")
+        Fail("the device at " + Where() + " is not a MERIDA (it calls itself " + identity + ")");
+    else if (key == "SID_INFO_ERROR_VERSION")
+        Fail("the unit at " + Where() + " speaks another protocol version (it calls itself " + identity +
+             "; this program speaks MERIDA V010)");
+    else if (key == "SID_INFO_NO_SAVE_EXIST")
+        Fail("the unit holds no stored preset: there is nothing to back up");
+    else if (key == "SID_INFO_CON_FIRST")
+        Fail("no unit is connected");
+    else if (key == "SID_INFO_ERROR_DOWNLAOD" || key == "SID_INFO_ERROR_FILE")
+        Fail("the file is not a MERIDA file", kExitUsage);
+    else
+        Fail(std::string(key));
+}
+
+void OnlineRun::SetProgressStatus(std::string_view key) {
+    progressKey_ = key;
+    Progressed();
+}
+
+void OnlineRun::SetProgress(int position, int maximum) {
+    progressPosition_ = position;
+    progressMaximum_ = maximum;
+    Progressed();
+    if (!progressKey_.empty()) DrawProgress(false);
+}
+
+void OnlineRun::CloseProgressDialog() { DrawProgress(true); }
+
+void OnlineRun::DrawProgress(bool final) {
+    if (!terminal_) return;
+    if (final) {
+        if (progressShown_) io_.err << "\r\033[K" << std::flush;
+        progressShown_ = false;
+        return;
+    }
+    constexpr int kWidth = 30;
+    const int maximum = std::max(progressMaximum_, 1);
+    const int position = std::clamp(progressPosition_, 0, maximum);
+    const int filled = position * kWidth / maximum;
+    io_.err << "\r" << StatusText(progressKey_) << " [" << std::string(static_cast<std::size_t>(filled), '#')
+            << std::string(static_cast<std::size_t>(kWidth - filled), '.') << "] " << position << "/" << maximum
+            << "\033[K" << std::flush;
+    progressShown_ = true;
+}
+
+void OnlineRun::ShowUnlockPrompt() {
+    Progressed();
+    if (code_ && !codeSubmitted_) {
+        codeSubmitted_ = true;
+        session_->SubmitUnlockCode(*code_);
+        return;
+    }
+    lockedWithoutCode_ = true;
+    Fail("the unit is locked: give its code with --code CODE, or unlock it with 'merida-cli unlock CODE'");
+    expectClose_ = true;
+    session_->CancelUnlock();
+}
+
+void OnlineRun::ShowUnlockResult(UnlockOutcome outcome) {
+    Progressed();
+    switch (outcome) {
+        case UnlockOutcome::Accepted: break;
+        case UnlockOutcome::Refused:
+            Fail("the unit refused the lock code");
+            expectClose_ = true;
+            session_->CancelUnlock();
+            break;
+        case UnlockOutcome::TimedOut:
+            Fail("the unit did not answer the lock code");
+            expectClose_ = true;  // the session disconnects by itself
+            break;
+    }
+}
+
+void OnlineRun::ShowMeters(const MeterFrame& meters) {
+    Progressed();
+    if (onMeters_ && !onMeters_(meters)) sequenceDone_ = true;
+}
+
+void OnlineRun::ResetPresetNames() {
+    for (std::size_t i = 1; i < presetNames_.size(); ++i) presetNames_[i] = "Default Preset";
+}
+
+void OnlineRun::SetPresetName(int number, std::string_view name) {
+    Progressed();
+    if (number >= 1 && number <= 20) presetNames_[static_cast<std::size_t>(number)] = name;
+}
+
+void OnlineRun::ShowCurrentPreset(std::string_view label, std::string_view name) {
+    currentLabel_ = label;
+    currentName_ = name;
+}
+
+void OnlineRun::SaveUnitFile(ByteView unitFile) { uploaded_.assign(unitFile.begin(), unitFile.end()); }
+
+void OnlineRun::SequenceFinished(SessionSequence sequence) {
+    Progressed();
+    if (awaited_ && *awaited_ == sequence) sequenceDone_ = true;
+}
+
+void OnlineRun::SearchFailed() {
+    if (otherUnitId_)
+        Fail("the unit at " + Where() + " has ID " + std::to_string(*otherUnitId_) + ", not " +
+             std::to_string(options_.unitId) + " (give --id " + std::to_string(*otherUnitId_) + ")");
+    else
+        Fail("no unit answered at " + Where());
+}
+
+void OnlineRun::ConnectionClosed() {
+    closed_ = true;
+    if (!expectClose_) Fail("the connection to the unit was lost");
+}
+
+}  // namespace merida::cli
