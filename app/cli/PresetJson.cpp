@@ -10,7 +10,6 @@
 #include <cmath>
 #include <cstdio>
 #include <initializer_list>
-#include <set>
 #include <string>
 
 #include "app/cli/PresetDoc.h"
