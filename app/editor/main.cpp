@@ -1,0 +1,277 @@
+// merida-editor: the main window, connected to the unit by itself at start-up.
+//
+// Without options the program starts as it always has: English, unit ID 1, the unit at
+// 192.168.1.101, and the automatic connection search 300 ms after the window is up.
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QHostAddress>
+#include <QMessageBox>
+#include <QPainter>
+#include <QScreen>
+#include <QSplashScreen>
+#include <QTimer>
+#include <cstdio>
+#include <exception>
+#include <optional>
+#include <time.h>
+#include <unistd.h>
+
+#include "link/hid/HidApiController.h"
+#include "link/qt/QtScheduler.h"
+#include "session/Session.h"
+#include "ui/DialogRunner.h"
+#include "ui/EditorLinks.h"
+#include "ui/TfmMain.h"
+#include "ui/TfmNetwork.h"
+#include "ui/Theme.h"
+
+namespace {
+
+using merida::TfmMain;
+
+// An exception that escapes an event handler is shown and the program keeps running.
+class EditorApplication final : public QApplication {
+public:
+    using QApplication::QApplication;
+    bool notify(QObject* receiver, QEvent* event) override {
+        try {
+            return QApplication::notify(receiver, event);
+        } catch (const std::exception& e) {
+            QMessageBox::critical(nullptr, applicationName(), QString::fromLocal8Bit(e.what()));
+        } catch (...) {
+            QMessageBox::critical(nullptr, applicationName(), QStringLiteral("Unknown error"));
+        }
+        return false;
+    }
+};
+
+// Milliseconds since this process was created, from the kernel's record of its start
+// (10 ms resolution); negative when it cannot be read.
+double MillisSinceProcessStart() {
+    QFile stat(QStringLiteral("/proc/self/stat"));
+    if (!stat.open(QIODevice::ReadOnly)) return -1;
+    const QByteArray text = stat.readAll();
+    // Field 22 (starttime) counts after the command name, which may hold blanks.
+    const qsizetype close = text.lastIndexOf(')');
+    if (close < 0) return -1;
+    const QList<QByteArray> fields = text.mid(close + 2).split(' ');
+    if (fields.size() < 20) return -1;
+    const double ticks = fields[19].toDouble();
+    timespec now{};
+    clock_gettime(CLOCK_BOOTTIME, &now);
+    const double nowMs = static_cast<double>(now.tv_sec) * 1000.0 + static_cast<double>(now.tv_nsec) / 1e6;
+    return nowMs - ticks * 1000.0 / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+QPixmap SplashPicture() {
+    QPixmap pixmap(420, 220);
+    pixmap.fill(merida::theme::kWindow);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(merida::theme::kBlockBorder, 2));
+    p.drawRect(pixmap.rect().adjusted(1, 1, -2, -2));
+    QFont title(QStringLiteral("DejaVu Sans"), 18, QFont::Bold);
+    p.setFont(title);
+    p.setPen(merida::theme::kText);
+    p.drawText(QRect(0, 40, 420, 40), Qt::AlignCenter, QStringLiteral("MERIDA Processor Editor"));
+    QFont small(QStringLiteral("DejaVu Sans"), 10);
+    p.setFont(small);
+    p.setPen(merida::theme::kSelectedCaption);
+    p.drawText(QRect(0, 86, 420, 24), Qt::AlignCenter, QStringLiteral("V 1.05"));
+    p.setPen(merida::theme::kDimText);
+    p.drawText(QRect(0, 118, 420, 24), Qt::AlignCenter, QStringLiteral("Halvane Professional Audio"));
+    p.drawText(QRect(0, 170, 420, 24), Qt::AlignCenter, QStringLiteral("Loading Program...."));
+    return pixmap;
+}
+
+struct AddressOption {
+    std::array<int, 4> octets{};
+    std::optional<quint16> port;
+};
+
+// "HOST" or "HOST:PORT"; HOST an IPv4 address or "localhost".
+std::optional<AddressOption> ParseAddress(const QString& text) {
+    QString host = text;
+    AddressOption result;
+    const qsizetype colon = text.lastIndexOf(QLatin1Char(':'));
+    if (colon >= 0) {
+        bool ok = false;
+        const uint port = text.mid(colon + 1).toUInt(&ok);
+        if (!ok || port == 0 || port > 65535) return std::nullopt;
+        result.port = static_cast<quint16>(port);
+        host = text.left(colon);
+    }
+    if (host == QLatin1String("localhost")) host = QStringLiteral("127.0.0.1");
+    QHostAddress address;
+    if (!address.setAddress(host) || address.protocol() != QAbstractSocket::IPv4Protocol) return std::nullopt;
+    const quint32 v = address.toIPv4Address();
+    result.octets = {static_cast<int>((v >> 24) & 0xFF), static_cast<int>((v >> 16) & 0xFF),
+                     static_cast<int>((v >> 8) & 0xFF), static_cast<int>(v & 0xFF)};
+    return result;
+}
+
+// Hidden helpers for the documentation and for measuring start-up.
+class ScreenshotTaker : public QObject {
+public:
+    ScreenshotTaker(TfmMain& window, QString file, QString target, int delayMs)
+        : window_(window), file_(std::move(file)), target_(std::move(target)) {
+        QTimer::singleShot(delayMs, this, [this] { Take(); });
+    }
+
+private:
+    void Take() {
+        QWidget* what = &window_;
+        if (target_ == QLatin1String("connect")) what = &window_.fmNetwork();
+        const bool ok = what->grab().save(file_);
+        std::fprintf(stderr, "%s %s\n", ok ? "saved" : "could not save", qPrintable(file_));
+        QCoreApplication::exit(ok ? 0 : 1);
+    }
+    TfmMain& window_;
+    QString file_;
+    QString target_;
+};
+
+class FirstPaintReporter : public QObject {
+public:
+    explicit FirstPaintReporter(QElapsedTimer fromMain) : fromMain_(fromMain) {}
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (!done_ && event->type() == QEvent::Paint && watched->isWidgetType()) {
+            done_ = true;
+            // Report once this paint has finished.
+            QTimer::singleShot(0, this, [this] {
+                std::printf("startup_ms=%.1f main_ms=%lld\n", MillisSinceProcessStart(),
+                            static_cast<long long>(fromMain_.elapsed()));
+                std::fflush(stdout);
+                QCoreApplication::exit(0);
+            });
+        }
+        return false;
+    }
+
+private:
+    QElapsedTimer fromMain_;
+    bool done_ = false;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QElapsedTimer fromMain;
+    fromMain.start();
+    EditorApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QLatin1String(merida::kApplicationTitle));
+    QCoreApplication::setApplicationVersion(QLatin1String(merida::kVersionText));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Editor for the Halvane MERIDA loudspeaker processor."));
+    parser.addHelpOption();
+    const QCommandLineOption addressOption(QStringLiteral("address"),
+                                           QStringLiteral("Unit address for the network link (default 192.168.1.101:9761)."),
+                                           QStringLiteral("HOST[:PORT]"));
+    const QCommandLineOption serialOption(QStringLiteral("serial"),
+                                          QStringLiteral("Also try this serial device (may be repeated), "
+                                                         "e.g. the simulator's pseudo-terminal."),
+                                          QStringLiteral("PATH"));
+    const QCommandLineOption noConnectOption(QStringLiteral("no-connect"),
+                                             QStringLiteral("Start offline, without the automatic search."));
+    const QCommandLineOption languageOption(QStringLiteral("language"),
+                                            QStringLiteral("Captions in english (default) or chinese."),
+                                            QStringLiteral("LANGUAGE"));
+    QCommandLineOption screenshotOption(QStringLiteral("screenshot"), QStringLiteral("Save a picture and quit."),
+                                        QStringLiteral("FILE"));
+    QCommandLineOption screenshotDelayOption(QStringLiteral("screenshot-delay"), QStringLiteral("Delay in ms."),
+                                             QStringLiteral("MS"), QStringLiteral("500"));
+    QCommandLineOption screenshotOfOption(QStringLiteral("screenshot-of"), QStringLiteral("window or connect."),
+                                          QStringLiteral("WHAT"), QStringLiteral("window"));
+    QCommandLineOption pageOption(QStringLiteral("page"), QStringLiteral("Page to show (0-18)."), QStringLiteral("N"));
+    QCommandLineOption startupOption(QStringLiteral("startup-report"),
+                                     QStringLiteral("Print the start-up time and quit."));
+    for (QCommandLineOption* hidden :
+         {&screenshotOption, &screenshotDelayOption, &screenshotOfOption, &pageOption, &startupOption}) {
+        hidden->setFlags(QCommandLineOption::HiddenFromHelp);
+    }
+    parser.addOptions({addressOption, serialOption, noConnectOption, languageOption, screenshotOption,
+                       screenshotDelayOption, screenshotOfOption, pageOption, startupOption});
+    parser.process(app);
+
+    std::optional<AddressOption> address;
+    if (parser.isSet(addressOption)) {
+        address = ParseAddress(parser.value(addressOption));
+        if (!address) {
+            std::fprintf(stderr, "merida-editor: --address wants an IPv4 address, optionally with :PORT\n");
+            return 2;
+        }
+    }
+    const QString language = parser.value(languageOption).toLower();
+    if (!language.isEmpty() && language != QLatin1String("english") && language != QLatin1String("chinese")) {
+        std::fprintf(stderr, "merida-editor: --language is english or chinese\n");
+        return 2;
+    }
+    const bool measuring = parser.isSet(startupOption);
+    const bool screenshot = parser.isSet(screenshotOption);
+
+    merida::theme::Apply(app);
+    // The splash shows while the window is built and goes when the window is up; it never
+    // waits on anything.
+    std::optional<QSplashScreen> splash;
+    if (!measuring && !screenshot) {
+        splash.emplace(SplashPicture());
+        splash->show();
+        app.processEvents();
+    }
+
+    merida::QtScheduler scheduler;
+    merida::HidApiController hid;
+    TfmMain* windowPtr = nullptr;
+    merida::EditorLinks links(scheduler, &hid, [&windowPtr] {
+        merida::EditorLinks::Address a;
+        if (windowPtr != nullptr) {
+            a.octets = windowPtr->unitAddress();
+            a.port = windowPtr->networkPort();
+            a.automatic = windowPtr->automaticAddress();
+        }
+        return a;
+    });
+    for (const QString& path : parser.values(serialOption)) links.AddSerialPort(path);
+
+    merida::ModalDialogRunner runner;
+    TfmMain::Options options;
+    options.scheduler = &scheduler;
+    options.links = &links;
+    options.autoConnect = !parser.isSet(noConnectOption) && !measuring;
+    TfmMain window(runner, options);
+    windowPtr = &window;
+    if (address) {
+        window.SetUnitAddress(address->octets);
+        if (address->port) window.SetNetworkPort(*address->port);
+    }
+    if (language == QLatin1String("chinese")) window.SelectLanguage(0);
+    if (parser.isSet(pageOption)) window.rzbMenuInAClick(parser.value(pageOption).toInt());
+    links.SetUnplugHandler([&window] {
+        if (window.session() != nullptr) window.session()->UsbUnplugged();
+    });
+    links.ClaimUsb();
+
+    std::optional<FirstPaintReporter> reporter;
+    if (measuring) {
+        reporter.emplace(fromMain);
+        app.installEventFilter(&*reporter);
+    }
+    window.show();
+    if (splash) splash->finish(&window);
+    std::optional<ScreenshotTaker> taker;
+    if (screenshot) {
+        taker.emplace(window, parser.value(screenshotOption), parser.value(screenshotOfOption),
+                      parser.value(screenshotDelayOption).toInt());
+    }
+
+    try {
+        return app.exec();
+    } catch (const std::exception& e) {
+        QMessageBox::critical(nullptr, QCoreApplication::applicationName(), QString::fromLocal8Bit(e.what()));
+        return 1;
+    }
+}

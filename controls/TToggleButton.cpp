@@ -1,0 +1,20 @@
+#include "controls/TToggleButton.h"
+
+#include <QPalette>
+
+namespace merida {
+
+TToggleButton::TToggleButton(const QString& text, QWidget* parent) : QPushButton(text, parent) {
+    setCheckable(true);
+    setFocusPolicy(Qt::NoFocus);
+    SetCaptionColor(Qt::white);
+}
+
+void TToggleButton::SetCaptionColor(const QColor& color) {
+    captionColor_ = color;
+    QPalette p = palette();
+    p.setColor(QPalette::ButtonText, color);
+    setPalette(p);
+}
+
+}  // namespace merida

@@ -1,0 +1,59 @@
+#pragma once
+// The editor's links: USB through the HID controller, the network to the unit's address
+// and every serial port of the PC plus any the user names (the simulator's
+// pseudo-terminal). The session asks for the candidates at every search and creates one
+// link per attempt through here.
+
+#include <QObject>
+#include <QString>
+#include <array>
+#include <functional>
+#include <vector>
+
+#include "session/LinkProvider.h"
+
+namespace merida {
+
+class HidController;
+class Scheduler;
+
+class EditorLinks final : public QObject, public LinkProvider {
+    Q_OBJECT
+public:
+    struct Address {
+        std::array<int, 4> octets{192, 168, 1, 101};
+        quint16 port = 9761;
+        bool automatic = false;  // automatic mode: no address, the network is no candidate
+    };
+
+    // controller may be null (no USB). The address is read at every search, so that the
+    // settings dialog's changes take effect at the next one.
+    EditorLinks(Scheduler& scheduler, HidController* controller, std::function<Address()> address,
+                QObject* parent = nullptr);
+
+    // Ports tried after the system's own, in this order (--serial).
+    void AddSerialPort(const QString& path) { extraPorts_.push_back(path); }
+    // Called when the claimed unit's USB device goes away.
+    void SetUnplugHandler(std::function<void()> handler) { onUnplugged_ = std::move(handler); }
+    // Claims the unit's USB device if one is present and none is claimed.
+    void ClaimUsb();
+
+    bool UsbDeviceClaimed() const override;
+    bool NetworkAddressKnown() const override;
+    std::vector<std::string> SerialPorts() override;
+    std::unique_ptr<Link> CreateLink(LinkKind kind, const std::string& serialPort, LinkOwner& owner,
+                                     std::uint8_t unitId) override;
+    void RecheckDevices() override;
+
+    // "a.b.c.d" of an address.
+    static QString Dotted(const std::array<int, 4>& octets);
+
+private:
+    Scheduler& scheduler_;
+    HidController* controller_;
+    std::function<Address()> address_;
+    std::vector<QString> extraPorts_;
+    std::function<void()> onUnplugged_;
+};
+
+}  // namespace merida

@@ -1,0 +1,43 @@
+#include "ui/Theme.h"
+
+#include <QApplication>
+#include <QFont>
+#include <QPalette>
+#include <QStyleFactory>
+
+namespace merida::theme {
+
+void Apply(QApplication& app) {
+    app.setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    QPalette p;
+    p.setColor(QPalette::Window, kWindow);
+    p.setColor(QPalette::WindowText, kText);
+    p.setColor(QPalette::Base, QColor(0x1c, 0x1e, 0x21));
+    p.setColor(QPalette::AlternateBase, kPanel);
+    p.setColor(QPalette::ToolTipBase, kPanel);
+    p.setColor(QPalette::ToolTipText, kText);
+    p.setColor(QPalette::PlaceholderText, kDimText);
+    p.setColor(QPalette::Text, kText);
+    p.setColor(QPalette::Button, QColor(0x3a, 0x3e, 0x44));
+    p.setColor(QPalette::ButtonText, kText);
+    p.setColor(QPalette::BrightText, QColor(0xff, 0x55, 0x55));
+    p.setColor(QPalette::Light, QColor(0x50, 0x55, 0x5c));
+    p.setColor(QPalette::Midlight, QColor(0x44, 0x48, 0x4e));
+    p.setColor(QPalette::Mid, QColor(0x33, 0x36, 0x3a));
+    p.setColor(QPalette::Dark, QColor(0x1a, 0x1c, 0x1e));
+    p.setColor(QPalette::Shadow, QColor(0x10, 0x10, 0x10));
+    p.setColor(QPalette::Highlight, kAccent);
+    p.setColor(QPalette::HighlightedText, Qt::white);
+    p.setColor(QPalette::Link, kAccent);
+    p.setColor(QPalette::Disabled, QPalette::Text, kDimText);
+    p.setColor(QPalette::Disabled, QPalette::WindowText, kDimText);
+    p.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(0x80, 0x84, 0x88));
+    p.setColor(QPalette::Disabled, QPalette::Base, kWindow);
+    app.setPalette(p);
+
+    QFont font(QStringLiteral("DejaVu Sans"), 9);
+    font.setFamilies({QStringLiteral("DejaVu Sans"), QStringLiteral("Noto Sans CJK SC")});
+    app.setFont(font);
+}
+
+}  // namespace merida::theme

@@ -1,0 +1,30 @@
+#pragma once
+// The editor's look: Fusion with a calm dark palette and one spacing scale.
+
+#include <QColor>
+
+class QApplication;
+
+namespace merida::theme {
+
+inline const QColor kWindow{0x26, 0x28, 0x2b};
+inline const QColor kPanel{0x2e, 0x31, 0x35};
+inline const QColor kPanelBorder{0x44, 0x48, 0x4e};
+inline const QColor kText{0xe4, 0xe6, 0xe8};
+inline const QColor kDimText{0x9a, 0xa0, 0xa6};
+inline const QColor kAccent{0x3d, 0x8b, 0xd6};
+inline const QColor kBlock{0x35, 0x4a, 0x5e};
+inline const QColor kBlockBorder{0x5b, 0x7f, 0xa3};
+// Page button captions: the page shown in lime, the others in white.
+inline const QColor kSelectedCaption{0x00, 0xff, 0x00};
+inline const QColor kCaption{0xff, 0xff, 0xff};
+
+// Spacing scale, in pixels.
+inline constexpr int kGap = 4;
+inline constexpr int kPad = 8;
+
+// Fusion style, the dark palette and the fonts (a CJK family after the Latin one so that
+// Chinese captions render with proper glyphs).
+void Apply(QApplication& app);
+
+}  // namespace merida::theme
