@@ -1,0 +1,382 @@
+// merida-cli's online commands end to end: the real TCP and serial links against the
+// virtual unit's servers, on 127.0.0.1 with a port the system chooses, and over a
+// pseudo-terminal. The CLI runs in-process; its event loop runs the servers too.
+
+#include <gtest/gtest.h>
+
+#include <QHostAddress>
+
+#include <filesystem>
+#include <random>
+#include <sstream>
+
+#include "app/cli/Cli.h"
+#include "app/cli/OnlineCommandsRunner.h"
+#include "model/FileIo.h"
+#include "model/PresetFile.h"
+#include "model/UnitFile.h"
+#include "sim/UnitCore.h"
+#include "sim/server/PtyUnitServer.h"
+#include "sim/server/TcpUnitServer.h"
+
+namespace merida::test {
+namespace {
+
+namespace fs = std::filesystem;
+using cli::Args;
+
+struct Result {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+// A virtual unit on 127.0.0.1 (system-chosen port).
+class Unit {
+public:
+    explicit Unit(sim::UnitConfig config = {}, sim::FaultPlan faults = {})
+        : core(std::move(config)), server(core, faults) {
+        QString error;
+        EXPECT_TRUE(server.Listen(QHostAddress(QHostAddress::LocalHost), 0, &error)) << error.toStdString();
+    }
+    std::string Address() const { return "127.0.0.1:" + std::to_string(server.Port()); }
+    sim::UnitCore core;
+    sim::TcpUnitServer server;
+};
+
+class TempDir {
+public:
+    TempDir() {
+        std::random_device random;
+        path_ = fs::temp_directory_path() / ("merida-e2e-" + std::to_string(random()));
+        fs::create_directories(path_);
+    }
+    ~TempDir() {
+        std::error_code ignored;
+        fs::remove_all(path_, ignored);
+    }
+    std::string operator/(const std::string& name) const { return (path_ / name).string(); }
+    bool Empty() const { return fs::is_empty(path_); }
+
+private:
+    fs::path path_;
+};
+
+Result Cli(const std::string& command, Args args, const std::string& address) {
+    args.push_back("--address");
+    args.push_back(address);
+    std::ostringstream out, err;
+    cli::OnlineEnvironment env;
+    env.reconnectPauseMs = 200;
+    const int status = cli::RunOnline(command, args, {out, err}, env);
+    return {status, out.str(), err.str()};
+}
+
+Result Cli(const std::string& command, Args args, const Unit& unit) { return Cli(command, std::move(args), unit.Address()); }
+
+bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// The command code of every frame the CLI wrote, from its --trace lines ("NET W 10 02 ...").
+std::vector<int> WrittenCodes(const std::string& trace) {
+    std::vector<int> codes;
+    std::istringstream lines(trace);
+    std::string line;
+    while (std::getline(lines, line)) {
+        if (!line.starts_with("NET W ") && !line.starts_with("COM W ")) continue;
+        std::istringstream bytes(line.substr(6));
+        std::string byte;
+        for (int i = 0; i < 6 && bytes >> byte; ++i)
+            if (i == 5) codes.push_back(std::stoi(byte, nullptr, 16));
+    }
+    return codes;
+}
+
+// A stored memory with varied content: the stored marker, a name, and bytes that differ
+// from the default image everywhere the file format carries them.
+Image StoredMemory(int seed) {
+    Image image = DefaultImage();
+    std::mt19937 random(static_cast<unsigned>(seed));
+    for (std::size_t i = 2; i < 1445; ++i) image[i] = static_cast<std::uint8_t>(random());
+    image[0] = 0xFF;
+    const std::string name = "Memory " + std::to_string(seed);
+    std::fill(image.begin() + 2, image.begin() + 16, ' ');
+    std::copy(name.begin(), name.end(), image.begin() + 2);
+    image[1445] = image[1446] = image[1447] = 0;
+    return image;
+}
+
+TEST(CliOnline, InfoConnectsAndReadsInTheEditorsOrder) {
+    Unit unit;
+    const auto r = Cli("info", {"--trace"}, unit);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(Contains(r.out, "MERIDA V010 VIRTUAL UNIT"));
+    EXPECT_TRUE(Contains(r.out, "Locked:         no"));
+    EXPECT_TRUE(Contains(r.out, "Current preset: F00"));
+    // Handshake, read-all (flags, current preset, 20 names, 29 live pages, poll), goodbye.
+    std::vector<int> expected = {0x10, 0x13, 0x2C, 0x22, 0x14};
+    for (int i = 0; i < 20; ++i) expected.push_back(0x29);
+    for (int i = 0; i < 29; ++i) expected.push_back(0x27);
+    expected.push_back(0x12);
+    auto codes = WrittenCodes(r.err);
+    ASSERT_GE(codes.size(), expected.size() + 1);
+    EXPECT_EQ(std::vector<int>(codes.begin(), codes.begin() + static_cast<long>(expected.size())), expected);
+    EXPECT_EQ(codes.back(), 0x11) << "the unit is told goodbye";
+}
+
+TEST(CliOnline, BackupThenRestoreIntoAFreshUnitReproducesEveryMemory) {
+    TempDir dir;
+    Unit source;
+    for (int n : {1, 7, 20}) source.core.SetMemory(n, StoredMemory(n));
+    const std::array<std::uint8_t, 18> settings{0, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0x10, 0x20, 0x30, 0x40, 0x50, 0x60, 0x70, 0x80};
+    source.core.SetSettingsBlock(settings);
+    const auto backup = Cli("backup", {dir / "unit.unt"}, source);
+    ASSERT_EQ(backup.status, 0) << backup.err;
+    ASSERT_EQ(fs::file_size(dir / "unit.unt"), kUnitFileSize);
+
+    Unit target;
+    target.core.SetMemory(3, StoredMemory(99));  // gone after the restore's factory reset
+    const auto restore = Cli("restore", {dir / "unit.unt"}, target);
+    ASSERT_EQ(restore.status, 0) << restore.err << restore.out;
+    EXPECT_TRUE(Contains(restore.out, "identical"));
+    for (int n = 1; n <= 20; ++n) {
+        ASSERT_EQ(target.core.IsMemoryInUse(n), source.core.IsMemoryInUse(n)) << n;
+        if (!source.core.IsMemoryInUse(n)) continue;
+        // A unit file carries image bytes 0-1444 of each memory.
+        const auto& a = source.core.Memory(n);
+        const auto& b = target.core.Memory(n);
+        EXPECT_TRUE(std::equal(a.begin(), a.begin() + 1445, b.begin())) << "memory " << n;
+    }
+    const auto copied = target.core.Settings();
+    EXPECT_TRUE(std::equal(copied.begin() + 1, copied.end(), settings.begin() + 1));
+}
+
+TEST(CliOnline, PushPlaysEveryParameterThenTheEndMarkerAndVerifies) {
+    TempDir dir;
+    Unit unit;
+    Image image = DefaultImage();
+    WriteWord(image, layout::Gain(0), 300);
+    WriteWord(image, layout::Gain(11), 123);
+    image[layout::Name(5)] = 'Z';
+    WriteWord(image, layout::Band(6, 8), 200);
+    ASSERT_EQ(SavePresetFile(dir / "p.prs", image), PresetFileError::None);
+    const auto r = Cli("push", {dir / "p.prs", "--trace"}, unit);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto codes = WrittenCodes(r.err);
+    const auto start = std::find(codes.begin(), codes.end(), 0x26);
+    ASSERT_NE(start, codes.end());
+    const auto marker = std::find(start, codes.end(), 0x40);
+    ASSERT_NE(marker, codes.end());
+    EXPECT_EQ(marker - start, static_cast<long>(kPresetPlayCount));
+    const auto& live = unit.core.LiveImage();
+    EXPECT_TRUE(std::equal(image.begin() + 2, image.begin() + 1436, live.begin() + 2));
+}
+
+// A file whose link group holds different settings cannot live on a unit, which applies
+// every edit to the whole group: the read-back shows where the unit differs.
+TEST(CliOnline, PushListsWhatTheUnitDidNotTake) {
+    TempDir dir;
+    Unit unit;
+    Image image = DefaultImage();
+    WriteWord(image, layout::Link(0), 0x3);  // B follows A ...
+    WriteWord(image, layout::Link(1), 0x0);
+    PeqBand a = PeqBand::Read(image, layout::Band(0, 0));
+    PeqBand b = a;
+    a.gain = 130;  // ... but their first PEQ bands differ
+    b.gain = 110;
+    a.Write(image, layout::Band(0, 0));
+    b.Write(image, layout::Band(1, 0));
+    ASSERT_EQ(SavePresetFile(dir / "p.prs", image), PresetFileError::None);
+    const auto r = Cli("push", {dir / "p.prs"}, unit);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(Contains(r.out, "InA PEQ band 1: written 82 00")) << r.out;
+    EXPECT_TRUE(Contains(r.err, "did not take every setting")) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1);
+}
+
+TEST(CliOnline, StoreRecallAndFactoryDefault) {
+    Unit unit;
+    auto r = Cli("store", {"5", "Stage"}, unit);
+    ASSERT_EQ(r.status, 0) << r.err;
+    ASSERT_TRUE(unit.core.IsMemoryInUse(5));
+    EXPECT_EQ(std::string(unit.core.Memory(5).begin() + 2, unit.core.Memory(5).begin() + 16), "Stage         ");
+
+    r = Cli("recall", {"U05"}, unit);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(unit.core.CurrentPreset(), 5);
+    EXPECT_TRUE(Contains(r.out, "U05  Stage"));
+
+    r = Cli("info", {}, unit);
+    EXPECT_TRUE(Contains(r.out, "U05  stored   Stage"));
+
+    r = Cli("factory-reset", {}, unit);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_FALSE(unit.core.IsMemoryInUse(5));
+    EXPECT_EQ(unit.core.LiveImage(), DefaultImage());
+}
+
+TEST(CliOnline, LockThenUnlockWithAWrongAndARightCode) {
+    Unit unit;
+    auto r = Cli("lock", {"4321"}, unit);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(unit.core.IsLocked());
+
+    r = Cli("info", {}, unit);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(Contains(r.out, "Locked:         yes"));
+    EXPECT_TRUE(Contains(r.err, "--code")) << r.err;
+
+    r = Cli("unlock", {"0000"}, unit);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(Contains(r.err, "refused")) << r.err;
+    EXPECT_TRUE(unit.core.IsLocked());
+
+    r = Cli("recall", {"0", "--code", "4321"}, unit);
+    EXPECT_EQ(r.status, 0) << r.err;
+
+    r = Cli("unlock", {"4321"}, unit);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_FALSE(unit.core.IsLocked());
+}
+
+TEST(CliOnline, LevelsToneAndCopy) {
+    Unit unit;
+    auto r = Cli("tone", {"sine", "1KHz"}, unit);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(ReadWord(unit.core.LiveImage(), layout::kTestToneMode), 3);
+    EXPECT_EQ(ReadWord(unit.core.LiveImage(), layout::kTestToneIndex), 17);
+
+    r = Cli("levels", {"--count", "2"}, unit);
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::istringstream lines(r.out);
+    std::string line;
+    int count = 0;
+    while (std::getline(lines, line)) {
+        ++count;
+        EXPECT_TRUE(line.starts_with("InA ")) << line;
+        EXPECT_FALSE(line.starts_with("InA 0 ")) << "the tone shows on the input meters: " << line;
+    }
+    EXPECT_EQ(count, 2);
+
+    r = Cli("tone", {"analog"}, unit);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(ReadWord(unit.core.LiveImage(), layout::kTestToneMode), 0);
+
+    unit.core.Live().SetGain(4, 111);
+    r = Cli("copy", {"out1", "Out3"}, unit);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(unit.core.Live().GetGain(6), 111);
+    EXPECT_EQ(unit.core.Live().GetRouting(6), 0x4) << "routing is not copied";
+}
+
+struct RefusedCase {
+    const char* command;
+    Args args;
+    const char* message;
+};
+
+TEST(CliOnline, UsageErrorsExitWithTwoBeforeConnecting) {
+    const RefusedCase cases[] = {
+        {"recall", {"21"}, "0 (F00) or 1-20"},
+        {"store", {"0", "x"}, "1-20"},
+        {"store", {"1", "a name longer than 14"}, "14 characters"},
+        {"copy", {"InA", "Out1"}, "inputs copy onto inputs"},
+        {"copy", {"InA", "InE"}, "InA..InD"},
+        {"tone", {"square"}, "analog, pink, white or sine"},
+        {"tone", {"sine", "1001"}, "not one of the sine frequencies"},
+        {"tone", {"pink", "1KHz"}, "only the sine wave"},
+        {"lock", {"12345"}, "one to four characters"},
+        {"push", {"/nonexistent/file.prs"}, "cannot open"},
+        {"restore", {"/nonexistent/file.unt"}, "cannot open"},
+        {"info", {"--id", "255"}, "1 to 254"},
+        {"info", {"--bogus"}, "unknown option"},
+        {"pull", {}, "usage"},
+    };
+    for (const auto& c : cases) {
+        const auto r = Cli(c.command, c.args, "127.0.0.1:1");
+        EXPECT_EQ(r.status, 2) << c.command;
+        EXPECT_TRUE(Contains(r.err, c.message)) << c.command << ": " << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << "one line: " << r.err;
+    }
+    std::ostringstream out, err;
+    EXPECT_EQ(cli::RunOnline("info", {}, {out, err}), 2);
+    EXPECT_TRUE(Contains(err.str(), "--address HOST[:PORT], --serial DEVICE or --usb"));
+}
+
+TEST(CliOnline, SilentUnitAndNoUnit) {
+    Unit silent({}, sim::FaultPlan{.silent = true});
+    auto r = Cli("info", {}, silent);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(Contains(r.err, "no unit answered at 127.0.0.1:")) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1);
+}
+
+TEST(CliOnline, WrongIdentityVersionOrUnitId) {
+    struct Case {
+        sim::UnitConfig config;
+        sim::FaultPlan faults;
+        const char* message;
+    };
+    const Case cases[] = {
+        {{1, "MERIDX V010", std::nullopt}, {}, "is not a MERIDA"},
+        {{1, "MERIDA V011 NEWER", std::nullopt}, {}, "another protocol version"},
+        {{1, std::string(sim::kDefaultIdentity), std::nullopt}, {.wrongId = true}, "has ID 2, not 1"},
+    };
+    for (const auto& c : cases) {
+        Unit unit(c.config, c.faults);
+        const auto r = Cli("info", {}, unit);
+        EXPECT_EQ(r.status, 1) << c.message;
+        EXPECT_TRUE(Contains(r.err, c.message)) << r.err;
+    }
+    // A unit with another ID is found when asked for by its ID.
+    Unit seven({7, std::string(sim::kDefaultIdentity), std::nullopt});
+    EXPECT_EQ(Cli("info", {"--id", "7"}, seven).status, 0);
+    EXPECT_EQ(Cli("info", {}, seven).status, 1);
+}
+
+// A unit that drops the connection in the middle: a clean failure and no file.
+TEST(CliOnline, UnitThatStopsAnsweringLeavesNoFile) {
+    TempDir dir;
+    {
+        Unit unit({}, sim::FaultPlan{.disconnectAfter = 30});  // inside the read-all
+        const auto r = Cli("pull", {dir / "live.prs"}, unit);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_TRUE(Contains(r.err, "lost")) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    }
+    {
+        Unit unit({}, sim::FaultPlan{.disconnectAfter = 80});  // inside the upload
+        unit.core.SetMemory(2, StoredMemory(2));
+        unit.core.SetMemory(3, StoredMemory(3));
+        const auto r = Cli("backup", {dir / "unit.unt"}, unit);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_TRUE(Contains(r.err, "lost")) << r.err;
+    }
+    EXPECT_TRUE(dir.Empty());
+}
+
+TEST(CliOnline, SerialLinkOverAPseudoTerminal) {
+    sim::UnitCore core;
+    sim::PtyUnitServer pty(core, {});
+    QString error;
+    if (!pty.Open(&error)) GTEST_SKIP() << "no pseudo-terminal: " << error.toStdString();
+    TempDir dir;
+    std::ostringstream out, err;
+    const Args args = {"merida-cli", "store", "2", "Over serial", "--serial", pty.Path().toStdString()};
+    ASSERT_EQ(cli::Main(args, {out, err}), 0) << err.str();
+    EXPECT_TRUE(core.IsMemoryInUse(2));
+    std::ostringstream out2, err2;
+    ASSERT_EQ(cli::RunOnline("backup", {dir / "s.unt", "--serial", pty.Path().toStdString()}, {out2, err2}), 0)
+        << err2.str();
+    UnitFileData data;
+    ASSERT_EQ(LoadUnitFile(dir / "s.unt", data), UnitFileError::None);
+    EXPECT_TRUE(data.IsStored(1));
+}
+
+TEST(CliOnline, SerialDeviceThatCannotOpen) {
+    std::ostringstream out, err;
+    EXPECT_EQ(cli::RunOnline("info", {"--serial", "/nonexistent/tty"}, {out, err}), 1);
+    EXPECT_TRUE(Contains(err.str(), "cannot open /nonexistent/tty")) << err.str();
+}
+
+}  // namespace
+}  // namespace merida::test
