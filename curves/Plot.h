@@ -1,0 +1,141 @@
+#pragma once
+// Plot: the 48 response curves behind one chart, and the operations that fill, sum and
+// draw them.
+//
+// Slot layout (the same on every chart):
+//   0 ... 8    PEQ bands of a channel chart (8 on inputs, 9 on outputs), or
+//   0 ... 30   the 31 bands of a graphic EQ chart; on the overview charts slots 0 ... 11
+//              hold copies of each channel's total
+//   31         high-pass (low cut) result       HighPassSlot
+//   32         low-pass (high cut) result       LowPassSlot
+//   33         total: sum of slots 0 ... 32     TotalSlot
+//   34 ... 38  crossover sections, scratch while building slot 31 or 32
+//   39 ... 46  other channels' totals shown over this chart
+//   47         unused
+//
+// Nothing is recomputed implicitly: a slot keeps its parameters and values until it is set
+// again, and SetPhaseMode leaves stale values until the caller rebuilds the slots.
+// Slot numbers are checked: an operation on a slot outside 0 ... 47 does nothing (and
+// returns false where it returns anything). Single-threaded: the coefficient scratch is
+// shared by all slots of a plot.
+
+#include <array>
+#include <memory>
+#include <span>
+#include <vector>
+
+#include "curves/Biquad.h"
+#include "curves/Grid.h"
+#include "curves/ResponseChart.h"
+
+namespace merida::curves {
+
+inline constexpr int kSlotCount = 48;
+inline constexpr int HighPassSlot = 31;
+inline constexpr int LowPassSlot = 32;
+inline constexpr int TotalSlot = 33;
+inline constexpr int kSummedSlotCount = 33;  // slots 0 ... 32 make the total
+inline constexpr int kFirstSectionSlot = 34;
+inline constexpr int kSectionSlotCount = 5;
+inline constexpr int kFirstOverlaySlot = 39;
+inline constexpr int kOverlaySlotCount = 8;
+inline constexpr double kSectionQ = 0.05;  // carried by crossover sections, unused by their codes
+
+// Handle kinds passed to PlaceHandle.
+inline constexpr int kHandlePeqBand = 1;
+inline constexpr int kHandleLowPass = 2;
+inline constexpr int kHandleHighPass = 3;
+// Parameter display kinds for the crossover results (PEQ bands pass their type index).
+inline constexpr int kParamHighPass = 5;
+inline constexpr int kParamLowPass = 6;
+
+// One curve slot.
+struct FilterCurve {
+    float c1 = 0.0F;  // crossover sections only
+    float c2 = 0.0F;
+    bool phase = false;  // phase (true) or magnitude (false)
+    FilterCode code = FilterCode::HighShelf;
+    double freq = 1000.0;  // f0, Hz
+    double gain = 0.0;     // dB
+    double q = 0.4;
+    // dB, or phase in units of 10 degrees, at every grid point.
+    alignas(64) std::array<double, kGridSize> values{};
+    // Every value is exactly 0 (a flat slot); sums skip such slots.
+    bool zero = true;
+
+    FilterParams Params() const { return {code, freq, gain, q, c1, c2}; }
+};
+
+class Plot {
+public:
+    // Creates the 48 slots flat: 0 dB high shelf at 1000 Hz, Q 0.4, magnitude mode. `chart`
+    // is not owned and may be null (nothing is drawn); it must outlive the plot.
+    explicit Plot(ResponseChart* chart = nullptr);
+    Plot(const Plot&) = delete;
+    Plot& operator=(const Plot&) = delete;
+    Plot(Plot&&) noexcept = default;
+    Plot& operator=(Plot&&) noexcept = default;
+    ~Plot() = default;
+
+    ResponseChart* Chart() const { return chart_; }
+    void SetChart(ResponseChart* chart) { chart_ = chart; }
+
+    static constexpr bool IsSlot(int slot) { return slot >= 0 && slot < kSlotCount; }
+    // The slot, or null for a slot outside 0 ... 47.
+    const FilterCurve* Curve(int slot) const;
+    // The slot's values; empty for a slot outside 0 ... 47.
+    std::span<const double> Values(int slot) const;
+    // Puts a copy of another curve (another plot's total) into a slot. Up to 4096 values
+    // are copied, missing ones become 0. The slot's parameters stay.
+    bool SetValues(int slot, std::span<const double> values);
+
+    // Stores the parameters (c1, c2 keep theirs) and recomputes the slot.
+    bool SetFilter(int slot, double gainDb, double freqHz, double q, FilterCode code);
+    // Stores all six parameters and recomputes the slot.
+    bool SetSection(int slot, double gainDb, double freqHz, double q, FilterCode code, float c1, float c2);
+
+    // Sets the plot's mode and every slot's flag; recomputes nothing.
+    void SetPhaseMode(bool phase);
+    bool PhaseMode() const { return phase_; }
+
+    // The slot's coefficient set into the shared scratch; false (scratch untouched) for a
+    // code outside 1 ... 17.
+    bool ComputeCoefficients(int slot);
+    const Biquad& Coefficients() const { return scratch_; }
+    // Evaluates the slot on the grid as magnitude or phase by its own flag. A slot whose
+    // code has no coefficients is drawn flat.
+    void ComputeResponse(int slot);
+
+    // Fills TotalSlot with the sum of slots 0 ... 32 (folded into -18 ... +18 in phase
+    // mode, see WrapPhase) and draws it as curve 33 in TotalColours[channel].
+    void SumTotal(int channel);
+    // Draws the slot's values as curve id = slot, line style.
+    void DrawSlot(int slot, Rgb colour);
+    void RemoveSlotCurve(int id);
+    // Draws the slot's handle at (GridPosition(freq), y) and registers its parameters.
+    // y is the band gain for PEQ bands, 0 for the crossover results; kind as above.
+    void PlaceHandle(int slot, float y, int kind);
+    // With show: parameter text in yellow, the fill under the slot's curve, display on;
+    // without: display off. A negative slot is taken as 0.
+    void ShowBandParameters(int kind, int slot, float gain, float q, bool show);
+
+    // Builds a crossover of any slope into base + 0 (high-pass) or base + 1 (low-pass) from
+    // cascaded sections in base + 3 ... base + 7, then places its handle. Returns false and
+    // draws the filter flat (as bypassed) for a slope index outside 0 ... 20, or does
+    // nothing and returns false when the slots do not fit.
+    bool BuildCrossoverCurve(bool highPass, int slope, double freqHz, int base = HighPassSlot);
+
+private:
+    FilterCurve& At(int slot) { return curves_[static_cast<std::size_t>(slot)]; }
+    const FilterCurve& At(int slot) const { return curves_[static_cast<std::size_t>(slot)]; }
+    void ClearValues(FilterCurve& c);
+    // target = sum of slots first ... first + count - 1, unwrapped.
+    void SumSlots(FilterCurve& target, int first, int count);
+
+    ResponseChart* chart_ = nullptr;
+    bool phase_ = false;
+    Biquad scratch_;
+    std::vector<FilterCurve> curves_;
+};
+
+}  // namespace merida::curves

@@ -1,0 +1,33 @@
+#pragma once
+// Evaluating a biquad on the frequency grid, and the sums of curves.
+//
+// These are the hot loops behind every chart redraw. They compute exactly the arithmetic
+// of a direct evaluation, A = 1 + a1 e^{-j w} + a2 e^{-j2w} and B = b0 + b1 e^{-jw} +
+// b2 e^{-j2w} from the grid's precomputed cosines and sines, and differ from std::log10 and
+// std::atan only in the last step, where vectorisable approximations are used whose error
+// is below 1e-8 dB and 1e-8 phase units at every point. On x86-64 the loops are also built
+// for AVX2 and chosen at run time.
+//
+// Magnitude values are -20 log10(|A| / |B|) dB, limited to the double range (about
+// +-3083 dB instead of an infinity when a response is exactly 0 or infinite); NaN stays NaN.
+// Phase values are -atan(y / x) * 18/pi with x = Re(conj(A) B), y = -Im(conj(A) B): the
+// single-argument arc tangent, -9 ... +9 units, then the code's fix-up.
+
+#include <span>
+
+#include "curves/Biquad.h"
+#include "curves/Grid.h"
+
+namespace merida::curves {
+
+// out.size() must be kGridSize.
+void EvaluateMagnitude(const Biquad& c, std::span<double, kGridSize> out);
+void EvaluatePhase(const Biquad& c, const PhaseFixup& fixup, double f0Hz, std::span<double, kGridSize> out);
+
+// acc[i] += add[i].
+void AddCurve(std::span<double, kGridSize> acc, std::span<const double, kGridSize> add);
+// Folds a summed phase into -18 ... +18 with at most two 36-unit steps either way (a total
+// beyond -90 or +90 units stays outside the chart, as the unit's editor always drew it).
+void WrapPhase(std::span<double, kGridSize> values);
+
+}  // namespace merida::curves
