@@ -303,6 +303,12 @@ void Session::Disconnect() {
     downloadRunning_ = false;
     unitFile_.reset();
     timers_->unlockPrompt->Stop();
+    timers_->unlockCheck->Stop();
+    timers_->unlockCommand->Stop();
+    if (unlockPromptOpen_) {
+        unlockPromptOpen_ = false;
+        view_.CloseUnlockPrompt();
+    }
     view_.ShowOffline();
     StopLevelPolling();
     view_.ConnectionClosed();

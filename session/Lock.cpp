@@ -24,7 +24,11 @@ std::array<std::uint8_t, kLockCodeSize> LockCodeBytes(std::string_view text) {
 // ---- Unlock --------------------------------------------------------------------------------
 
 void Session::OnUnlockPromptTimer() {
-    if (pending_ == PendingAction::LockPrompt) view_.ShowUnlockPrompt();
+    // A status request the link re-sent is answered twice; the second answer re-arms this
+    // timer, but the prompt that is already open stays the only one.
+    if (pending_ != PendingAction::LockPrompt || unlockPromptOpen_) return;
+    unlockPromptOpen_ = true;
+    view_.ShowUnlockPrompt();
 }
 
 void Session::SubmitUnlockCode(std::string_view code) {
@@ -61,6 +65,7 @@ void Session::OnUnlockCommand() {
     unitLocked_ = false;
     SendCommand(CM_MCS_CMD(unitId_, code::PresetFlags), kReplaceable);
     view_.ShowUnlockResult(UnlockOutcome::Accepted);
+    unlockPromptOpen_ = false;
     view_.CloseUnlockPrompt();
 }
 
@@ -69,6 +74,7 @@ void Session::CancelUnlock() {
     timers_->unlockCommand->Stop();
     SendCommand(CM_MCS_CMD(unitId_, code::Disconnect), kKeep);
     timers_->disconnect->Start(timing::kDisconnect);
+    unlockPromptOpen_ = false;
     view_.CloseUnlockPrompt();
 }
 

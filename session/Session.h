@@ -304,6 +304,7 @@ private:
     int progressMaximum_ = 0;
 
     // Unlock dialog.
+    bool unlockPromptOpen_ = false;
     std::uint8_t unlockResult_ = 255;
     int checkCount_ = 0;
 };

@@ -189,6 +189,14 @@ TEST_F(LockedUnit, NoAnswerGivesUpAfter31ChecksAndDisconnects) {
     EXPECT_TRUE(view.Saw("Offline"));
 }
 
+// The link re-sends a request nobody followed up within its time-out, so the unit may
+// answer the status request twice; the prompt already open stays the only one.
+TEST_F(LockedUnit, DuplicateStatusReplyOpensNoSecondPrompt) {
+    Reply(0x2C, {0, 0, 0, 0, 0, 1});
+    clock.Advance(5000);
+    EXPECT_EQ(view.Count("UnlockPrompt"), 1);
+}
+
 TEST_F(LockedUnit, CancelDisconnects) {
     session->CancelUnlock();
     EXPECT_EQ(link->Codes(start), "11");

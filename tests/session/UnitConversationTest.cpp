@@ -1,0 +1,162 @@
+// The session with the real link engine against the virtual unit, in virtual time: whole
+// conversations, with the engine's resends and keep-alive polls in play.
+
+#include <gtest/gtest.h>
+
+#include "link/EngineLink.h"
+#include "link/engine/ManualScheduler.h"
+#include "model/UnitFile.h"
+#include "sim/UnitCore.h"
+#include "tests/session/SessionFixture.h"
+
+namespace merida::test {
+namespace {
+
+// The network link's engine with the virtual unit as its far end. Replies arrive
+// `latency` ms after the frame was written (0: as soon as the scheduler runs deferred calls).
+class CoreLink final : public EngineLink {
+public:
+    CoreLink(LinkOwner& owner, Scheduler& scheduler, std::uint8_t unitId, sim::UnitCore& core, sim::FaultPlan faults,
+             std::vector<Bytes>& written)
+        : EngineLink(LinkKind::Network, scheduler, owner, unitId), scheduler_(scheduler), session_(core, faults),
+          written_(written) {}
+    bool Open() override { return engine_.Start(); }
+    void Close() override { engine_.Stop(); }
+
+private:
+    void WriteFrame(ByteView frame, bool) override {
+        written_.emplace_back(frame.begin(), frame.end());
+        if (dropped_) return;  // the unit restarted or the line broke: nothing comes back
+        auto out = session_.Feed(frame);
+        dropped_ = out.close;
+        if (out.bytes.empty()) return;
+        scheduler_.Defer([this, bytes = std::move(out.bytes)] { (void)engine_.Received(bytes); });
+    }
+    Scheduler& scheduler_;
+    sim::UnitSession session_;
+    std::vector<Bytes>& written_;
+    bool dropped_ = false;
+};
+
+class CoreProvider final : public LinkProvider {
+public:
+    CoreProvider(Scheduler& scheduler, sim::UnitCore& core) : scheduler_(scheduler), core_(&core) {}
+    bool UsbDeviceClaimed() const override { return false; }
+    bool NetworkAddressKnown() const override { return true; }
+    std::vector<std::string> SerialPorts() override { return {}; }
+    std::unique_ptr<Link> CreateLink(LinkKind, const std::string&, LinkOwner& owner, std::uint8_t unitId) override {
+        return std::make_unique<CoreLink>(owner, scheduler_, unitId, *core_, faults, written);
+    }
+    void Use(sim::UnitCore& core) { core_ = &core; }
+    sim::FaultPlan faults;
+    std::vector<Bytes> written;
+
+private:
+    Scheduler& scheduler_;
+    sim::UnitCore* core_;
+};
+
+class UnitConversation : public ::testing::Test {
+protected:
+    ManualScheduler clock;
+    LUnitControl model;
+    RecordingView view;
+    sim::UnitCore unit;
+    CoreProvider provider{clock, unit};
+    std::unique_ptr<Session> session = std::make_unique<Session>(model, view, clock, provider);
+
+    bool Finished(SessionSequence s) const {
+        return std::find(view.finished.begin(), view.finished.end(), s) != view.finished.end();
+    }
+    void Connect() {
+        session->ConnectClick();
+        clock.Advance(1000);
+        ASSERT_TRUE(session->IsOnline());
+        ASSERT_TRUE(Finished(SessionSequence::ReadAll));
+    }
+    int Written(std::uint8_t code) const {
+        return static_cast<int>(std::count_if(provider.written.begin(), provider.written.end(),
+                                              [&](const Bytes& f) { return f[5] == code; }));
+    }
+};
+
+Image Stored(int n) {
+    Image image = DefaultImage();
+    image[0] = 0xFF;
+    for (std::size_t i = 16; i < 1408; i += 7) image[i] = static_cast<std::uint8_t>(static_cast<std::size_t>(n) * 13 + i);
+    return image;
+}
+
+TEST_F(UnitConversation, BackupThenRestoreIntoAnotherUnit) {
+    for (int n : {2, 11, 20}) unit.SetMemory(n, Stored(n));
+    Connect();
+    ASSERT_TRUE(session->StartUpload());
+    clock.Advance(1000);
+    ASSERT_EQ(view.savedUnitFile.size(), kUnitFileSize);
+    EXPECT_EQ(Written(0x28), 3 * 29);
+    EXPECT_EQ(Written(0x24), 3);
+
+    sim::UnitCore other;
+    other.SetMemory(5, Stored(5));
+    session->ConnectClick();  // disconnect
+    clock.Advance(1000);
+    ASSERT_FALSE(session->IsOnline());
+    provider.Use(other);
+    Connect();
+    ASSERT_TRUE(session->StartDownload(view.savedUnitFile));
+    clock.Advance(1000);
+    EXPECT_TRUE(Finished(SessionSequence::Download));
+    EXPECT_FALSE(session->IsOnline()) << "the unit restarts; the editor goes offline";
+    for (int n = 1; n <= 20; ++n) {
+        ASSERT_EQ(other.IsMemoryInUse(n), unit.IsMemoryInUse(n)) << n;
+        if (!unit.IsMemoryInUse(n)) continue;
+        EXPECT_TRUE(std::equal(unit.Memory(n).begin(), unit.Memory(n).begin() + 1445, other.Memory(n).begin())) << n;
+    }
+}
+
+// With nothing else going on the link writes the status request again after its time-out;
+// the unit's second answer must not open a second prompt.
+TEST_F(UnitConversation, LockedUnitPromptsOnceAndTakesTheRightCode) {
+    sim::UnitCore locked({1, std::string(sim::kDefaultIdentity), sim::LockCode{'1', '2', '3', '4'}});
+    provider.Use(locked);
+    session->ConnectClick();
+    clock.Advance(10000);
+    EXPECT_GE(Written(0x2C), 2) << "the link re-sent the status request";
+    EXPECT_EQ(view.Count("UnlockPrompt"), 1);
+    EXPECT_FALSE(Finished(SessionSequence::ReadAll));
+    session->SubmitUnlockCode("1234");
+    clock.Advance(1000);
+    EXPECT_FALSE(locked.IsLocked());
+    EXPECT_TRUE(Finished(SessionSequence::ReadAll));
+    EXPECT_EQ(view.Count("UnlockPrompt"), 1);
+}
+
+TEST_F(UnitConversation, IdleOnlineUnitIsPolledAndStaysConnected) {
+    Connect();
+    session->StopLevelPolling();
+    clock.Advance(60000);
+    EXPECT_TRUE(session->IsOnline());
+    EXPECT_GE(Written(0x12), 10) << "keep-alive polls";
+    EXPECT_FALSE(view.Saw("ConnectionClosed"));
+}
+
+// The line breaks in the middle of an upload: the link gives up, the session goes offline
+// and no unit file is handed over.
+TEST_F(UnitConversation, UnitThatStopsAnsweringMidUpload) {
+    for (int n = 1; n <= 3; ++n) unit.SetMemory(n, Stored(n));
+    provider.faults.disconnectAfter = 80;
+    Connect();
+    ASSERT_TRUE(session->StartUpload());
+    clock.Advance(9999);
+    EXPECT_TRUE(session->IsOnline());
+    clock.Advance(1);  // two page time-outs of 5000 ms (one resend)
+    EXPECT_FALSE(session->IsOnline());
+    EXPECT_TRUE(view.Saw("ConnectionClosed"));
+    clock.Advance(10000);
+    EXPECT_TRUE(view.savedUnitFile.empty());
+    EXPECT_FALSE(Finished(SessionSequence::Upload));
+    EXPECT_EQ(session->Pending(), PendingAction::Idle);
+}
+
+}  // namespace
+}  // namespace merida::test
