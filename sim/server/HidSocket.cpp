@@ -28,6 +28,16 @@ HidSocketServer::HidSocketServer(UnitCore& unit, FaultPlan faults, QObject* pare
     connect(&server_, &QLocalServer::newConnection, this, &HidSocketServer::TakeNextClient);
 }
 
+HidSocketServer::~HidSocketServer() {
+    // Closing the server closes the client, which would report that to this
+    // half-destroyed object while the members go.
+    server_.disconnect(this);
+    if (!client_.isNull()) {
+        client_->disconnect(this);
+        client_->abort();
+    }
+}
+
 bool HidSocketServer::Listen(const QString& name, QString* error) {
     QLocalServer::removeServer(name);
     if (server_.listen(name)) return true;

@@ -33,6 +33,9 @@ public:
     static constexpr qint64 kMaxUnsentBytes = 1 << 20;
 
     HidSocketServer(UnitCore& unit, FaultPlan faults, QObject* parent = nullptr);
+    ~HidSocketServer() override;
+    HidSocketServer(const HidSocketServer&) = delete;
+    HidSocketServer& operator=(const HidSocketServer&) = delete;
 
     // Replaces a stale socket of the same name left by a crashed run.
     bool Listen(const QString& name, QString* error = nullptr);

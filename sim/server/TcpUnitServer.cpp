@@ -11,6 +11,16 @@ TcpUnitServer::TcpUnitServer(UnitCore& unit, FaultPlan faults, QObject* parent)
     connect(&server_, &QTcpServer::newConnection, this, &TcpUnitServer::TakeNextClient);
 }
 
+TcpUnitServer::~TcpUnitServer() {
+    // The client socket is the QTcpServer's child and would report its disconnection to
+    // this half-destroyed object while the members go.
+    server_.disconnect(this);
+    if (!client_.isNull()) {
+        client_->disconnect(this);
+        client_->abort();
+    }
+}
+
 bool TcpUnitServer::Listen(const QHostAddress& address, quint16 port, QString* error) {
     if (server_.listen(address, port)) return true;
     if (error) *error = server_.errorString();

@@ -22,6 +22,9 @@ public:
     static constexpr qint64 kMaxUnsentBytes = 1 << 20;
 
     TcpUnitServer(UnitCore& unit, FaultPlan faults, QObject* parent = nullptr);
+    ~TcpUnitServer() override;
+    TcpUnitServer(const TcpUnitServer&) = delete;
+    TcpUnitServer& operator=(const TcpUnitServer&) = delete;
 
     // Starts listening; port 0 lets the system choose (see Port()). On failure `error`
     // says why.

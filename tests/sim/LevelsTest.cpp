@@ -48,6 +48,8 @@ struct LevelCase {
     std::uint16_t status;
 };
 
+void PrintTo(const LevelCase& c, std::ostream* os) { *os << c.name; }
+
 void Tone(Image& i) { WriteWord(i, layout::kTestToneMode, 1); }
 constexpr std::size_t OutBase(int out) { return layout::Channel(3 + out); }
 

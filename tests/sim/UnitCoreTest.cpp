@@ -42,6 +42,8 @@ struct SimpleReply {
     std::size_t payloadSize;
 };
 
+void PrintTo(const SimpleReply& c, std::ostream* os) { *os << c.name; }
+
 class SimpleReplies : public ::testing::TestWithParam<SimpleReply> {};
 
 TEST_P(SimpleReplies, AnswerAsTheEditorExpects) {
