@@ -14,6 +14,7 @@
 // address it was not given. When several are given they are tried as the editor's search
 // tries them (USB, else the network, then the serial port).
 
+#include <QMetaObject>
 #include <QString>
 #include <QtGlobal>
 
@@ -201,6 +202,7 @@ private:
     bool progressShown_ = false;
 
     QtMessageHandler previousHandler_ = nullptr;
+    QMetaObject::Connection unplugged_;
     std::array<std::string, 21> presetNames_{};
     std::string currentLabel_;
     std::string currentName_;

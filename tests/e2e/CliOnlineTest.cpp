@@ -17,6 +17,7 @@
 #include "model/UnitFile.h"
 #include "sim/UnitCore.h"
 #include "sim/server/PtyUnitServer.h"
+#include "sim/server/SimHidController.h"
 #include "sim/server/TcpUnitServer.h"
 
 namespace merida::test {
@@ -370,6 +371,38 @@ TEST(CliOnline, SerialLinkOverAPseudoTerminal) {
     UnitFileData data;
     ASSERT_EQ(LoadUnitFile(dir / "s.unt", data), UnitFileError::None);
     EXPECT_TRUE(data.IsStored(1));
+}
+
+// USB through the virtual HID bus; the restore's restart takes the unit off the bus for a
+// moment, and the read-back finds it again.
+TEST(CliOnline, UsbLinkBackupAndRestore) {
+    sim::UnitCore core;
+    core.SetMemory(4, StoredMemory(4));
+    sim::SimHidController hid(core);
+    cli::OnlineEnvironment env;
+    env.hid = &hid;
+    env.reconnectPauseMs = 200;
+    TempDir dir;
+    auto run = [&](const std::string& command, Args args) {
+        args.push_back("--usb");
+        std::ostringstream out, err;
+        const int status = cli::RunOnline(command, args, {out, err}, env);
+        return Result{status, out.str(), err.str()};
+    };
+    auto r = run("info", {});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(Contains(r.out, "Connected over: USB"));
+    r = run("backup", {dir / "usb.unt"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    core.SetMemory(4, StoredMemory(5));
+    r = run("restore", {dir / "usb.unt"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(std::equal(core.Memory(4).begin(), core.Memory(4).begin() + 1445, StoredMemory(4).begin()));
+
+    hid.Unplug();
+    r = run("info", {});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(Contains(r.err, "no MERIDA is plugged in over USB")) << r.err;
 }
 
 TEST(CliOnline, SerialDeviceThatCannotOpen) {
