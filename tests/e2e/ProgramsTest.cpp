@@ -1,0 +1,76 @@
+// The shipped programs together: merida-cli against a merida-sim process, over TCP on
+// 127.0.0.1 (a port the system chooses) and over the simulator's pseudo-terminal.
+
+#include <gtest/gtest.h>
+
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+#include <string>
+
+namespace {
+
+struct Sim {
+    QProcess process;
+    QString tcp;  // "127.0.0.1:PORT"
+    QString pty;  // "/dev/pts/N"
+
+    bool Start(const QStringList& extra) {
+        process.start(MERIDA_SIM_PROGRAM, QStringList{"--tcp", "127.0.0.1:0", "--pty"} + extra);
+        if (!process.waitForStarted(5000)) return false;
+        // Start-up lines: "tcp 127.0.0.1:PORT", "pty PATH", then "ready".
+        while (process.waitForReadyRead(5000) || process.canReadLine()) {
+            while (process.canReadLine()) {
+                const QString line = QString::fromLocal8Bit(process.readLine()).trimmed();
+                if (line.startsWith("tcp ")) tcp = line.mid(4);
+                if (line.startsWith("pty ")) pty = line.mid(4);
+                if (line == "ready") return !tcp.isEmpty();
+            }
+        }
+        return false;
+    }
+    ~Sim() {
+        process.terminate();
+        if (!process.waitForFinished(5000)) process.kill();
+    }
+};
+
+struct Run {
+    int status = -1;
+    std::string out, err;
+};
+
+Run Cli(const QStringList& args) {
+    QProcess cli;
+    cli.start(MERIDA_CLI_PROGRAM, args);
+    Run r;
+    if (!cli.waitForFinished(60000)) return r;
+    r.status = cli.exitCode();
+    r.out = cli.readAllStandardOutput().toStdString();
+    r.err = cli.readAllStandardError().toStdString();
+    return r;
+}
+
+TEST(Programs, CliTalksToTheSimulatorOverTcpAndAPseudoTerminal) {
+    Sim sim;
+    ASSERT_TRUE(sim.Start({})) << "merida-sim did not start";
+    auto r = Cli({"store", "9", "Programs", "--address", sim.tcp});
+    ASSERT_EQ(r.status, 0) << r.err;
+    if (sim.pty.isEmpty()) GTEST_SKIP() << "no pseudo-terminal";
+    r = Cli({"info", "--serial", sim.pty});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("U09  stored   Programs"), std::string::npos) << r.out;
+}
+
+TEST(Programs, LockedSimulatorAsksForTheCode) {
+    Sim sim;
+    ASSERT_TRUE(sim.Start({"--locked", "7777"}));
+    auto r = Cli({"info", "--address", sim.tcp});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("locked"), std::string::npos) << r.err;
+    r = Cli({"info", "--address", sim.tcp, "--code", "7777"});
+    EXPECT_EQ(r.status, 0) << r.err;
+}
+
+}  // namespace
