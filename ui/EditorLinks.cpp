@@ -37,7 +37,9 @@ bool EditorLinks::NetworkAddressKnown() const {
 
 std::vector<std::string> EditorLinks::SerialPorts() {
     std::vector<std::string> ports;
-    for (const QString& p : ListSerialPorts()) ports.push_back(p.toStdString());
+    if (systemPorts_) {
+        for (const QString& p : ListSerialPorts()) ports.push_back(p.toStdString());
+    }
     for (const QString& p : extraPorts_) {
         const std::string path = p.toStdString();
         if (std::find(ports.begin(), ports.end(), path) == ports.end()) ports.push_back(path);

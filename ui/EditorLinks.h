@@ -33,6 +33,9 @@ public:
 
     // Ports tried after the system's own, in this order (--serial).
     void AddSerialPort(const QString& path) { extraPorts_.push_back(path); }
+    // Whether the PC's own serial ports are candidates (on by default; tests turn them off
+    // so that nothing but their own peers is touched).
+    void SetSystemSerialPorts(bool include) { systemPorts_ = include; }
     // Called when the claimed unit's USB device goes away.
     void SetUnplugHandler(std::function<void()> handler) { onUnplugged_ = std::move(handler); }
     // Claims the unit's USB device if one is present and none is claimed.
@@ -53,6 +56,7 @@ private:
     HidController* controller_;
     std::function<Address()> address_;
     std::vector<QString> extraPorts_;
+    bool systemPorts_ = true;
     std::function<void()> onUnplugged_;
 };
 

@@ -256,13 +256,13 @@ void TfmMain::BuildPageBar() {
     pageGroup_->setExclusive(true);
     QFont bold = font();
     bold.setBold(true);
-    int x = 4;
+    int x = 3;
     for (const PageButtonInfo& info : kPageBar) {
         auto* button = new TToggleButton(QLatin1String(info.caption), pageBar_);
         button->setObjectName(QLatin1String(info.name));
         button->setFont(bold);
         SetTag(button, info.page);
-        button->setGeometry(x, 4, 49, 28);
+        button->setGeometry(x, 4, 50, 28);
         x += 51;
         pageGroup_->addButton(button);
         pages_[static_cast<std::size_t>(info.page)].button = button;

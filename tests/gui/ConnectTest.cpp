@@ -1,0 +1,197 @@
+// The connect dialog and the on-line indicators against merida-sim on 127.0.0.1.
+
+#include <QProcess>
+#include <QTcpServer>
+#include <QTest>
+#include <functional>
+#include <optional>
+
+#include "link/qt/QtScheduler.h"
+#include "protocol/Commands.h"
+#include "session/Session.h"
+#include "tests/gui/GuiFixture.h"
+#include "ui/EditorLinks.h"
+#include "ui/TfmHidData.h"
+#include "ui/TfmInformation.h"
+#include "ui/TfmNetwork.h"
+#include "ui/TfmProcess.h"
+
+namespace merida::test {
+namespace {
+
+// Runs the event loop until cond holds; false when it does not within the limit. The
+// limit only bounds a failing test; no test depends on how fast anything happens.
+bool WaitFor(const std::function<bool()>& cond, int limitMs = 15000) {
+    for (int waited = 0; !cond(); waited += 10) {
+        if (waited >= limitMs) return false;
+        QTest::qWait(10);
+    }
+    return true;
+}
+
+// A virtual unit on 127.0.0.1 with a port of the system's choice.
+class Simulator {
+public:
+    explicit Simulator(const QStringList& extra = {}) {
+        process_.setProgram(QStringLiteral(MERIDA_SIM_PATH));
+        process_.setArguments(QStringList{QStringLiteral("--tcp"), QStringLiteral("127.0.0.1:0")} + extra);
+        process_.start();
+        if (!process_.waitForStarted(10000)) return;
+        QByteArray out;
+        while (!out.contains("ready\n") && process_.waitForReadyRead(10000)) out += process_.readAllStandardOutput();
+        for (const QByteArray& line : out.split('\n')) {
+            if (line.startsWith("tcp 127.0.0.1:")) port_ = static_cast<quint16>(line.mid(14).toUInt());
+        }
+    }
+    ~Simulator() {
+        process_.terminate();
+        if (!process_.waitForFinished(5000)) process_.kill();
+    }
+    quint16 port() const { return port_; }
+
+private:
+    QProcess process_;
+    quint16 port_ = 0;
+};
+
+quint16 ClosedPort() {
+    QTcpServer server;
+    server.listen(QHostAddress::LocalHost, 0);
+    const quint16 port = server.serverPort();
+    server.close();
+    return port;
+}
+
+class ConnectTest : public WindowTest {
+protected:
+    void SetUp() override {}
+
+    // A window with the real session, whose only candidate is the network at 127.0.0.1.
+    void Start(quint16 port, bool autoConnect = true) {
+        links.emplace(scheduler, nullptr, [this] {
+            EditorLinks::Address a;
+            a.octets = window ? window->unitAddress() : std::array<int, 4>{127, 0, 0, 1};
+            a.port = port_;
+            a.automatic = window ? window->automaticAddress() : false;
+            return a;
+        });
+        links->SetSystemSerialPorts(false);
+        port_ = port;
+        TfmMain::Options options;
+        options.scheduler = &scheduler;
+        options.links = &*links;
+        options.autoConnect = autoConnect;
+        Make(options);
+        window->SetUnitAddress({127, 0, 0, 1});
+        window->show();
+    }
+
+    void TearDown() override { window.reset(); }
+
+    QAbstractButton* DialogButton(const char* name) {
+        return window->fmNetwork().findChild<QAbstractButton*>(QLatin1String(name));
+    }
+
+    QtScheduler scheduler;
+    std::optional<EditorLinks> links;
+    quint16 port_ = 0;
+};
+
+TEST_F(ConnectTest, FindsTheUnitReadsItAndGoesOnline) {
+    Simulator sim;
+    ASSERT_NE(sim.port(), 0) << "merida-sim did not start";
+    Start(sim.port());
+    // A local change the read must replace.
+    window->model().SetSuppressSending(true);
+    window->model().SetChannelName(0, std::string_view("Local"));
+    window->model().SetSuppressSending(false);
+    window->RefreshAllControls();
+    ASSERT_EQ(Text(QStringLiteral("lbMatrixChNameInA")), QStringLiteral("Local"));
+    EXPECT_EQ(Text(QStringLiteral("rzbMenuLink")), QStringLiteral("OffLine"));
+
+    // Found and read: the dialog closes and the level polling starts.
+    ASSERT_TRUE(WaitFor([&] { return window->session()->IsLevelPolling() && !window->fmNetwork().isVisible(); }))
+        << window->fmNetwork().ScanStatus().toStdString();
+    EXPECT_EQ(runner.Count(QStringLiteral("TfmNetwork")), 1);
+    EXPECT_FALSE(window->fmProcess().isVisible());
+    EXPECT_TRUE(window->IsOnline());
+    EXPECT_EQ(Text(QStringLiteral("rzbMenuLink")), QStringLiteral("OnLine"));
+    EXPECT_TRUE(Button(QStringLiteral("rzbMenuLink"))->isChecked());
+    EXPECT_EQ(Text(QStringLiteral("lbConInterface")), QStringLiteral("NET"));
+    EXPECT_EQ(window->Action(QStringLiteral("Connect"))->text(), QStringLiteral("Disconnect"));
+    EXPECT_EQ(Text(QStringLiteral("lbMatrixChNameInA")), QStringLiteral("InA"));
+    EXPECT_EQ(Text(QStringLiteral("lbPstNum")), QStringLiteral("F00"));
+
+    // The traffic log shows the link's frames while it is open.
+    window->Action(QStringLiteral("HidData"))->trigger();
+    window->model().SetGain(1, 300);
+    ASSERT_TRUE(WaitFor([&] {
+        return !window->fmHidData().Lines().filter(QStringLiteral("NET W 10 02 00 01 04 34 01 2C 01")).isEmpty();
+    }));
+
+    // The connection button disconnects: the notice, then offline 300 ms later.
+    QTest::mouseClick(Button(QStringLiteral("rzbMenuLink")), Qt::LeftButton);
+    ASSERT_TRUE(WaitFor([&] { return !window->IsOnline() && !window->session()->ActiveLinkKind(); }));
+    EXPECT_EQ(window->fmHidData().Lines().filter(QStringLiteral("NET W 10 02 00 01 01 11 10 03 10")).size(), 1);
+    window->fmHidData().hide();
+    EXPECT_EQ(Text(QStringLiteral("rzbMenuLink")), QStringLiteral("OffLine"));
+    EXPECT_EQ(Text(QStringLiteral("lbConInterface")), QString());
+    EXPECT_TRUE(Button(QStringLiteral("rzbMenuLink"))->isEnabled());
+}
+
+TEST_F(ConnectTest, AUnitOfTheWrongModelOrVersionIsRefused) {
+    const struct {
+        const char* identity;
+        const char* message;
+    } cases[] = {{"OTHERBOX V010", "Wrong device !!"}, {"MERIDA V011", "Wrong device version !!"}};
+    for (const auto& c : cases) {
+        Simulator sim({QStringLiteral("--identity"), QLatin1String(c.identity)});
+        ASSERT_NE(sim.port(), 0);
+        runner.Clear();
+        Start(sim.port());
+        ASSERT_TRUE(WaitFor([&] { return runner.Count(QStringLiteral("TfmInformation")) == 1; })) << c.identity;
+        EXPECT_EQ(window->fmInformation().Message(), QLatin1String(c.message));
+        // The dialog closes whatever the check found; the link goes 300 ms after the box.
+        ASSERT_TRUE(WaitFor([&] { return !window->fmNetwork().isVisible() && !window->session()->ActiveLinkKind(); }))
+            << c.identity;
+        EXPECT_FALSE(window->IsOnline());
+        EXPECT_EQ(Text(QStringLiteral("rzbMenuLink")), QStringLiteral("OffLine"));
+        window.reset();
+    }
+}
+
+TEST_F(ConnectTest, NoDeviceThenDemo) {
+    Start(ClosedPort());
+    ASSERT_TRUE(WaitFor([&] { return runner.Count(QStringLiteral("TfmNetwork")) == 1; }));
+    EXPECT_EQ(window->fmNetwork().windowTitle(), QStringLiteral("Connect"));
+    EXPECT_EQ(window->fmNetwork().ScanStatus(), QStringLiteral("Scan Ethernet"));
+    EXPECT_EQ(window->fmNetwork().Counter(), QStringLiteral("1/1"));
+    EXPECT_FALSE(window->fmNetwork().ButtonsEnabled());
+    EXPECT_EQ(DialogButton("btnOK")->text(), QStringLiteral("Scanning"));
+    EXPECT_EQ(DialogButton("btnId")->text(), QStringLiteral("Set"));
+    EXPECT_EQ(DialogButton("btnExit")->text(), QStringLiteral("Demo"));
+
+    ASSERT_TRUE(WaitFor([&] { return window->fmNetwork().ScanStatus() == QLatin1String("No Device found."); }));
+    EXPECT_TRUE(window->fmNetwork().ButtonsEnabled());
+    EXPECT_EQ(window->fmNetwork().Counter(), QString());
+    EXPECT_EQ(window->fmNetwork().Position(), window->fmNetwork().Maximum());
+    EXPECT_TRUE(window->fmNetwork().isVisible());
+
+    // Demo: no unit; edits change the model and go nowhere.
+    QTest::mouseClick(DialogButton("btnExit"), Qt::LeftButton);
+    EXPECT_FALSE(window->fmNetwork().isVisible());
+    EXPECT_TRUE(Button(QStringLiteral("rzbMenuLink"))->isEnabled());
+    window->model().SetGain(0, 250);
+    EXPECT_EQ(window->model().GetGain(0), 250);
+    EXPECT_FALSE(window->session()->ActiveLinkKind());
+    EXPECT_EQ(Text(QStringLiteral("rzbMenuLink")), QStringLiteral("OffLine"));
+
+    // Set opens the network settings from the dialog.
+    window->rzbMenuLinkClick();
+    ASSERT_TRUE(WaitFor([&] { return window->fmNetwork().ButtonsEnabled(); }));
+    QTest::mouseClick(DialogButton("btnId"), Qt::LeftButton);
+    EXPECT_EQ(runner.Shown().back(), QStringLiteral("TfmNetworkSetup"));
+}
+
+}  // namespace
+}  // namespace merida::test

@@ -1,0 +1,50 @@
+#pragma once
+// A main window with a dialog runner that never blocks and an observer of every command.
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QLabel>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "protocol/LCmd.h"
+#include "ui/DialogRunner.h"
+#include "ui/TfmMain.h"
+
+namespace merida::test {
+
+struct Sent {
+    LCmd cmd;
+    bool keep;
+};
+
+class WindowTest : public ::testing::Test {
+protected:
+    void SetUp() override { Make(TfmMain::Options{}); }
+
+    void Make(TfmMain::Options options) {
+        window.reset();
+        window = std::make_unique<TfmMain>(runner, options);
+        window->SetCommandObserver([this](const LCmd& cmd, bool keep) { sent.push_back({cmd, keep}); });
+    }
+
+    QString Text(const QString& name) const {
+        if (auto* label = window->Control<QLabel>(name)) return label->text();
+        if (auto* button = window->Control<QAbstractButton>(name)) return button->text();
+        return QStringLiteral("<missing %1>").arg(name);
+    }
+    QAbstractButton* Button(const QString& name) const { return window->Control<QAbstractButton>(name); }
+    int SentCount(std::uint8_t code) const {
+        int n = 0;
+        for (const Sent& s : sent) n += s.cmd.code == code ? 1 : 0;
+        return n;
+    }
+
+    ScriptedDialogRunner runner;
+    std::unique_ptr<TfmMain> window;
+    std::vector<Sent> sent;
+};
+
+}  // namespace merida::test
