@@ -26,6 +26,7 @@
 #include "ui/EditorLinks.h"
 #include "ui/TfmMain.h"
 #include "ui/TfmNetwork.h"
+#include "ui/TfmRs232Code.h"
 #include "ui/Theme.h"
 
 namespace {
@@ -118,14 +119,22 @@ class ScreenshotTaker : public QObject {
 public:
     ScreenshotTaker(TfmMain& window, QString file, QString target, int delayMs)
         : window_(window), file_(std::move(file)), target_(std::move(target)) {
+        if (target_ == QLatin1String("codes")) window_.fmRs232CodeEnglish().show();
         QTimer::singleShot(delayMs, this, [this] { Take(); });
     }
 
 private:
     void Take() {
-        QWidget* what = &window_;
-        if (target_ == QLatin1String("connect")) what = &window_.fmNetwork();
-        const bool ok = what->grab().save(file_);
+        QPixmap picture = target_ == QLatin1String("codes") ? window_.fmRs232CodeEnglish().grab() : window_.grab();
+        if (target_ == QLatin1String("connect")) {
+            // The dialog over the window it belongs to, framed and centred.
+            const QPixmap dialog = window_.fmNetwork().grab();
+            QPainter painter(&picture);
+            const QPoint at((picture.width() - dialog.width()) / 2, (picture.height() - dialog.height()) / 3);
+            painter.fillRect(QRect(at, dialog.size()).adjusted(-3, -3, 3, 3), merida::theme::kBlockBorder);
+            painter.drawPixmap(at, dialog);
+        }
+        const bool ok = picture.save(file_);
         std::fprintf(stderr, "%s %s\n", ok ? "saved" : "could not save", qPrintable(file_));
         QCoreApplication::exit(ok ? 0 : 1);
     }
@@ -184,7 +193,7 @@ int main(int argc, char** argv) {
                                         QStringLiteral("FILE"));
     QCommandLineOption screenshotDelayOption(QStringLiteral("screenshot-delay"), QStringLiteral("Delay in ms."),
                                              QStringLiteral("MS"), QStringLiteral("500"));
-    QCommandLineOption screenshotOfOption(QStringLiteral("screenshot-of"), QStringLiteral("window or connect."),
+    QCommandLineOption screenshotOfOption(QStringLiteral("screenshot-of"), QStringLiteral("window, connect or codes."),
                                           QStringLiteral("WHAT"), QStringLiteral("window"));
     QCommandLineOption pageOption(QStringLiteral("page"), QStringLiteral("Page to show (0-18)."), QStringLiteral("N"));
     QCommandLineOption startupOption(QStringLiteral("startup-report"),
@@ -245,7 +254,7 @@ int main(int argc, char** argv) {
     TfmMain window(runner, options);
     windowPtr = &window;
     if (address) {
-        window.SetUnitAddress(address->octets);
+        window.ApplyAddress(address->octets);
         if (address->port) window.SetNetworkPort(*address->port);
     }
     if (language == QLatin1String("chinese")) window.SelectLanguage(0);

@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Regenerates the editor screenshots in docs/ under Xvfb, against merida-sim on
+# 127.0.0.1 (the connect dialog against a closed local port, so that it stays searching).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bin="${BUILD_DIR:-build}/bin"
+shot() {  # shot FILE [editor options...]
+  xvfb-run -a -s "-screen 0 1280x1024x24" "$bin/merida-editor" --screenshot "$@" 2>&1 | grep -v XDG_RUNTIME || true
+}
+
+out=$(mktemp)
+"$bin/merida-sim" --tcp 127.0.0.1:0 >"$out" &
+sim=$!
+trap 'kill "$sim" 2>/dev/null || true; wait "$sim" 2>/dev/null || true; rm -f "$out"' EXIT
+for _ in $(seq 100); do grep -q '^ready' "$out" && break; sleep 0.05; done
+port=$(sed -n 's/^tcp 127\.0\.0\.1:\([0-9]*\)$/\1/p' "$out")
+
+shot docs/editor-gain.png --address "127.0.0.1:$port" --screenshot-delay 2500
+shot docs/editor-block-diagram.png --address "127.0.0.1:$port" --screenshot-delay 2500 --page 15
+shot docs/editor-block-diagram-zh.png --address "127.0.0.1:$port" --screenshot-delay 2500 --page 15 --language chinese
+shot docs/editor-connect.png --address 127.0.0.1:1 --screenshot-of connect --screenshot-delay 800
+shot docs/editor-code-table.png --no-connect --screenshot-of codes --screenshot-delay 500
