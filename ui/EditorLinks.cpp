@@ -56,7 +56,9 @@ std::unique_ptr<Link> EditorLinks::CreateLink(LinkKind kind, const std::string& 
         case LinkKind::Network: {
             const Address a = address_();
             if (a.automatic) return nullptr;
-            return std::make_unique<LNetProc>(owner, scheduler_, unitId, Dotted(a.octets), a.port);
+            auto link = std::make_unique<LNetProc>(owner, scheduler_, unitId, Dotted(a.octets), a.port);
+            if (networkStatus_) link->SetStatusSink(networkStatus_);
+            return link;
         }
         case LinkKind::Serial:
             return std::make_unique<LCommProc>(owner, scheduler_, unitId, QString::fromStdString(serialPort));

@@ -36,6 +36,9 @@ public:
     // Whether the PC's own serial ports are candidates (on by default; tests turn them off
     // so that nothing but their own peers is touched).
     void SetSystemSerialPorts(bool include) { systemPorts_ = include; }
+    // The network link's progress ("Network Connecting", "Connecting IP:" and the address),
+    // for the connect dialog's status line.
+    void SetNetworkStatusHandler(std::function<void(const QString&)> handler) { networkStatus_ = std::move(handler); }
     // Called when the claimed unit's USB device goes away.
     void SetUnplugHandler(std::function<void()> handler) { onUnplugged_ = std::move(handler); }
     // Claims the unit's USB device if one is present and none is claimed.
@@ -58,6 +61,7 @@ private:
     std::vector<QString> extraPorts_;
     bool systemPorts_ = true;
     std::function<void()> onUnplugged_;
+    std::function<void(const QString&)> networkStatus_;
 };
 
 }  // namespace merida

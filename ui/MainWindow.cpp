@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTimer>
 
 #include "controls/Tag.h"
 #include "controls/TToggleButton.h"
@@ -515,6 +516,14 @@ void TfmMain::ConfirmExit() {
     // link it is dropped.
     SendCommand(CM_MCS_CMD(static_cast<std::uint8_t>(unitId_), code::Disconnect), true);
     exitConfirmed_ = true;
+    if (session_ && session_->ActiveLinkKind()) {
+        // Closing the link at once would drop the notice still queued behind a level
+        // request: the window closes 300 ms later, as a disconnect does.
+        session_->StopLevelPolling();
+        setEnabled(false);
+        QTimer::singleShot(300, this, &QWidget::close);
+        return;
+    }
     close();
 }
 

@@ -259,6 +259,7 @@ int main(int argc, char** argv) {
     }
     if (language == QLatin1String("chinese")) window.SelectLanguage(0);
     if (parser.isSet(pageOption)) window.rzbMenuInAClick(parser.value(pageOption).toInt());
+    links.SetNetworkStatusHandler([&window](const QString& text) { window.fmNetwork().SetScanStatus(QString(), text); });
     links.SetUnplugHandler([&window] {
         if (window.session() != nullptr) window.session()->UsbUnplugged();
     });

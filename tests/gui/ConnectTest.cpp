@@ -76,6 +76,7 @@ protected:
             return a;
         });
         links->SetSystemSerialPorts(false);
+        links->SetNetworkStatusHandler([this](const QString& text) { window->fmNetwork().SetScanStatus(QString(), text); });
         port_ = port;
         TfmMain::Options options;
         options.scheduler = &scheduler;
@@ -139,6 +140,23 @@ TEST_F(ConnectTest, FindsTheUnitReadsItAndGoesOnline) {
     EXPECT_TRUE(Button(QStringLiteral("rzbMenuLink"))->isEnabled());
 }
 
+TEST_F(ConnectTest, LeavingWhileOnlineTellsTheUnitFirst) {
+    Simulator sim;
+    ASSERT_NE(sim.port(), 0);
+    Start(sim.port());
+    ASSERT_TRUE(WaitFor([&] { return window->session()->IsLevelPolling() && !window->fmNetwork().isVisible(); }));
+    window->Action(QStringLiteral("HidData"))->trigger();
+    runner.SetAnswer(QStringLiteral("TfmExit"), [](QDialog& d) {
+        QTest::mouseClick(d.findChild<QAbstractButton*>(QStringLiteral("btnOK")), Qt::LeftButton);
+    });
+    window->ExitClick();
+    EXPECT_EQ(SentCount(code::Disconnect), 1);
+    // The notice goes out before the window closes and the link with it.
+    ASSERT_TRUE(WaitFor([&] { return !window->isVisible(); }));
+    EXPECT_EQ(window->fmHidData().Lines().filter(QStringLiteral("NET W 10 02 00 01 01 11 10 03 10")).size(), 1);
+    EXPECT_FALSE(window->session()->ActiveLinkKind());
+}
+
 TEST_F(ConnectTest, AUnitOfTheWrongModelOrVersionIsRefused) {
     const struct {
         const char* identity;
@@ -165,6 +183,8 @@ TEST_F(ConnectTest, NoDeviceThenDemo) {
     ASSERT_TRUE(WaitFor([&] { return runner.Count(QStringLiteral("TfmNetwork")) == 1; }));
     EXPECT_EQ(window->fmNetwork().windowTitle(), QStringLiteral("Connect"));
     EXPECT_EQ(window->fmNetwork().ScanStatus(), QStringLiteral("Scan Ethernet"));
+    // The network link reports its progress on the same line.
+    ASSERT_TRUE(WaitFor([&] { return window->fmNetwork().ScanStatus() == QLatin1String("Network Connecting"); }));
     EXPECT_EQ(window->fmNetwork().Counter(), QStringLiteral("1/1"));
     EXPECT_FALSE(window->fmNetwork().ButtonsEnabled());
     EXPECT_EQ(DialogButton("btnOK")->text(), QStringLiteral("Scanning"));
