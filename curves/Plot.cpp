@@ -1,6 +1,8 @@
 #include "curves/Plot.h"
 
 #include <algorithm>
+#include <array>
+#include <optional>
 
 #include "curves/Response.h"
 #include "curves/Tables.h"
@@ -92,22 +94,19 @@ void Plot::ComputeResponse(int slot) {
 }
 
 void Plot::SumSlots(FilterCurve& target, int first, int count) {
-    bool started = false;
+    // Flat slots add exact zeros: leave them out.
+    std::array<const double*, kSlotCount> used{};
+    std::size_t n = 0;
     for (int s = first; s < first + count; ++s) {
         const FilterCurve& c = At(s);
-        if (c.zero) continue;  // adding exact zeros changes nothing
-        if (!started) {
-            target.values = c.values;
-            started = true;
-        } else {
-            AddCurve(target.values, c.values);
-        }
+        if (!c.zero) used[n++] = c.values.data();
     }
-    if (!started) {
+    if (n == 0) {
         target.zero = false;  // force the clear: the target may hold stale values
         ClearValues(target);
         return;
     }
+    SumCurves(target.values, std::span<const double* const>(used.data(), n));
     target.zero = false;
 }
 
@@ -158,63 +157,72 @@ bool Plot::BuildCrossoverCurve(bool highPass, int slope, double freqHz, int base
     const FilterCode general = highPass ? FilterCode::HighPassSection2General : FilterCode::LowPassSection2General;
     const int handle = highPass ? kHandleHighPass : kHandleLowPass;
 
-    for (int s = first; s < first + kSectionSlotCount; ++s) SetSection(s, 0.0, 1000.0, kSectionQ, FilterCode::Flat, 0.0F, 0.0F);
-
+    // The five sections, unused ones Flat. Each slot is then written once (a rebuild per
+    // mouse move must not clear and refill slots it is about to overwrite).
+    struct Section {
+        FilterCode code = FilterCode::Flat;
+        float c1 = 0.0F;
+        float c2 = 0.0F;
+    };
+    std::array<Section, kSectionSlotCount> plan{};
     const std::optional<int> row = SlopeRow(slope);
-    // Bypass, and a corrupt stored slope: the result is flat at the crossover frequency.
-    if (!row || *row == 0 || *row == 1) {
-        const bool bw6 = row && *row == 1;
-        SetSection(result, 0.0, freqHz, kSectionQ, bw6 ? firstOrder : FilterCode::Flat, bw6 ? 1.0F : 0.0F, 0.0F);
-        // The handle follows the frequency for every slope, so a bypassed or 6 dB crossover
-        // can still be found and dragged.
-        PlaceHandle(result, 0.0F, handle);
-        return row.has_value();
+    const int r = row.value_or(0);  // a corrupt stored slope draws as bypassed
+    if (r >= 2 && r <= 8) {
+        const ButterworthRow& bw = ButterworthTable[static_cast<std::size_t>(r - 1)];
+        if (bw.firstOrder) plan[0] = {firstOrder, 1.0F, 0.0F};
+        for (int j = 0; j < bw.sections; ++j) plan[static_cast<std::size_t>(1 + j)] = {secondOrder, bw.c1[static_cast<std::size_t>(j)], 0.0F};
+    } else if (r >= 9 && r <= 16) {
+        const BesselRow& be = BesselTable[static_cast<std::size_t>(r - 9)];
+        if (be.firstOrderC1 > 0.0F) plan[0] = {firstOrder, be.firstOrderC1, 0.0F};
+        for (int j = 0; j < be.sections; ++j) {
+            const BesselPair& p = be.pairs[static_cast<std::size_t>(j)];
+            plan[static_cast<std::size_t>(1 + j)] = {general, p.c1, p.c2};
+        }
+    } else if (r >= 17 && r <= 20) {
+        // Linkwitz-Riley: the two identical halves side by side, first parts in the first
+        // two sections, second parts in the next two.
+        const LinkwitzRileyHalf& half = LinkwitzRileyHalves[static_cast<std::size_t>(r - 17)];
+        for (int p = 0; p < half.sections; ++p) {
+            const LrSection& part = half.parts[static_cast<std::size_t>(p)];
+            const Section s{part.order == 1 ? firstOrder : secondOrder, part.c1, 0.0F};
+            plan[static_cast<std::size_t>(2 * p)] = s;
+            plan[static_cast<std::size_t>(2 * p + 1)] = s;
+        }
     }
 
     int last = -1;  // the last section written
-    auto section = [&](int slot, FilterCode code, float c1, float c2) {
-        SetSection(slot, 0.0, freqHz, kSectionQ, code, c1, c2);
-        last = slot;
-    };
-    auto lrPart = [&](int slot, const LrSection& part) {
-        section(slot, part.order == 1 ? firstOrder : secondOrder, part.c1, 0.0F);
-    };
-
-    if (*row >= 2 && *row <= 8) {
-        const ButterworthRow& bw = ButterworthTable[static_cast<std::size_t>(*row - 1)];
-        if (bw.firstOrder) section(first, firstOrder, 1.0F, 0.0F);
-        for (int j = 0; j < bw.sections; ++j) section(first + 1 + j, secondOrder, bw.c1[static_cast<std::size_t>(j)], 0.0F);
-    } else if (*row >= 9 && *row <= 16) {
-        const BesselRow& be = BesselTable[static_cast<std::size_t>(*row - 9)];
-        if (be.firstOrderC1 > 0.0F) section(first, firstOrder, be.firstOrderC1, 0.0F);
-        for (int j = 0; j < be.sections; ++j) {
-            const BesselPair& p = be.pairs[static_cast<std::size_t>(j)];
-            section(first + 1 + j, general, p.c1, p.c2);
-        }
-    } else {
-        // Linkwitz-Riley: the two halves side by side, first parts in first / first + 1,
-        // second parts in first + 2 / first + 3.
-        const LinkwitzRileyHalf& half = LinkwitzRileyHalves[static_cast<std::size_t>(*row - 17)];
-        for (int p = 0; p < half.sections; ++p) {
-            lrPart(first + 2 * p, half.parts[static_cast<std::size_t>(p)]);
-            lrPart(first + 2 * p + 1, half.parts[static_cast<std::size_t>(p)]);
+    for (int k = 0; k < kSectionSlotCount; ++k) {
+        const Section& s = plan[static_cast<std::size_t>(k)];
+        if (s.code == FilterCode::Flat) {
+            SetSection(first + k, 0.0, 1000.0, kSectionQ, FilterCode::Flat, 0.0F, 0.0F);
+        } else {
+            SetSection(first + k, 0.0, freqHz, kSectionQ, s.code, s.c1, s.c2);
+            last = first + k;
         }
     }
 
-    // The result carries the crossover frequency and the last section's code (for the
-    // handle's registered parameters); its values are the unwrapped sum of the sections,
-    // so it is not evaluated on its own.
-    FilterCurve& out = At(result);
-    const FilterCurve& from = At(last);
-    out.gain = 0.0;
-    out.freq = freqHz;
-    out.q = kSectionQ;
-    out.code = from.code;
-    out.c1 = from.c1;
-    out.c2 = from.c2;
-    SumSlots(out, first, kSectionSlotCount);
+    if (r <= 1) {
+        // Bypass and Butterworth 6 are the result slot itself.
+        const bool bw6 = r == 1;
+        SetSection(result, 0.0, freqHz, kSectionQ, bw6 ? firstOrder : FilterCode::Flat, bw6 ? 1.0F : 0.0F, 0.0F);
+    } else {
+        // The result carries the crossover frequency and the last section's code (for the
+        // handle's registered parameters); its values are the unwrapped sum of the
+        // sections, so it is not evaluated on its own.
+        FilterCurve& out = At(result);
+        const FilterCurve& from = At(last);
+        out.gain = 0.0;
+        out.freq = freqHz;
+        out.q = kSectionQ;
+        out.code = from.code;
+        out.c1 = from.c1;
+        out.c2 = from.c2;
+        SumSlots(out, first, kSectionSlotCount);
+    }
+    // The handle follows the frequency for every slope, so a bypassed or 6 dB crossover can
+    // still be found and dragged.
     PlaceHandle(result, 0.0F, handle);
-    return true;
+    return row.has_value();
 }
 
 }  // namespace merida::curves

@@ -1,6 +1,7 @@
 #include "curves/Response.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -171,10 +172,21 @@ void PhaseLoop(const double* __restrict xs, const double* __restrict ys, const d
     }
 }
 
+// Four curves per pass; the sum is formed left to right, as adding them one at a time.
 MERIDA_CURVES_CLONES
-void AddLoop(double* __restrict acc, const double* __restrict add) {
-    for (std::size_t i = 0; i < N; ++i) acc[i] += add[i];
+void SetSum4(double* __restrict out, const double* __restrict p0, const double* __restrict p1,
+             const double* __restrict p2, const double* __restrict p3) {
+    for (std::size_t i = 0; i < N; ++i) out[i] = p0[i] + p1[i] + p2[i] + p3[i];
 }
+
+MERIDA_CURVES_CLONES
+void AddSum4(double* __restrict out, const double* __restrict p0, const double* __restrict p1,
+             const double* __restrict p2, const double* __restrict p3) {
+    for (std::size_t i = 0; i < N; ++i) out[i] = out[i] + p0[i] + p1[i] + p2[i] + p3[i];
+}
+
+// Pads a group of fewer than four curves: adding an exact 0 changes no sum.
+alignas(64) const std::array<double, N> kZeros{};
 
 }  // namespace
 
@@ -203,8 +215,20 @@ void EvaluatePhase(const Biquad& c, const PhaseFixup& fixup, double f0Hz, std::s
     }
 }
 
-void AddCurve(std::span<double, kGridSize> acc, std::span<const double, kGridSize> add) {
-    AddLoop(acc.data(), add.data());
+void SumCurves(std::span<double, kGridSize> out, std::span<const double* const> curves) {
+    if (curves.empty()) {
+        std::fill(out.begin(), out.end(), 0.0);
+        return;
+    }
+    for (std::size_t first = 0; first < curves.size(); first += 4) {
+        std::array<const double*, 4> p{kZeros.data(), kZeros.data(), kZeros.data(), kZeros.data()};
+        for (std::size_t k = 0; k < 4 && first + k < curves.size(); ++k) p[k] = curves[first + k];
+        if (first == 0) {
+            SetSum4(out.data(), p[0], p[1], p[2], p[3]);
+        } else {
+            AddSum4(out.data(), p[0], p[1], p[2], p[3]);
+        }
+    }
 }
 
 void WrapPhase(std::span<double, kGridSize> values) {

@@ -24,8 +24,10 @@ namespace merida::curves {
 void EvaluateMagnitude(const Biquad& c, std::span<double, kGridSize> out);
 void EvaluatePhase(const Biquad& c, const PhaseFixup& fixup, double f0Hz, std::span<double, kGridSize> out);
 
-// acc[i] += add[i].
-void AddCurve(std::span<double, kGridSize> acc, std::span<const double, kGridSize> add);
+// out = the sum of the curves, added in the order given (0 when there are none). Exactly
+// what adding them one by one gives, with fewer passes over memory. Each pointer is the
+// start of kGridSize values.
+void SumCurves(std::span<double, kGridSize> out, std::span<const double* const> curves);
 // Folds a summed phase into -18 ... +18 with at most two 36-unit steps either way (a total
 // beyond -90 or +90 units stays outside the chart, as the unit's editor always drew it).
 void WrapPhase(std::span<double, kGridSize> values);

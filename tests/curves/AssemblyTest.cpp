@@ -114,6 +114,28 @@ TEST(CurveAssembly, BandEditorSourceFillsOnlyBandSlots) {
     EXPECT_NEAR(At(plot, TotalSlot, 500), 31 * 3.0, 0.05);
 }
 
+// The band editor's type list, by its labels.
+TEST(CurveAssembly, EveryPeqTypeDrawsItsFilter) {
+    const FilterCode expected[] = {
+        FilterCode::Peak,      // "Peak"
+        FilterCode::LowShelf,  // "Low Shelf"
+        FilterCode::HighShelf, // "High Shelf"
+        FilterCode::LowPass1,  // "LP -6dB"
+        FilterCode::LowPass2,  // "LP -12dB"
+        FilterCode::HighPass1, // "HP -6dB"
+        FilterCode::HighPass2, // "HP -12dB"
+        FilterCode::AllPass1,  // "Allpass1"
+        FilterCode::AllPass2,  // "Allpass2"
+    };
+    EditorBands editor;
+    for (int type = 0; type < 9; ++type) editor.bands.push_back({4.0, 700.0, 0.71, type, false});
+    Plot plot;
+    RefreshPeqCurves(plot, 0, editor);
+    for (int type = 0; type < 9; ++type) EXPECT_EQ(plot.Curve(type)->code, expected[type]) << type;
+    EXPECT_EQ(PeqCode(9), FilterCode::None);
+    EXPECT_EQ(PeqCode(-1), FilterCode::None);
+}
+
 TEST(CurveAssembly, GraphicEqFromTheModel) {
     LUnitControl model;
     model.SetGeqBand(2, 17, 180);  // input C, 1 kHz band +6 dB
