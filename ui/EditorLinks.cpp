@@ -36,13 +36,18 @@ bool EditorLinks::NetworkAddressKnown() const {
 }
 
 std::vector<std::string> EditorLinks::SerialPorts() {
+    // The ports the user named come first: a silent system port would otherwise hold the
+    // search for its whole watchdog before the one asked for is tried.
     std::vector<std::string> ports;
-    if (systemPorts_) {
-        for (const QString& p : ListSerialPorts()) ports.push_back(p.toStdString());
-    }
     for (const QString& p : extraPorts_) {
         const std::string path = p.toStdString();
         if (std::find(ports.begin(), ports.end(), path) == ports.end()) ports.push_back(path);
+    }
+    if (systemPorts_) {
+        for (const QString& p : ListSerialPorts()) {
+            const std::string path = p.toStdString();
+            if (std::find(ports.begin(), ports.end(), path) == ports.end()) ports.push_back(path);
+        }
     }
     return ports;
 }

@@ -31,7 +31,7 @@ public:
     EditorLinks(Scheduler& scheduler, HidController* controller, std::function<Address()> address,
                 QObject* parent = nullptr);
 
-    // Ports tried after the system's own, in this order (--serial).
+    // Ports tried before the system's own, in this order (--serial).
     void AddSerialPort(const QString& path) { extraPorts_.push_back(path); }
     // Whether the PC's own serial ports are candidates (on by default; tests turn them off
     // so that nothing but their own peers is touched).

@@ -41,6 +41,7 @@ public:
         while (!out.contains("ready\n") && process_.waitForReadyRead(10000)) out += process_.readAllStandardOutput();
         for (const QByteArray& line : out.split('\n')) {
             if (line.startsWith("tcp 127.0.0.1:")) port_ = static_cast<quint16>(line.mid(14).toUInt());
+            if (line.startsWith("pty ")) pty_ = QString::fromLocal8Bit(line.mid(4));
         }
     }
     ~Simulator() {
@@ -48,10 +49,12 @@ public:
         if (!process_.waitForFinished(5000)) process_.kill();
     }
     quint16 port() const { return port_; }
+    const QString& pty() const { return pty_; }
 
 private:
     QProcess process_;
     quint16 port_ = 0;
+    QString pty_;
 };
 
 quint16 ClosedPort() {
@@ -138,6 +141,20 @@ TEST_F(ConnectTest, FindsTheUnitReadsItAndGoesOnline) {
     EXPECT_EQ(Text(QStringLiteral("rzbMenuLink")), QStringLiteral("OffLine"));
     EXPECT_EQ(Text(QStringLiteral("lbConInterface")), QString());
     EXPECT_TRUE(Button(QStringLiteral("rzbMenuLink"))->isEnabled());
+}
+
+TEST_F(ConnectTest, FindsTheUnitOnTheSerialPortNamedOnTheCommandLine) {
+    Simulator sim({QStringLiteral("--pty")});
+    if (sim.pty().isEmpty()) GTEST_SKIP() << "no pseudo-terminal here";
+    Start(sim.port(), false);
+    links->AddSerialPort(sim.pty());
+    window->ApplyAddress({0, 0, 0, 0});  // the network is no candidate
+    window->rzbMenuLinkClick();
+    EXPECT_EQ(window->fmNetwork().ScanStatus(), QStringLiteral("Scanning") + sim.pty() + QStringLiteral(" ......"));
+    EXPECT_EQ(window->fmNetwork().Counter(), QStringLiteral("1/1"));
+    ASSERT_TRUE(WaitFor([&] { return window->session()->IsLevelPolling() && !window->fmNetwork().isVisible(); }));
+    EXPECT_EQ(Text(QStringLiteral("lbConInterface")), sim.pty());
+    EXPECT_EQ(Text(QStringLiteral("rzbMenuLink")), QStringLiteral("OnLine"));
 }
 
 TEST_F(ConnectTest, LeavingWhileOnlineTellsTheUnitFirst) {
