@@ -20,7 +20,6 @@
 // shared by all slots of a plot.
 
 #include <array>
-#include <memory>
 #include <span>
 #include <vector>
 

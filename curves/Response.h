@@ -1,12 +1,13 @@
 #pragma once
 // Evaluating a biquad on the frequency grid, and the sums of curves.
 //
-// These are the hot loops behind every chart redraw. They compute exactly the arithmetic
-// of a direct evaluation, A = 1 + a1 e^{-j w} + a2 e^{-j2w} and B = b0 + b1 e^{-jw} +
-// b2 e^{-j2w} from the grid's precomputed cosines and sines, and differ from std::log10 and
-// std::atan only in the last step, where vectorisable approximations are used whose error
-// is below 1e-8 dB and 1e-8 phase units at every point. On x86-64 the loops are also built
-// for AVX2 and chosen at run time.
+// These are the hot loops behind every chart redraw. The squared magnitudes and the phase
+// terms of A = 1 + a1 e^{-jw} + a2 e^{-j2w} and B = b0 + b1 e^{-jw} + b2 e^{-j2w} are
+// evaluated as short polynomials on precomputed grid terms, and the logarithm and arc
+// tangent by vectorisable approximations; the result stays within 1e-5 dB and 1e-5 phase
+// units of a direct double-precision evaluation at every point for every filter the
+// editor can set (tests hold it to 0.001). On x86-64 the loops are also built for AVX2 and
+// chosen at run time.
 //
 // Magnitude values are -20 log10(|A| / |B|) dB, limited to the double range (about
 // +-3083 dB instead of an infinity when a response is exactly 0 or infinite); NaN stays NaN.
