@@ -34,6 +34,11 @@ bool LNetProc::Open() {
         // One small frame per request: Nagle's algorithm would hold each one back.
         socket_->setSocketOption(QAbstractSocket::LowDelayOption, 1);
         Status(QStringLiteral("Connecting IP:") + socket_->peerAddress().toString());
+        if (writeOnConnect_) {
+            writeOnConnect_ = false;
+            socket_->write(reinterpret_cast<const char*>(lastFrame_.data()), static_cast<qint64>(lastFrame_.size()));
+            socket_->flush();
+        }
     });
     // Errors are left to the link's time-outs: a unit that cannot be reached never answers.
     QObject::connect(socket_.get(), &QIODevice::readyRead, this, &LNetProc::OnReadyRead);
@@ -64,9 +69,14 @@ void LNetProc::Status(const QString& text) {
 void LNetProc::WriteFrame(ByteView frame, bool resend) {
     (void)resend;
     lastFrame_.assign(frame.begin(), frame.end());
-    if (socket_ && socket_->state() != QAbstractSocket::UnconnectedState) {
+    // A frame handed over while the connection is still being made goes out once it
+    // stands (only the latest: the engine has one request in flight). Writing into a
+    // socket that is not connected yet would be refused by Qt with a warning.
+    if (socket_ && socket_->state() == QAbstractSocket::ConnectedState) {
         socket_->write(reinterpret_cast<const char*>(frame.data()), static_cast<qint64>(frame.size()));
-        if (socket_->state() == QAbstractSocket::ConnectedState) socket_->flush();
+        socket_->flush();
+    } else if (socket_ && socket_->state() != QAbstractSocket::UnconnectedState) {
+        writeOnConnect_ = true;
     }
     Log("NET W ", frame, TrafficDirection::Sent);
 }

@@ -65,6 +65,7 @@ private:
     std::unique_ptr<Timer> connectTimer_;
     std::function<void(const QString&)> statusSink_;
     Bytes lastFrame_;  // the frame written last, for the immediate re-write
+    bool writeOnConnect_ = false;  // a frame was handed over before the connection stood
     bool opened_ = false;
     bool readQueued_ = false;
 };
