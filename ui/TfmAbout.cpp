@@ -23,6 +23,7 @@ TfmAbout::TfmAbout(const Texts& texts, QWidget* parent) : TfmDialog(texts, QStri
     auto* btnOK = new QPushButton(QStringLiteral("OK"), this);
     btnOK->setObjectName(QStringLiteral("btnOK"));
     btnOK->setDefault(true);
+    btnOK->setMinimumWidth(88);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(btnOK);

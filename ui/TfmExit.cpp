@@ -18,6 +18,7 @@ TfmExit::TfmExit(const Texts& texts, QWidget* parent)
     btnOK_->setObjectName(QStringLiteral("btnOK"));
     btnCancel_->setObjectName(QStringLiteral("btnCancel"));
     btnCancel_->setDefault(true);
+    for (QPushButton* b : {btnOK_, btnCancel_}) b->setMinimumWidth(88);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(btnOK_);

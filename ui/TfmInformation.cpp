@@ -17,6 +17,7 @@ TfmInformation::TfmInformation(const Texts& texts, QWidget* parent)
     lbMessage_->setMinimumWidth(260);
     btnOK_->setObjectName(QStringLiteral("btnOK"));
     btnOK_->setDefault(true);
+    btnOK_->setMinimumWidth(88);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(btnOK_);

@@ -32,7 +32,6 @@ class QLabel;
 class QMenu;
 class QPushButton;
 class QScrollArea;
-class QTimer;
 
 namespace merida {
 
@@ -115,6 +114,8 @@ public:
     bool exitConfirmed() const { return exitConfirmed_; }
     bool IsSendingSuppressed() const { return model_->IsSendingSuppressed(); }
     bool IsStartupRefresh() const { return startupRefresh_; }
+    // False during the construction step, before the dialogs exist.
+    bool DialogsCreated() const { return !constructing_; }
     int gateChannel() const { return gateChannel_; }
     int compChannel() const { return compChannel_; }
     int limitChannel() const { return limitChannel_; }
