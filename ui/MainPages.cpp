@@ -317,10 +317,14 @@ void TfmMain::RefreshAllControls() {
         if (const PageWidgets pw = PageOf(ch); pw.button != nullptr) pw.button->setToolTip(name);
         emit refreshChannel(ch);
     }
-    if (pbMatrix_ != nullptr) pbMatrix_->update();
+    RedrawRouting();
 
     // The refresh leaves sending on, whatever the caller had set.
     model_->SetSuppressSending(false);
+}
+
+void TfmMain::RedrawRouting() {
+    if (pbMatrix_ != nullptr) pbMatrix_->update();
 }
 
 void TfmMain::DrawRouting(QPainter& painter, const QRect& box) const {

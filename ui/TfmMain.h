@@ -138,9 +138,10 @@ public:
     Session* session() { return session_.get(); }
     bool IsOnline() const;
     bool HasAnswered() const;
-    // Every command leaves here; dropped while no link is open.
+    // The window's and the model's commands leave here for the session, which drops them
+    // while no link is open (demo). The session's own sequences send directly.
     void SendCommand(const LCmd& cmd, bool keep);
-    // Extra observer of every command sent (tests, the traffic of demo mode).
+    // Observer of every command passing SendCommand (tests).
     void SetCommandObserver(std::function<void(const LCmd&, bool)> observer) { commandObserver_ = std::move(observer); }
     // The unit's network address (the settings dialog and --address set it).
     void SetUnitAddress(const std::array<int, 4>& octets) { unitAddress_ = octets; }
@@ -157,6 +158,8 @@ public:
     void RefreshAllControls() override;
     // Lays the window out for an outer size of w x h.
     void FormResize(int w, int h);
+    // Redraws the routing lines of the block diagram (after a routing or mixing change).
+    void RedrawRouting();
 
     // ---- Language ---------------------------------------------------------------------------
     void ApplyAllCaptions();

@@ -259,6 +259,30 @@ TEST_F(WindowTest, BlockDiagramLabelsNavigate) {
     EXPECT_EQ(Text(QStringLiteral("lbMatrixChNameOut8")), QStringLiteral("Out8"));
 }
 
+// The routing drawing follows the model's routing words: input A (purple) starts at the
+// drawing's left edge, 16 pixels down.
+TEST_F(WindowTest, RoutingLinesFollowTheRoutingWords) {
+    QWidget* pb = window->Control(QStringLiteral("pbMatrix"));
+    ASSERT_NE(pb, nullptr);
+    auto purpleNearStartOfA = [&] {
+        const QImage image = pb->grab().toImage();
+        for (int x = 1; x <= 4; ++x) {
+            for (int y = 12; y <= 20; ++y) {
+                const QColor c = image.pixelColor(x, y);
+                if (c.red() > 90 && c.green() < 50 && c.blue() > 90) return true;
+            }
+        }
+        return false;
+    };
+    EXPECT_TRUE(purpleNearStartOfA());  // outputs 1 and 5 are fed by input A by default
+    window->model().SetSuppressSending(true);
+    window->model().SetRouting(4, 0, false);
+    window->model().SetRouting(8, 0, false);
+    window->model().SetSuppressSending(false);
+    window->RedrawRouting();
+    EXPECT_FALSE(purpleNearStartOfA());
+}
+
 TEST_F(WindowTest, ChannelNamesFromTheModelReachTheDiagramAndTheButtonHints) {
     window->model().SetSuppressSending(true);
     window->model().SetChannelName(2, std::string_view("Kick"));
