@@ -1,5 +1,6 @@
 // merida-cli frame / decode: encode a command from hex arguments, or explain a frame.
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <optional>
@@ -171,8 +172,13 @@ int RunDecode(const Args& args, Io io) {
         else if (!cmd->data.empty()) io.out << "  payload: " << HexBytes(cmd->data) << '\n';
     }
     const auto expected = XorOf(ByteView(bytes).first(bytes.size() - 1));
-    char check[40];
-    if (expected == bytes.back())
+    const auto* layout = fromEditor ? FindCommand(cmd->code) : nullptr;
+    const bool secret = layout && std::any_of(layout->fields.begin(), layout->fields.end(),
+                                              [](const PayloadField& f) { return f.kind == FieldKind::Secret; });
+    char check[48];
+    if (secret)  // the check byte would give away the XOR of the hidden code
+        std::snprintf(check, sizeof check, "check byte: ** (%s)", expected == bytes.back() ? "right" : "wrong");
+    else if (expected == bytes.back())
         std::snprintf(check, sizeof check, "check byte: %02X (right)", expected);
     else
         std::snprintf(check, sizeof check, "check byte: %02X (wrong, expected %02X)", bytes.back(), expected);

@@ -10,7 +10,10 @@ namespace merida {
 
 namespace {
 
-constexpr LinkTraits kUsbTraits{LinkKind::Usb, 5000, 4, code::McuReset, false,
+// The unit's USB firmware gives up at once on a frame with command code 5 (no command
+// of the catalogue uses it today; the exception stays as the unit documents it).
+constexpr std::uint8_t kUsbCodeWithoutExtraWaits = 0x05;
+constexpr LinkTraits kUsbTraits{LinkKind::Usb, 5000, 4, kUsbCodeWithoutExtraWaits, false,
                                 FrameCutter::Form::Standard};
 constexpr LinkTraits kNetworkTraits{LinkKind::Network, 5000, 0, 0, false, FrameCutter::Form::Standard};
 constexpr LinkTraits kSerialTraits{LinkKind::Serial, 2000, 0, 0, true, FrameCutter::Form::Serial};

@@ -40,17 +40,23 @@ std::string FormatTrafficLine(std::string_view prefix, ByteView bytes, TrafficDi
         line.push_back(kHex[b & 0x0F]);
         line.push_back(' ');
     }
+    const auto mask = [&](std::size_t i) {
+        line[prefix.size() + 3 * i] = '*';
+        line[prefix.size() + 3 * i + 1] = '*';
+    };
+    bool masked = false;
     std::size_t offset = kPayloadOffset;
     for (const auto& field : LayoutOf(bytes, direction)) {
         const std::size_t size = FieldSize(field);
         if (field.kind == FieldKind::Secret) {
-            for (std::size_t i = offset; i < offset + size && i < bytes.size(); ++i) {
-                line[prefix.size() + 3 * i] = '*';
-                line[prefix.size() + 3 * i + 1] = '*';
-            }
+            for (std::size_t i = offset; i < offset + size && i < bytes.size(); ++i) mask(i);
+            masked = true;
         }
         offset += size;
     }
+    // The check byte is the XOR of everything before it: left in the clear it would give
+    // away the XOR of the hidden code bytes.
+    if (masked && bytes.size() >= kMinFrameSize) mask(bytes.size() - 1);
     return line;
 }
 

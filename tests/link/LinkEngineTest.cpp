@@ -60,7 +60,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(GiveUpCase{"Network", LinkKind::Network, code::Connect, {0, 100, 200, 300}, 400},
                       GiveUpCase{"Serial", LinkKind::Serial, code::Connect, {0, 100, 200, 300}, 400},
                       GiveUpCase{"Usb", LinkKind::Usb, code::Connect, {0, 100, 200, 300}, 800},
-                      GiveUpCase{"UsbCode5", LinkKind::Usb, code::McuReset, {0, 100, 200, 300}, 400}),
+                      GiveUpCase{"UsbCode5", LinkKind::Usb, 0x05, {0, 100, 200, 300}, 400},
+                      GiveUpCase{"UsbRestart", LinkKind::Usb, code::McuReset, {0, 100, 200, 300}, 800}),
     [](const auto& param) { return std::string(param.param.name); });
 
 TEST(LinkEngine, GivenUpReportsAgainEveryRetriesPlusOneTimeOuts) {
