@@ -290,15 +290,19 @@ void Session::Disconnect() {
         if (network) provider_.NetworkClosed();
         break;
     }
+    // With the link gone nothing has answered and nothing is pending, whether or not the
+    // attempt got as far as a unit: a unit that answered 0x10 and then fell silent must not
+    // leave the flag set behind a search that failed (every sequence would then start
+    // without a link and wait for ever). Whatever was under way ended with the link: a
+    // stale pending action would otherwise be completed by the first acknowledgement of the
+    // next connection (a download's UnitCleared would write the settings block into
+    // whatever unit answers next).
     connecting_ = false;
-    if (!unitFound_) return;  // a failed attempt: nothing was shown as connected
     answered_ = false;
+    pending_ = PendingAction::Idle;
+    if (!unitFound_) return;  // a failed attempt: nothing was shown as connected
     provider_.RecheckDevices();
     online_ = false;
-    // Whatever was under way ended with the link: a stale pending action would otherwise
-    // be completed by the first acknowledgement of the next connection (a download's
-    // UnitCleared would write the settings block into whatever unit answers next).
-    pending_ = PendingAction::Idle;
     filePlayerRunning_ = false;
     downloadRunning_ = false;
     unitFile_.reset();

@@ -95,7 +95,7 @@ void Session::OnLockClose() {
 
 void Session::CopyChannel(int from, int to, bool refresh) {
     if (from == to || !IsChannel(from) || !IsChannel(to) || IsInput(from) != IsInput(to)) return;
-    if (answered_) {
+    if (HasUnit()) {
         // The unit copies by itself; with a refresh its acknowledgement starts a full read.
         if (refresh) pending_ = PendingAction::RereadRequested;
         SendCommand(CM_MCS_CMD(unitId_, code::CopyChannel, static_cast<unsigned>(from), static_cast<unsigned>(to)),
@@ -138,7 +138,7 @@ bool Session::ApplyLinkSelection(const std::array<std::uint16_t, 12>& wordsFromR
 }
 
 void Session::AfterLinkRefresh() {
-    if (!answered_) {
+    if (!HasUnit()) {
         view_.RefreshAllControls();
         return;
     }

@@ -230,6 +230,9 @@ private:
     void OnLinkBrokenTimer();  // tmLinkBroken (main window)
     void OnDialogLinkBroken(); // the dialog's tmLinkBroken
     bool AnyLink() const;
+    // A unit answered the connect command and its link is still open: what every
+    // operation that talks to the unit (and waits for its replies) needs.
+    bool HasUnit() const { return answered_ && AnyLink(); }
     void RetireLink(std::unique_ptr<LinkSlot>& slot);
     void RetireAllLinks();
     void ReapRetiredLinks();

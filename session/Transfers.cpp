@@ -94,7 +94,7 @@ void Session::OnLivePage(const LCmd& reply) {
 // ---- Whole-unit upload ---------------------------------------------------------------------
 
 bool Session::StartUpload() {
-    if (!answered_) {
+    if (!HasUnit()) {
         view_.ShowInformation("SID_INFO_CON_FIRST");
         return false;
     }
@@ -166,7 +166,7 @@ std::vector<std::uint8_t> Session::UnitFileBytes() const { return MakeUnitFile(m
 // ---- Whole-unit download -------------------------------------------------------------------
 
 bool Session::StartDownload(ByteView unitFile) {
-    if (!answered_) {
+    if (!HasUnit()) {
         view_.ShowInformation("SID_INFO_CON_FIRST");
         return false;
     }
@@ -250,7 +250,7 @@ bool Session::PlayPresetFile(ByteView presetFile) {
         SetTimeOut(replytime::kAfterFile);
         return false;
     }
-    const bool online = answered_;
+    const bool online = HasUnit();
     if (online) {
         filePlayerRunning_ = true;
         StopLevelPolling();
@@ -290,7 +290,7 @@ void Session::StorePreset(int index, std::string_view name) {
     std::array<std::uint8_t, kPresetNameSize> padded{};
     std::copy(bytes.begin(), bytes.end(), padded.begin());
     const std::string shown = ListName(padded);
-    if (answered_) {
+    if (HasUnit()) {
         StopLevelPolling();
         currentPreset_ = index + 1;
         model_.MarkPresetInUse(index);
@@ -307,7 +307,7 @@ void Session::StorePreset(int index, std::string_view name) {
 }
 
 void Session::RecallPreset(int number) {
-    if (number < 0 || number > kPresetCount || !answered_) return;
+    if (number < 0 || number > kPresetCount || !HasUnit()) return;
     StopLevelPolling();
     SetTimeOut(replytime::kRecall);
     currentPreset_ = number;
@@ -319,7 +319,7 @@ void Session::RecallPreset(int number) {
 }
 
 bool Session::ResetToFactory() {
-    if (!answered_) {
+    if (!HasUnit()) {
         view_.ShowInformation("SID_INFO_CON_FIRST");
         return false;
     }

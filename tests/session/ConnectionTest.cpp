@@ -1,5 +1,7 @@
 // The connection search over its candidates, the handshake and link loss, in virtual time.
 
+#include "model/PresetFile.h"
+#include "model/UnitFile.h"
 #include "tests/session/SessionFixture.h"
 
 namespace merida::test {
@@ -109,6 +111,47 @@ TEST_F(Connection, NoReplyWhileConnectingMovesOnAtOnce) {
     EXPECT_EQ(LastLink()->port, "COM3");
     EXPECT_EQ(LastLink()->timeOut, 100);
 }
+
+// A unit that answers the connect command and then falls silent (its identity reply is
+// too slow for the watchdog, or never comes): once the search has given up, nothing is
+// left answered, and in demo mode no operation that talks to a unit starts.
+class SilentAfterConnect : public SessionTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(SilentAfterConnect, LeavesNothingAnsweredAndNothingStarts) {
+    const bool linkGivesUp = GetParam();  // LINK_NO_REPLY for the identity request first
+    provider.network = true;
+    session->ConnectClick();
+    clock.Advance(100);
+    Reply(0x10);
+    ASSERT_TRUE(session->HasAnswered());
+    if (linkGivesUp) Error(LinkError::LINK_NO_REPLY);
+    clock.Advance(2000 + 100);  // the network watchdog and the search step
+    ASSERT_TRUE(view.Saw("SearchFailed"));
+    EXPECT_TRUE(provider.links[0]->closed);
+    EXPECT_FALSE(session->HasAnswered());
+    EXPECT_FALSE(session->IsConnecting());
+    EXPECT_EQ(session->Pending(), PendingAction::Idle);
+    EXPECT_FALSE(view.Saw("Offline")) << "a failed attempt changes no indicator";
+
+    session->DemoClick();
+    view.Clear();
+    model.MarkPresetInUse(0);
+    EXPECT_FALSE(session->StartUpload());
+    EXPECT_FALSE(session->StartDownload(MakeUnitFile(model)));
+    EXPECT_EQ(view.Count("Info SID_INFO_CON_FIRST"), 2);
+    session->RecallPreset(3);
+    session->StorePreset(3, "Stage");
+    EXPECT_FALSE(session->ResetToFactory());
+    EXPECT_TRUE(session->PlayPresetFile(MakePresetFile(DefaultImage())));
+    EXPECT_FALSE(session->IsFilePlayerRunning());
+    EXPECT_EQ(session->Pending(), PendingAction::Idle);
+    EXPECT_FALSE(view.Saw("ShowProgress modal"));
+    EXPECT_FALSE(view.Saw("ShowProgress"));
+    EXPECT_FALSE(view.Saw("MainWindow off"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Connection, SilentAfterConnect, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& p) { return p.param ? "LinkGivesUpFirst" : "WatchdogFirst"; });
 
 TEST_F(Connection, UsbOrNetworkThatCannotStartMovesOnAtOnce) {
     provider.network = true;
