@@ -9,7 +9,12 @@
 namespace merida {
 
 Session::Session(LUnitControl& model, SessionView& view, Scheduler& scheduler, LinkProvider& links)
-    : model_(model), view_(view), scheduler_(scheduler), provider_(links), timers_(std::make_unique<Timers>()) {
+    : model_(model),
+      view_(view),
+      scheduler_(scheduler),
+      provider_(links),
+      timers_(std::make_unique<Timers>()),
+      self_(std::make_shared<Session*>(this)) {
     auto& t = *timers_;
     auto make = [this](void (Session::*handler)()) { return scheduler_.CreateTimer([this, handler] { (this->*handler)(); }); };
     t.startConnect = make(&Session::ConnectClick);
@@ -38,6 +43,7 @@ Session::Session(LUnitControl& model, SessionView& view, Scheduler& scheduler, L
 }
 
 Session::~Session() {
+    *self_ = nullptr;
     model_.SetSender({});
     timers_.reset();
     for (auto* slot : {&serial_, &usb_, &network_})
@@ -79,10 +85,16 @@ void Session::RetireLink(std::unique_ptr<LinkSlot>& slot) {
     retired_.push_back(std::move(slot));
     // A reply handler may be on the closed link's stack (a modal dialog runs a nested
     // event loop inside a delivery): destroy it only once no delivery is in progress.
-    if (!reapScheduled_) {
-        reapScheduled_ = true;
-        scheduler_.Defer([this] { ReapRetiredLinks(); });
-    }
+    ScheduleReap();
+}
+
+void Session::ScheduleReap() {
+    if (reapScheduled_) return;
+    reapScheduled_ = true;
+    scheduler_.Defer([self = std::weak_ptr<Session*>(self_)] {
+        const auto alive = self.lock();
+        if (alive && *alive) (*alive)->ReapRetiredLinks();
+    });
 }
 
 void Session::RetireAllLinks() {
@@ -136,10 +148,7 @@ void Session::OnLinkFrame(ByteView frame, std::uint32_t /*elapsedMs*/) {
     ++deliveryDepth_;
     HandleReply(frame);
     --deliveryDepth_;
-    if (deliveryDepth_ == 0 && !retired_.empty() && !reapScheduled_) {
-        reapScheduled_ = true;
-        scheduler_.Defer([this] { ReapRetiredLinks(); });
-    }
+    if (deliveryDepth_ == 0 && !retired_.empty()) ScheduleReap();
 }
 
 void Session::HandleReply(ByteView frame) {

@@ -236,6 +236,8 @@ private:
     void RetireLink(std::unique_ptr<LinkSlot>& slot);
     void RetireAllLinks();
     void ReapRetiredLinks();
+    // Defers ReapRetiredLinks, once, through the weak token.
+    void ScheduleReap();
     std::unique_ptr<LinkSlot>& SlotFor(LinkKind kind);
 
     // Sequences (Transfers.cpp).
@@ -266,6 +268,9 @@ private:
     Scheduler& scheduler_;
     LinkProvider& provider_;
     std::unique_ptr<Timers> timers_;
+    // Lets deferred calls notice that the session is gone: the scheduler may outlive it
+    // and still run what was deferred.
+    std::shared_ptr<Session*> self_;
 
     std::uint8_t unitId_ = 1;
     // Link slots: at most one is set. Serial is preferred, then USB, then network.

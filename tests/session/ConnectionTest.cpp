@@ -1,5 +1,7 @@
 // The connection search over its candidates, the handshake and link loss, in virtual time.
 
+#include <new>
+
 #include "model/PresetFile.h"
 #include "model/UnitFile.h"
 #include "tests/session/SessionFixture.h"
@@ -411,6 +413,31 @@ TEST_F(Connection, LinkClosedDuringANestedLoopOutlivesTheDelivery) {
     EXPECT_FALSE(destroyedInside);
     clock.RunPending();
     EXPECT_TRUE(link->destroyed);
+}
+
+// The scheduler outlives the session: the call the session deferred to destroy a closed
+// link must find the session gone and touch nothing. The session lives in storage the test
+// owns, refilled with a pattern once it is destroyed, so a write by a stale call shows.
+TEST(SessionLifetime, DeferredCallAfterTheSessionIsGoneDoesNothing) {
+    ManualScheduler clock;
+    LUnitControl model;
+    RecordingView view;
+    FakeProvider provider;
+    provider.network = true;
+    alignas(Session) std::array<std::byte, sizeof(Session)> storage{};
+    auto* session = new (storage.data()) Session(model, view, clock, provider);
+    session->ConnectClick();
+    clock.Advance(100);
+    ASSERT_EQ(provider.links.size(), 1u);
+    session->Disconnect();  // retires the link; its destruction is deferred
+    ASSERT_TRUE(provider.links[0]->closed);
+    session->~Session();
+    constexpr auto kPattern = std::byte{0xA5};
+    storage.fill(kPattern);
+    clock.RunPending();
+    clock.Advance(1000);
+    EXPECT_TRUE(std::all_of(storage.begin(), storage.end(), [](std::byte b) { return b == kPattern; }));
+    EXPECT_TRUE(provider.links[0]->destroyed);
 }
 
 TEST_F(Connection, UnitIdGoesIntoCommandsAndFiltersReplies) {
