@@ -124,7 +124,16 @@ bool Session::ApplyLinkSelection(const std::array<std::uint16_t, 12>& wordsFromR
             if (!(rows & bit)) continue;
             bits = static_cast<std::uint16_t>(bits | bit);
             if (!(model_.GetLinkWord(x) & bit)) {
-                if (base + side != x) CopyChannel(x, base + side, false);
+                const int follower = base + side;
+                // Offline the new follower alone takes its leader's settings: through the
+                // follower's old group the copy would also reach the channels it led until
+                // now, which these rows have just made leaders of their own.
+                if (follower != x) {
+                    if (HasUnit())
+                        CopyChannel(x, follower, false);
+                    else
+                        model_.CopyChannel(x, follower);
+                }
                 anyChange = true;
             }
         }

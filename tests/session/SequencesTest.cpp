@@ -243,6 +243,27 @@ TEST_F(Sequences, OfflineLinkAndCopyChangeTheModel) {
     EXPECT_TRUE(view.calls.empty());
 }
 
+// C led D and now follows A (the rows make D its own leader): C takes A's settings, D
+// keeps the ones it had.
+TEST_F(Sequences, OfflineLinkChangeCopiesOntoTheNewFollowerOnly) {
+    model.SetLinkWord(2, 0xC);  // C leads D
+    model.SetLinkWord(3, 0);
+    model.SetGain(2, 200);      // C and D
+    model.SetGain(0, 333);      // A
+    ASSERT_EQ(model.GetGain(3), 200);
+    std::array<std::uint16_t, 12> rows{};
+    for (int ch = 0; ch < 12; ++ch) rows[static_cast<std::size_t>(ch)] = model.GetLinkWord(ch);
+    rows[0] = 0x5;  // A leads C
+    rows[2] = 0;
+    rows[3] = 0x8;  // D on its own
+    EXPECT_TRUE(session->ApplyLinkSelection(rows));
+    EXPECT_EQ(model.GetGain(2), 333);
+    EXPECT_EQ(model.GetGain(3), 200);
+    EXPECT_EQ(model.GetLinkWord(0), 0x5);
+    EXPECT_EQ(model.GetLinkWord(2), 0);
+    EXPECT_EQ(model.GetLinkWord(3), 0x8);
+}
+
 TEST_F(Sequences, UploadReadsOnlyPresetsInUse) {
     ConnectNetwork();
     Bytes flags(20, 0);
