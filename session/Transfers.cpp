@@ -60,9 +60,11 @@ void Session::OnPresetNameReply(const LCmd& reply) {
     const int index = reply.data[0];
     if (index >= kPresetCount) return;
     const ByteView name = ByteView(reply.data).subspan(1, kPresetNameSize);
+    // Index n names user preset n + 1 in the lists. The live image takes the name whose
+    // index equals the current preset number, as the unit's protocol has it; the live
+    // pages that follow carry the name again and overwrite it.
     view_.SetPresetName(index + 1, ListName(name));
-    // Index n names user preset n + 1.
-    if (index + 1 == currentPreset_) model_.SetPresetName(name);
+    if (index == currentPreset_) model_.SetPresetName(name);
     if (index + 1 == kPresetCount)
         SendCommand(CM_MCS_CMD(unitId_, code::ReadLivePage, 0), kKeep);
     else

@@ -37,7 +37,7 @@ TEST_F(Sequences, ReadAllRequestsInOrderAndEndsWithRefreshAndPolling) {
     for (int n = 0; n < 20; ++n) {
         Bytes reply(15, 0);
         reply[0] = static_cast<std::uint8_t>(n);
-        const std::string name = n == 2 ? "Stage" : "";
+        const std::string name = n == 2 ? "Other" : n == 3 ? "Stage" : "";
         std::copy(name.begin(), name.end(), reply.begin() + 1);
         Reply(0x29, reply);
         const auto& sent = link->Last();
@@ -50,9 +50,9 @@ TEST_F(Sequences, ReadAllRequestsInOrderAndEndsWithRefreshAndPolling) {
         }
         EXPECT_TRUE(sent.keep);
     }
-    EXPECT_EQ(view.presetNames[3], "Stage         ") << "0x00 shown as spaces";
-    EXPECT_EQ(view.presetNames[4], std::string(14, ' '));
-    EXPECT_EQ(model.GetPresetName()[0], 'S') << "the current preset's name goes into the live image";
+    EXPECT_EQ(view.presetNames[4], "Stage         ") << "0x00 shown as spaces";
+    EXPECT_EQ(view.presetNames[5], std::string(14, ' '));
+    EXPECT_EQ(model.GetPresetName()[0], 'S') << "the name whose index is the current preset number goes into the live image";
 
     clock.Advance(100);
     EXPECT_TRUE(view.Saw("ShowProgress modal"));
