@@ -227,7 +227,7 @@ void Session::OnStatusReply(const LCmd& reply) {
         return;
     }
     unitLocked_ = false;
-    SendCommand(CM_MCS_CMD(unitId_, code::PresetFlags), kReplaceable);
+    SendRequest(SessionSequence::ReadAll, CM_MCS_CMD(unitId_, code::PresetFlags), kReplaceable, code::PresetFlags);
 }
 
 // ---- Link loss -----------------------------------------------------------------------------
@@ -300,6 +300,8 @@ void Session::Disconnect() {
     connecting_ = false;
     answered_ = false;
     pending_ = PendingAction::Idle;
+    EndSequence();
+    presetBeingRead_ = 0;
     if (!unitFound_) return;  // a failed attempt: nothing was shown as connected
     provider_.RecheckDevices();
     online_ = false;

@@ -63,7 +63,7 @@ void Session::OnUnlockCheck() {
 
 void Session::OnUnlockCommand() {
     unitLocked_ = false;
-    SendCommand(CM_MCS_CMD(unitId_, code::PresetFlags), kReplaceable);
+    SendRequest(SessionSequence::ReadAll, CM_MCS_CMD(unitId_, code::PresetFlags), kReplaceable, code::PresetFlags);
     view_.ShowUnlockResult(UnlockOutcome::Accepted);
     unlockPromptOpen_ = false;
     view_.CloseUnlockPrompt();

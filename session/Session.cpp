@@ -194,15 +194,18 @@ void Session::RunPendingAction() {
             break;
         case PendingAction::RecallSent:
             SetTimeOut(replytime::kPageRead);
-            SendCommand(CM_MCS_CMD(unitId_, code::ReadLivePage, 0), kKeep);
+            SendRequest(SessionSequence::ReadAll, CM_MCS_CMD(unitId_, code::ReadLivePage, 0), kKeep, code::SelectPreset,
+                        0);
             break;
         case PendingAction::NameSent:
             SetTimeOut(replytime::kStore);
             pending_ = PendingAction::StoreSent;
-            SendCommand(CM_MCS_CMD(unitId_, code::StorePreset, static_cast<unsigned>(currentPreset_)), kKeep);
+            SendRequest(SessionSequence::PresetStore,
+                        CM_MCS_CMD(unitId_, code::StorePreset, static_cast<unsigned>(currentPreset_)), kKeep, code::Ack);
             SetProgressPosition(1);
             break;
         case PendingAction::StoreSent:
+            EndSequence();
             SetProgressPosition(progressMaximum_);
             SendCommand(CM_MCS_CMD(unitId_, code::Poll), kReplaceable);
             CloseProgress();
@@ -212,16 +215,18 @@ void Session::RunPendingAction() {
         case PendingAction::ResetSent:
         case PendingAction::RereadRequested:
             SetTimeOut(replytime::kPageRead);
-            SendCommand(CM_MCS_CMD(unitId_, code::PresetFlags), kKeep);
+            SendRequest(SessionSequence::ReadAll, CM_MCS_CMD(unitId_, code::PresetFlags), kKeep, code::PresetFlags);
             break;
         case PendingAction::PresetSelected:
             SetTimeOut(replytime::kPageRead);
-            SendCommand(CM_MCS_CMD(unitId_, code::ReadPresetPage, 0), kKeep);
+            SendRequest(SessionSequence::Upload, CM_MCS_CMD(unitId_, code::ReadPresetPage, 0), kKeep,
+                        code::ReadPresetPage, 0);
             break;
         case PendingAction::UnitCleared: {
             pending_ = PendingAction::SettingsWritten;
             const auto& settings = unitFile_ ? unitFile_->settings : SettingsBlock{};
-            SendCommand(CM_MCS_WRITE_EEPROM(unitId_, 1, ByteView(settings).subspan(1)), kKeep);
+            SendRequest(SessionSequence::Download, CM_MCS_WRITE_EEPROM(unitId_, 1, ByteView(settings).subspan(1)), kKeep,
+                        code::Ack);
             break;
         }
         case PendingAction::SettingsWritten: StartNextDownloadPreset(); break;

@@ -241,6 +241,25 @@ private:
     std::unique_ptr<LinkSlot>& SlotFor(LinkKind kind);
 
     // Sequences (Transfers.cpp).
+    // The request a running sequence waits on. Each step of a sequence replaces it; the
+    // link may deliver a late or duplicated answer to an earlier request (a request resent
+    // after its time-out is answered twice), which must not be taken for the answer to
+    // this one.
+    struct Outstanding {
+        SessionSequence sequence = SessionSequence::ReadAll;
+        std::uint8_t reply = 0;  // reply code awaited; code::Ack for an acknowledgement
+        int index = -1;          // page or preset index the reply must carry; -1: none
+    };
+    enum class ReplyFit : std::uint8_t { Take, Drop };
+    // Sends a step of `sequence` and makes it the outstanding request.
+    void SendRequest(SessionSequence sequence, const LCmd& request, bool keep, std::uint8_t reply, int index = -1);
+    // Ends the running sequence's bookkeeping (no request outstanding).
+    void EndSequence();
+    // Whether a reply of `replyCode` answers the outstanding request. Indexed replies
+    // (pages, names) are taken only as the answer to their own request, with the index it
+    // asked for; the others also when no sequence runs (a read started by a caller of
+    // SendCommand), but never in the middle of another sequence.
+    ReplyFit FitReply(std::uint8_t replyCode, bool indexed, int index) const;
     void OnPresetFlags(const LCmd& reply);
     void OnCurrentPreset(const LCmd& reply);
     void OnPresetNameReply(const LCmd& reply);
@@ -299,6 +318,7 @@ private:
 
     // Reply state.
     PendingAction pending_ = PendingAction::Idle;
+    std::optional<Outstanding> outstanding_;
     bool filePlayerRunning_ = false;
     int currentPreset_ = 0;
     int presetBeingRead_ = 0;

@@ -38,11 +38,28 @@ std::string PresetLabel(int number) {
 
 }  // namespace
 
+// ---- The outstanding request ---------------------------------------------------------------
+
+void Session::SendRequest(SessionSequence sequence, const LCmd& request, bool keep, std::uint8_t reply, int index) {
+    outstanding_ = Outstanding{sequence, reply, index};
+    SendCommand(request, keep);
+}
+
+void Session::EndSequence() { outstanding_.reset(); }
+
+Session::ReplyFit Session::FitReply(std::uint8_t replyCode, bool indexed, int index) const {
+    if (!outstanding_) return indexed ? ReplyFit::Drop : ReplyFit::Take;
+    if (outstanding_->reply != replyCode) return ReplyFit::Drop;
+    if (indexed && index != outstanding_->index) return ReplyFit::Drop;
+    return ReplyFit::Take;
+}
+
 // ---- Read-all --------------------------------------------------------------------------------
 
 void Session::OnPresetFlags(const LCmd& reply) {
     if (reply.data.size() < kFlagsSize) return;
-    SendCommand(CM_MCS_CMD(unitId_, code::CurrentPreset), kKeep);
+    if (FitReply(code::PresetFlags, false, -1) != ReplyFit::Take) return;
+    SendRequest(SessionSequence::ReadAll, CM_MCS_CMD(unitId_, code::CurrentPreset), kKeep, code::CurrentPreset);
     model_.SetPresetFlags(reply.data);
     view_.ResetPresetNames();
     ShowProgress("SID_UPLOAD_PARAMETER", 0, kReadAllProgressMax);
@@ -51,14 +68,16 @@ void Session::OnPresetFlags(const LCmd& reply) {
 
 void Session::OnCurrentPreset(const LCmd& reply) {
     if (reply.data.empty()) return;
+    if (FitReply(code::CurrentPreset, false, -1) != ReplyFit::Take) return;
     currentPreset_ = reply.data[0];
-    SendCommand(CM_MCS_CMD(unitId_, code::ReadPresetName, 0), kKeep);
+    SendRequest(SessionSequence::ReadAll, CM_MCS_CMD(unitId_, code::ReadPresetName, 0), kKeep, code::ReadPresetName, 0);
 }
 
 void Session::OnPresetNameReply(const LCmd& reply) {
     if (reply.data.size() < kNameReplySize) return;
     const int index = reply.data[0];
     if (index >= kPresetCount) return;
+    if (FitReply(code::ReadPresetName, true, index) != ReplyFit::Take) return;
     const ByteView name = ByteView(reply.data).subspan(1, kPresetNameSize);
     // Index n names user preset n + 1 in the lists. The live image takes the name whose
     // index equals the current preset number, as the unit's protocol has it; the live
@@ -66,21 +85,27 @@ void Session::OnPresetNameReply(const LCmd& reply) {
     view_.SetPresetName(index + 1, ListName(name));
     if (index == currentPreset_) model_.SetPresetName(name);
     if (index + 1 == kPresetCount)
-        SendCommand(CM_MCS_CMD(unitId_, code::ReadLivePage, 0), kKeep);
+        SendRequest(SessionSequence::ReadAll, CM_MCS_CMD(unitId_, code::ReadLivePage, 0), kKeep, code::SelectPreset, 0);
     else
-        SendCommand(CM_MCS_CMD(unitId_, code::ReadPresetName, static_cast<unsigned>(index + 1)), kKeep);
+        SendRequest(SessionSequence::ReadAll,
+                    CM_MCS_CMD(unitId_, code::ReadPresetName, static_cast<unsigned>(index + 1)), kKeep,
+                    code::ReadPresetName, index + 1);
 }
 
 void Session::OnLivePage(const LCmd& reply) {
     if (reply.data.size() < kPageReplySize) return;
     const int page = reply.data[0];
     if (page > kLastPage) return;
+    // 0x24 is the live page reply: requested by 0x27.
+    if (FitReply(code::SelectPreset, true, page) != ReplyFit::Take) return;
     model_.StorePage(page, ByteView(reply.data).subspan(1, kPageSize));
     if (page < kLastPage) {
         SetProgressPosition(page);
-        SendCommand(CM_MCS_CMD(unitId_, code::ReadLivePage, static_cast<unsigned>(page + 1)), kKeep);
+        SendRequest(SessionSequence::ReadAll, CM_MCS_CMD(unitId_, code::ReadLivePage, static_cast<unsigned>(page + 1)),
+                    kKeep, code::SelectPreset, page + 1);
         return;
     }
+    EndSequence();
     model_.ReplaceLiveImageFromPages();
     SetProgressPosition(kReadAllProgressMax);
     SendCommand(CM_MCS_CMD(unitId_, code::Poll), kReplaceable);
@@ -111,7 +136,7 @@ bool Session::StartUpload() {
         return false;
     }
     StopLevelPolling();
-    SendCommand(CM_MCS_READ_EEPROM(unitId_, 0, kSettingsSize), kKeep);
+    SendRequest(SessionSequence::Upload, CM_MCS_READ_EEPROM(unitId_, 0, kSettingsSize), kKeep, code::ReadEeprom);
     ShowProgress("SID_UPLOAD_PRESET", 0, model_.PresetsInUseCount());
     progressOpen_ = true;
     view_.ShowProgressDialog(true);
@@ -120,24 +145,30 @@ bool Session::StartUpload() {
 
 void Session::OnEepromReply(const LCmd& reply) {
     if (reply.data.size() < kSettingsSize) return;
+    if (FitReply(code::ReadEeprom, false, -1) != ReplyFit::Take) return;
     model_.SetSettings(ByteView(reply.data).first(kSettingsSize));
     if (presetBeingRead_ < 1 || presetBeingRead_ > kPresetCount) return;
     pending_ = PendingAction::PresetSelected;
-    SendCommand(CM_MCS_CMD(unitId_, code::SelectPreset, static_cast<unsigned>(presetBeingRead_)), kKeep);
+    SendRequest(SessionSequence::Upload, CM_MCS_CMD(unitId_, code::SelectPreset, static_cast<unsigned>(presetBeingRead_)),
+                kKeep, code::Ack);
 }
 
 void Session::OnPresetPage(const LCmd& reply) {
     if (reply.data.size() < kPageReplySize) return;
     const int page = reply.data[0];
     if (page > kLastPage) return;
+    // Only the upload asks for preset pages, one at a time.
+    if (FitReply(code::ReadPresetPage, true, page) != ReplyFit::Take) return;
+    if (presetBeingRead_ < 1 || presetBeingRead_ > kPresetCount) return;
     model_.StorePage(page, ByteView(reply.data).subspan(1, kPageSize));
     if (page < kLastPage) {
-        SendCommand(CM_MCS_CMD(unitId_, code::ReadPresetPage, static_cast<unsigned>(page + 1)), kKeep);
+        SendRequest(SessionSequence::Upload, CM_MCS_CMD(unitId_, code::ReadPresetPage, static_cast<unsigned>(page + 1)),
+                    kKeep, code::ReadPresetPage, page + 1);
         return;
     }
     model_.StorePresetSlotFromPages(presetBeingRead_);
     int next = 0;
-    for (int number = std::max(presetBeingRead_ + 1, 1); number <= kPresetCount; ++number)
+    for (int number = presetBeingRead_ + 1; number <= kPresetCount; ++number)
         if (model_.IsPresetInUse(number - 1)) {
             next = number;
             break;
@@ -146,9 +177,11 @@ void Session::OnPresetPage(const LCmd& reply) {
         presetBeingRead_ = next;
         pending_ = PendingAction::PresetSelected;
         SetProgressPosition(progressPosition_ + 1);
-        SendCommand(CM_MCS_CMD(unitId_, code::SelectPreset, static_cast<unsigned>(next)), kKeep);
+        SendRequest(SessionSequence::Upload, CM_MCS_CMD(unitId_, code::SelectPreset, static_cast<unsigned>(next)), kKeep,
+                    code::Ack);
         return;
     }
+    EndSequence();
     presetBeingRead_ = 0;
     SendCommand(CM_MCS_CMD(unitId_, code::Poll), kReplaceable);
     CloseProgress();
@@ -183,7 +216,7 @@ bool Session::StartDownload(ByteView unitFile) {
     StopLevelPolling();
     SetTimeOut(replytime::kDownload);
     pending_ = PendingAction::UnitCleared;
-    SendCommand(CM_MCS_CMD(unitId_, code::FactoryDefault), kKeep);
+    SendRequest(SessionSequence::Download, CM_MCS_CMD(unitId_, code::FactoryDefault), kKeep, code::Ack);
     view_.SetMainWindowEnabled(false);
     ShowProgress("SID_DOWNLOAD_PRESET", 0, static_cast<int>(unitFile_->StoredCount()));
     progressOpen_ = true;
@@ -208,7 +241,9 @@ void Session::StartNextDownloadPreset() {
 void Session::SendDownloadPage(int page) {
     const auto index = static_cast<std::size_t>(presetBeingWritten_ - 1);
     const auto bytes = unitFile_->DownloadPage(index, static_cast<std::size_t>(page));
-    SendCommand(CM_MCS_DOWNLOAD(unitId_, static_cast<unsigned>(page), static_cast<unsigned>(index), bytes), kKeep);
+    SendRequest(SessionSequence::Download,
+                CM_MCS_DOWNLOAD(unitId_, static_cast<unsigned>(page), static_cast<unsigned>(index), bytes), kKeep,
+                code::Download, page);
 }
 
 void Session::OnDownloadPage(const LCmd& reply) {
@@ -217,6 +252,9 @@ void Session::OnDownloadPage(const LCmd& reply) {
     if (presetBeingWritten_ < 1 || presetBeingWritten_ > kPresetCount) return;
     const int page = reply.data[0];
     if (page > kLastPage) return;
+    // The echo of the page written last; a late or repeated echo of an earlier page would
+    // otherwise move on twice and leave a memory with only its first page.
+    if (FitReply(code::Download, true, page) != ReplyFit::Take) return;
     if (page < kLastPage) {
         SendDownloadPage(page + 1);
         return;
@@ -230,6 +268,7 @@ void Session::OnDownloadPage(const LCmd& reply) {
 }
 
 void Session::FinishDownload() {
+    EndSequence();
     downloadRunning_ = false;
     unitFile_.reset();
     CloseProgress();
@@ -300,7 +339,7 @@ void Session::StorePreset(int index, std::string_view name) {
         view_.ShowCurrentPreset(PresetLabel(currentPreset_), shown);
         SetTimeOut(replytime::kStore);
         pending_ = PendingAction::NameSent;
-        SendCommand(CM_MCS_PRESETNAME(unitId_, padded), kKeep);
+        SendRequest(SessionSequence::PresetStore, CM_MCS_PRESETNAME(unitId_, padded), kKeep, code::Ack);
         ShowProgress("SID_STORE_PRESET", 0, kPresetStoreProgressMax);
         progressOpen_ = true;
         view_.ShowProgressDialog(true);
@@ -314,7 +353,9 @@ void Session::RecallPreset(int number) {
     SetTimeOut(replytime::kRecall);
     currentPreset_ = number;
     pending_ = PendingAction::RecallSent;
-    SendCommand(CM_MCS_CMD(unitId_, code::RecallPreset, static_cast<unsigned>(number)), kKeep);
+    // The recall's acknowledgement leads into the live image read.
+    SendRequest(SessionSequence::ReadAll, CM_MCS_CMD(unitId_, code::RecallPreset, static_cast<unsigned>(number)), kKeep,
+                code::Ack);
     ShowProgress("SID_LOAD_PRESET", 0, kRecallProgressMax);
     progressOpen_ = true;
     view_.ShowProgressDialog(true);
@@ -328,7 +369,7 @@ bool Session::ResetToFactory() {
     StopLevelPolling();
     SetTimeOut(replytime::kFactory);
     pending_ = PendingAction::ResetSent;
-    SendCommand(CM_MCS_CMD(unitId_, code::FactoryDefault), kKeep);
+    SendRequest(SessionSequence::ReadAll, CM_MCS_CMD(unitId_, code::FactoryDefault), kKeep, code::Ack);
     return true;
 }
 

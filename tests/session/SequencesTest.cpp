@@ -322,6 +322,49 @@ TEST_F(Sequences, UploadReadsOnlyPresetsInUse) {
     EXPECT_TRUE(session->IsLevelPolling());
 }
 
+// A reply slower than the time-out gets its request resent and answered twice; the second
+// answer, or any late one, is not taken for the answer to the request after it.
+TEST_F(Sequences, UploadTakesEachPageOnceFromItsOwnRequest) {
+    ConnectNetwork();
+    Bytes flags(20, 0);
+    flags[2] = 0xFF;   // preset 3
+    flags[16] = 0xFF;  // preset 17
+    AnswerReadAll(flags);
+    auto link = LastLink();
+    ASSERT_TRUE(session->StartUpload());
+    Reply(0x19, Bytes(18, 0x5A));
+    Reply(0x01);
+    for (int p = 0; p < 29; ++p) {
+        Reply(0x28, Page(p, 3));
+        if (p == 7) {
+            const auto posts = link->posts.size();
+            Reply(0x28, Page(5, 0xEE));  // late answer to page 5, while page 8 is asked for
+            Reply(0x28, Page(7, 0xEE));  // repeated answer to page 7
+            EXPECT_EQ(link->posts.size(), posts);
+        }
+    }
+    ASSERT_EQ(link->Last().cmd.code, 0x24);
+    const auto posts = link->posts.size();
+    Reply(0x28, Page(28, 3));  // page 28 answered twice while preset 17 is being selected
+    EXPECT_EQ(link->posts.size(), posts);
+    EXPECT_EQ(session->Pending(), PendingAction::PresetSelected);
+    Reply(0x01);
+    ASSERT_EQ(link->Last().cmd.code, 0x28);
+    EXPECT_EQ(link->Last().cmd.data, Bytes{0});
+    for (int p = 0; p < 29; ++p) Reply(0x28, Page(p, 17));
+    Reply(0x28, Page(28, 17));  // after the end
+    clock.Advance(1000);
+    EXPECT_EQ(view.Count("SaveUnitFile"), 1);
+    UnitFileData data;
+    ASSERT_EQ(ReadUnitFile(view.savedUnitFile, data), UnitFileError::None);
+    EXPECT_EQ(data.records[2][0], 3);
+    EXPECT_TRUE(std::all_of(data.records[2].begin() + 1, data.records[2].begin() + 1446,
+                            [](std::uint8_t b) { return b == 3; }));
+    EXPECT_EQ(data.records[16][0], 17);
+    EXPECT_TRUE(std::all_of(data.records[16].begin() + 1, data.records[16].begin() + 1446,
+                            [](std::uint8_t b) { return b == 17; }));
+}
+
 TEST_F(Sequences, UploadWithoutStoredPresetsRefuses) {
     ConnectNetwork();
     AnswerReadAll();
@@ -384,6 +427,31 @@ TEST_F(Sequences, DownloadWritesStoredRecordsThenRestartsTheUnit) {
     clock.Advance(300);
     EXPECT_TRUE(link->closed);
     EXPECT_TRUE(view.Saw("Offline"));
+}
+
+TEST_F(Sequences, DownloadMovesOnOnceForARepeatedPageEcho) {
+    ConnectNetwork();
+    AnswerReadAll();
+    auto link = LastLink();
+    ASSERT_TRUE(session->StartDownload(UnitFileWith({2, 20})));
+    Reply(0x01);
+    Reply(0x01);
+    std::vector<int> written;  // preset index of every page write, in order
+    for (int preset : {2, 20}) {
+        for (int p = 0; p < 29; ++p) {
+            ASSERT_EQ(link->Last().cmd.code, 0x25);
+            ASSERT_EQ(link->Last().cmd.data[0], p);
+            written.push_back(link->Last().cmd.data[1]);
+            Reply(0x25, {static_cast<std::uint8_t>(p)});
+            if (preset == 2 && p == 28) Reply(0x25, {28});  // echoed twice
+            if (preset == 20 && p == 3) Reply(0x25, {2});   // a late echo
+        }
+    }
+    EXPECT_EQ(link->Last().cmd.code, 0x04);
+    ASSERT_EQ(written.size(), 58u);
+    EXPECT_TRUE(std::all_of(written.begin(), written.begin() + 29, [](int i) { return i == 1; }));
+    EXPECT_TRUE(std::all_of(written.begin() + 29, written.end(), [](int i) { return i == 19; }));
+    EXPECT_EQ(view.finished, std::vector<SessionSequence>({SessionSequence::ReadAll, SessionSequence::Download}));
 }
 
 TEST_F(Sequences, DownloadOfAFileWithoutStoredRecordsOnlyResets) {
@@ -509,6 +577,11 @@ TEST_F(Sequences, ShortOrOutOfRangeRepliesChangeNothing) {
         {0x40, Bytes(37, 0xFF)},      // level reply short of 38
         {0x25, {0}},                  // page echo with no download running
         {0x33, {}},                   // a code the editor does not handle
+        // Well-formed answers to requests nobody made (the read-all waits for its flags).
+        {0x28, Page(0, 7)},
+        {0x24, Page(3, 7)},
+        {0x29, Page(0, 7)},
+        {0x25, {28}},
     };
     const Image before = model.image();
     for (const auto& c : cases) {

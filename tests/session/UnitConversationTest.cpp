@@ -12,14 +12,17 @@
 namespace merida::test {
 namespace {
 
-// The network link's engine with the virtual unit as its far end. Replies arrive
-// `latency` ms after the frame was written (0: as soon as the scheduler runs deferred calls).
+// How long the reply to a written frame takes, in ms (0: as soon as the scheduler runs
+// deferred calls).
+using Latency = std::function<Millis(ByteView frame)>;
+
+// The network link's engine with the virtual unit as its far end.
 class CoreLink final : public EngineLink {
 public:
     CoreLink(LinkOwner& owner, Scheduler& scheduler, std::uint8_t unitId, sim::UnitCore& core, sim::FaultPlan faults,
-             std::vector<Bytes>& written)
+             std::vector<Bytes>& written, const Latency& latency)
         : EngineLink(LinkKind::Network, scheduler, owner, unitId), scheduler_(scheduler), session_(core, faults),
-          written_(written) {}
+          written_(written), latency_(latency) {}
     bool Open() override { return engine_.Start(); }
     void Close() override { engine_.Stop(); }
 
@@ -30,11 +33,20 @@ private:
         auto out = session_.Feed(frame);
         dropped_ = out.close;
         if (out.bytes.empty()) return;
-        scheduler_.Defer([this, bytes = std::move(out.bytes)] { (void)engine_.Received(bytes); });
+        const Millis delay = latency_ ? latency_(frame) : 0;
+        if (delay <= 0) {
+            scheduler_.Defer([this, bytes = std::move(out.bytes)] { (void)engine_.Received(bytes); });
+            return;
+        }
+        auto& timer = replies_.emplace_back();
+        timer = scheduler_.CreateTimer([this, bytes = std::move(out.bytes)] { (void)engine_.Received(bytes); });
+        timer->Start(delay);
     }
     Scheduler& scheduler_;
     sim::UnitSession session_;
     std::vector<Bytes>& written_;
+    const Latency& latency_;
+    std::vector<std::unique_ptr<Timer>> replies_;  // replies on their way
     bool dropped_ = false;
 };
 
@@ -45,11 +57,12 @@ public:
     bool NetworkAddressKnown() const override { return true; }
     std::vector<std::string> SerialPorts() override { return {}; }
     std::unique_ptr<Link> CreateLink(LinkKind, const std::string&, LinkOwner& owner, std::uint8_t unitId) override {
-        return std::make_unique<CoreLink>(owner, scheduler_, unitId, *core_, faults, written);
+        return std::make_unique<CoreLink>(owner, scheduler_, unitId, *core_, faults, written, latency);
     }
     void Use(sim::UnitCore& core) { core_ = &core; }
     sim::FaultPlan faults;
     std::vector<Bytes> written;
+    Latency latency;  // read at every write, so it may change while a link is open
 
 private:
     Scheduler& scheduler_;
@@ -111,6 +124,67 @@ TEST_F(UnitConversation, BackupThenRestoreIntoAnotherUnit) {
         ASSERT_EQ(other.IsMemoryInUse(n), unit.IsMemoryInUse(n)) << n;
         if (!unit.IsMemoryInUse(n)) continue;
         EXPECT_TRUE(std::equal(unit.Memory(n).begin(), unit.Memory(n).begin() + 1445, other.Memory(n).begin())) << n;
+    }
+}
+
+// The unit file of a unit's memories, made without the session.
+Bytes UnitFileOf(const sim::UnitCore& unit) {
+    SettingsBlock settings{};
+    const auto block = unit.Settings();
+    std::copy(block.begin(), block.end(), settings.begin());
+    std::array<std::uint8_t, kPresetCount> inUse{};
+    std::array<PresetSlot, kPresetCount> slots{};
+    for (int n = 1; n <= kPresetCount; ++n) {
+        if (!unit.IsMemoryInUse(n)) continue;
+        const auto k = static_cast<std::size_t>(n - 1);
+        inUse[k] = 1;
+        slots[k][0] = static_cast<std::uint8_t>(n);
+        std::copy(unit.Memory(n).begin(), unit.Memory(n).begin() + (slots[k].size() - 1), slots[k].begin() + 1);
+    }
+    return MakeUnitFile(settings, inUse, slots);
+}
+
+// Every reply takes 100 ms, but the first answer to page 28 of a `code` request takes
+// `late` ms, more than the link's time-out: the request goes out again and the unit
+// answers it twice. The second answer arrives while the next request is outstanding.
+Latency SlowFirstLastPage(std::uint8_t code, Millis late) {
+    return [code, late, slowed = false](ByteView frame) mutable -> Millis {
+        if (frame[5] != code || frame[6] != 28 || slowed) return 100;
+        slowed = true;
+        return late;
+    };
+}
+
+TEST_F(UnitConversation, UploadTakesARepeatedAnswerOnce) {
+    for (int n : {2, 11, 20}) unit.SetMemory(n, Stored(n));
+    Connect();
+    provider.latency = SlowFirstLastPage(0x28, 5100);  // page time-out 5000 ms
+    ASSERT_TRUE(session->StartUpload());
+    clock.Advance(30000);
+    EXPECT_EQ(Written(0x28), 3 * 29 + 1) << "page 28 of the first memory went out twice";
+    ASSERT_EQ(view.Count("SaveUnitFile"), 1);
+    UnitFileData backup;
+    ASSERT_EQ(ReadUnitFile(view.savedUnitFile, backup), UnitFileError::None);
+    EXPECT_EQ(backup.StoredCount(), 3u);
+    for (int n : {2, 11, 20}) {
+        const auto& record = backup.records[static_cast<std::size_t>(n - 1)];
+        EXPECT_TRUE(std::equal(record.begin() + 1, record.begin() + 1446, unit.Memory(n).begin())) << n;
+    }
+}
+
+TEST_F(UnitConversation, DownloadTakesARepeatedEchoOnce) {
+    sim::UnitCore source;
+    for (int n : {2, 11, 20}) source.SetMemory(n, Stored(n));
+    Connect();
+    provider.latency = SlowFirstLastPage(0x25, 10100);  // download time-out 10000 ms
+    ASSERT_TRUE(session->StartDownload(UnitFileOf(source)));
+    clock.Advance(60000);
+    EXPECT_TRUE(Finished(SessionSequence::Download));
+    EXPECT_EQ(Written(0x25), 3 * 29 + 1) << "page 28 of the first memory went out twice";
+    for (int n = 1; n <= 20; ++n) {
+        ASSERT_EQ(unit.IsMemoryInUse(n), source.IsMemoryInUse(n)) << n;
+        if (!source.IsMemoryInUse(n)) continue;
+        EXPECT_TRUE(std::equal(source.Memory(n).begin(), source.Memory(n).begin() + 1445, unit.Memory(n).begin())) << n;
     }
 }
 
