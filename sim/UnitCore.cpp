@@ -12,7 +12,6 @@
 namespace merida::sim {
 namespace {
 
-constexpr std::size_t kPageBlockSize = kPageCount * kPageSize;  // 1450: image + 2 zero bytes
 constexpr std::size_t kStatusSize = 6;
 constexpr std::size_t kLockedStatusByte = 5;
 

@@ -79,7 +79,7 @@ void PrintFields(std::ostream& out, std::span<const PayloadField> fields, ByteVi
         case FieldKind::Channel: out << unsigned{bytes[0]} << " (" << ChannelName(bytes[0]) << ")"; break;
         case FieldKind::Byte: out << unsigned{bytes[0]}; break;
         case FieldKind::Word: {
-            const unsigned w = bytes[0] | (bytes[1] << 8);
+            const auto w = static_cast<unsigned>(bytes[0] | (bytes[1] << 8));
             char buf[8];
             std::snprintf(buf, sizeof buf, "%04X", w);
             out << w << " (0x" << buf << ")";

@@ -1,0 +1,75 @@
+// The frame cutter and LCmd::Decode on any byte stream, in both cutter forms.
+// Checks: memory stays within one frame, every cut frame is as long as its length byte
+// says, decoding a cut frame keeps the payload, and a re-framed command decodes the same.
+
+#include <cstddef>
+#include <cstdint>
+
+#include "fuzz/FuzzInput.h"
+#include "protocol/FrameCutter.h"
+#include "protocol/LCmd.h"
+
+using namespace merida;
+
+namespace {
+
+void CheckFrame(ByteView frame, const FrameCutter& cutter) {
+    FUZZ_CHECK(frame.size() >= 8 && frame.size() <= kMaxFrameSize);
+    FUZZ_CHECK(frame[0] == kDle && frame[1] == kStx);
+    FUZZ_CHECK(frame.size() == std::size_t{frame[4]} + kFrameOverhead);
+    FUZZ_CHECK(cutter.Pending() == 0);
+    const auto cmd = LCmd::Decode(frame);
+    if (frame[4] == 0) {
+        FUZZ_CHECK(!cmd);
+        return;
+    }
+    FUZZ_CHECK(cmd.has_value());
+    FUZZ_CHECK(cmd->data.size() == std::size_t{frame[4]} - 1);
+    // Framed again (as the editor frames it), the command decodes to the same code and data.
+    const Bytes again = MakeFrame(*cmd, true);
+    FUZZ_CHECK(again.size() == frame.size());
+    const auto back = LCmd::Decode(again);
+    FUZZ_CHECK(back && back->code == cmd->code && back->data == cmd->data);
+    FUZZ_CHECK(LCmd(again, true) == *back);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const ByteView all(data, size);
+
+    // The whole input as one buffer, framed and not framed.
+    if (const auto cmd = LCmd::Decode(all)) {
+        FUZZ_CHECK(all.size() >= 5 + std::size_t{all[4]});
+        FUZZ_CHECK(cmd->data.size() + 1 == all[4]);
+        (void)cmd->WordAt(cmd->data.size());
+        (void)cmd->WordAt(cmd->data.size() - 1);
+    }
+    const LCmd raw(all, false);
+    FUZZ_CHECK(raw.data.size() == size);
+    FUZZ_CHECK(MakeFrame(raw, false) == raw.data);
+
+    for (const auto form : {FrameCutter::Form::Standard, FrameCutter::Form::Serial}) {
+        FrameCutter cutter(form);
+        std::size_t frames = 0;
+        cutter.Feed(all, [&](ByteView frame) {
+            ++frames;
+            CheckFrame(frame, cutter);
+        });
+        FUZZ_CHECK(cutter.Pending() < kMaxFrameSize);
+        FUZZ_CHECK(frames <= size / 8);
+        // Byte by byte gives the same frames as one buffer.
+        FrameCutter single(form);
+        std::size_t again = 0;
+        for (const std::uint8_t b : all) {
+            if (single.Push(b)) {
+                ++again;
+                FUZZ_CHECK(single.Frame().size() == std::size_t{single.Frame()[4]} + kFrameOverhead);
+            }
+            FUZZ_CHECK(single.Pending() < kMaxFrameSize);
+        }
+        FUZZ_CHECK(again == frames);
+        FUZZ_CHECK(single.Dropped() == cutter.Dropped());
+    }
+    return 0;
+}

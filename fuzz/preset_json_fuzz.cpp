@@ -1,0 +1,42 @@
+// The preset JSON reader on any text, and the writer and reader together on any image.
+// Input starting with 0x00: the rest is an image (preset bytes 2-1435), which must survive
+// image -> JSON -> image byte for byte. Any other input is a JSON document: a reader error
+// leaves no image; a document that reads is written back and must read to the same image.
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "app/cli/PresetDoc.h"
+#include "fuzz/FuzzInput.h"
+#include "model/PresetFile.h"
+
+using namespace merida;
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const Image& base = DefaultImage();
+    if (size > 0 && data[0] == 0x00) {
+        Image image = base;
+        std::copy_n(data + 1, std::min(size - 1, kPresetImageBytes), image.begin() + kPresetFirstImageByte);
+        const std::string text = cli::PresetToJson(image);
+        const auto back = cli::PresetFromJson(text, base);
+        if (!back.image) std::fprintf(stderr, "%s\n", back.error.c_str());
+        FUZZ_CHECK(back.image.has_value() && back.error.empty());
+        FUZZ_CHECK(*back.image == image);
+        return 0;
+    }
+
+    const std::string_view text(reinterpret_cast<const char*>(data), size);
+    const auto read = cli::PresetFromJson(text, base);
+    if (!read.image) {
+        FUZZ_CHECK(!read.error.empty());
+        return 0;
+    }
+    // Bytes outside the preset slice come from the base.
+    FUZZ_CHECK(std::equal(base.begin(), base.begin() + kPresetFirstImageByte, read.image->begin()));
+    FUZZ_CHECK(std::equal(base.begin() + layout::kTestToneMode, base.end(), read.image->begin() + layout::kTestToneMode));
+    const auto again = cli::PresetFromJson(cli::PresetToJson(*read.image), base);
+    FUZZ_CHECK(again.image && *again.image == *read.image);
+    return 0;
+}
