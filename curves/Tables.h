@@ -5,6 +5,7 @@
 
 #include <array>
 #include <optional>
+#include <string_view>
 
 #include "curves/Biquad.h"
 #include "curves/ResponseChart.h"
@@ -17,6 +18,9 @@ namespace merida::curves {
 // LP -12dB, HP -6dB, HP -12dB, Allpass1, Allpass2. Index 9 has no filter.
 inline constexpr int kPeqTypeCount = 9;
 extern const std::array<FilterCode, 10> PeqCodeMap;
+// The types' English names (the editor shows them from its language tables).
+inline constexpr std::array<std::string_view, kPeqTypeCount> PeqTypeNames{
+    "Peak", "Low Shelf", "High Shelf", "LP -6dB", "LP -12dB", "HP -6dB", "HP -12dB", "Allpass1", "Allpass2"};
 // Checked: any index outside 0 ... 9 (a stored type from a file or unit) gives
 // FilterCode::None, which draws a flat curve.
 FilterCode PeqCode(int typeIndex);
@@ -27,6 +31,11 @@ FilterCode PeqCode(int typeIndex);
 // Bessel 6 ... 48; 17-20 Linkwitz-Riley 12, 24, 36, 48.
 inline constexpr int kSlopeCount = 21;
 extern const std::array<int, kSlopeCount> SlopeRowMap;
+// The slopes' names: "Bypass", then the items of the slope selector (BW Butterworth,
+// BL Bessel, LK Linkwitz-Riley, and the slope in dB per octave).
+inline constexpr std::array<std::string_view, kSlopeCount> SlopeNames{
+    "Bypass", "BW -6",  "BL -6",  "BW -12", "BL -12", "LK -12", "BW -18", "BL -18", "BW -24", "BL -24", "LK -24",
+    "BW -30", "BL -30", "BW -36", "BL -36", "LK -36", "BW -42", "BL -42", "BW -48", "BL -48", "LK -48"};
 // Checked: nothing for a slope index outside 0 ... 20.
 std::optional<int> SlopeRow(int slope);
 
@@ -71,6 +80,11 @@ inline constexpr int kGeqBandCount = 31;
 inline constexpr double kGeqQ = 8.65;
 // Band centres in Hz, 20 Hz ... 20 kHz in third octaves; each band is a Peak with Q 8.65.
 extern const std::array<double, kGeqBandCount> GeqCentres;
+// The same centres as the labels people read ("31.5", "1000", "20000").
+inline constexpr std::array<std::string_view, kGeqBandCount> GeqCentreLabels{
+    "20",   "25",   "31.5", "40",   "50",   "63",   "80",    "100",   "125",   "160",   "200",
+    "250",  "315",  "400",  "500",  "630",  "800",  "1000",  "1250",  "1600",  "2000",  "2500",
+    "3150", "4000", "5000", "6300", "8000", "10000", "12500", "16000", "20000"};
 
 // ---- Colours ----------------------------------------------------------------------------
 

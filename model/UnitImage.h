@@ -10,7 +10,9 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
+#include <string_view>
 
 namespace merida {
 
@@ -27,6 +29,12 @@ constexpr bool IsChannel(int ch) { return ch >= 0 && ch < kChannelCount; }
 // Index on the channel's own side: 0-3 for inputs, 0-7 for outputs.
 constexpr int SideIndex(int ch) { return IsInput(ch) ? ch : ch - kInputCount; }
 constexpr int PeqBandCount(int ch) { return IsInput(ch) ? kInputPeqBands : kOutputPeqBands; }
+
+// "InA" ... "InD", "Out1" ... "Out8": a channel's short label, also its default name and
+// the suffix of its controls' names. Empty for a number outside 0-11.
+std::string_view ChannelLabel(int ch);
+// The channel number of a label, ignoring case; nullopt when no channel has it.
+std::optional<int> ChannelFromLabel(std::string_view label);
 
 namespace layout {
 inline constexpr std::size_t kImageSize = 1448;

@@ -5,13 +5,12 @@
 #include <cstdio>
 #include <string_view>
 
+#include "model/UnitImage.h"
 #include "protocol/Catalogue.h"
 
 namespace merida::sim {
 namespace {
 
-constexpr std::array<std::string_view, 12> kChannelNames{"InA",  "InB",  "InC",  "InD",  "Out1", "Out2",
-                                                         "Out3", "Out4", "Out5", "Out6", "Out7", "Out8"};
 constexpr std::size_t kRawShown = 8;
 
 void AppendHex(std::string& out, ByteView bytes) {
@@ -58,9 +57,9 @@ std::string DescribeCommand(const LCmd& cmd) {
         switch (field.kind) {
         case FieldKind::Channel:
             out += std::to_string(bytes[0]);
-            if (bytes[0] < kChannelNames.size()) {
+            if (const auto label = ChannelLabel(bytes[0]); !label.empty()) {
                 out += '(';
-                out += kChannelNames[bytes[0]];
+                out += label;
                 out += ')';
             }
             break;

@@ -70,9 +70,8 @@ void SetTextColourOf(QWidget* w, const QColor& colour) {
 }  // namespace
 
 QString ChannelSuffix(int ch) {
-    if (IsInput(ch)) return QStringLiteral("In") + QChar(u'A' + ch);
-    if (IsOutput(ch)) return QStringLiteral("Out") + QString::number(ch - kInputCount + 1);
-    return {};
+    const std::string_view label = ChannelLabel(ch);
+    return QString::fromLatin1(label.data(), static_cast<qsizetype>(label.size()));
 }
 
 TfmMain::TfmMain(DialogRunner& runner, Options options, QWidget* parent)

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/cli/Cli.h"
+#include "model/UnitImage.h"
 #include "protocol/Catalogue.h"
 #include "protocol/Commands.h"
 #include "protocol/LCmd.h"
@@ -51,10 +52,9 @@ std::vector<std::string> Tokens(const Args& args) {
     return out;
 }
 
-const char* ChannelName(unsigned ch) {
-    static constexpr const char* kNames[] = {"InA",  "InB",  "InC",  "InD",  "Out1", "Out2",
-                                             "Out3", "Out4", "Out5", "Out6", "Out7", "Out8"};
-    return ch < 12 ? kNames[ch] : "not a channel";
+std::string ChannelName(unsigned ch) {
+    const auto label = ChannelLabel(static_cast<int>(ch));
+    return label.empty() ? "not a channel" : std::string(label);
 }
 
 std::string Printable(ByteView bytes) {

@@ -72,9 +72,6 @@ const CommandHelp* FindHelp(std::string_view name) {
     return nullptr;
 }
 
-constexpr const char* kChannelNames[] = {"InA",  "InB",  "InC",  "InD",  "Out1", "Out2",
-                                         "Out3", "Out4", "Out5", "Out6", "Out7", "Out8"};
-
 constexpr const char* kSineFrequencies[] = {
     "20Hz",   "25Hz",  "31.5Hz", "40Hz",   "50Hz",    "63Hz",    "80Hz",  "100Hz", "125Hz", "160Hz", "200Hz",
     "250Hz",  "315Hz", "400Hz",  "500Hz",  "630Hz",   "800Hz",   "1KHz",  "1.25KHz", "1.6KHz", "2KHz", "2.5KHz",
@@ -86,12 +83,7 @@ std::string Lower(std::string_view text) {
     return out;
 }
 
-std::optional<int> ParseChannel(std::string_view text) {
-    const std::string lower = Lower(text);
-    for (int ch = 0; ch < 12; ++ch)
-        if (Lower(kChannelNames[ch]) == lower) return ch;
-    return std::nullopt;
-}
+std::optional<int> ParseChannel(std::string_view text) { return ChannelFromLabel(text); }
 
 double FrequencyOf(std::string_view entry) {
     const std::string lower = Lower(entry);
@@ -167,7 +159,7 @@ struct Field {
 
 Field ChannelField(int ch, std::size_t rel) {
     const std::size_t base = layout::Channel(ch);
-    const std::string c = kChannelNames[ch];
+    const std::string c(ChannelLabel(ch));
     auto f = [&](std::size_t start, std::size_t size, std::string name) {
         return Field{base + start, size, c + " " + name};
     };
@@ -218,7 +210,7 @@ Field FieldAt(std::size_t at) {
     if (at < kPeqBypassMasks) return {kOutputMutes, 2, "output mutes"};
     if (at < kTestToneMode) {
         const int ch = static_cast<int>((at - kPeqBypassMasks) / 2);
-        return {PeqBypassMask(ch), 2, std::string(kChannelNames[ch]) + " PEQ band bypass"};
+        return {PeqBypassMask(ch), 2, std::string(ChannelLabel(ch)) + " PEQ band bypass"};
     }
     if (at < kTestToneIndex) return {kTestToneMode, 2, "test tone mode"};
     if (at < kDelayUnit) return {kTestToneIndex, 2, "test tone frequency"};
@@ -419,7 +411,7 @@ int Levels(OnlineRun& run, const OnlineOptions& options, const std::vector<std::
     bool done = false;
     run.OnMeters([&](const MeterFrame& m) {
         for (int ch = 0; ch < 12; ++ch) {
-            out << (ch ? "  " : "") << kChannelNames[ch] << ' ' << m.position[static_cast<std::size_t>(ch)];
+            out << (ch ? "  " : "") << ChannelLabel(ch) << ' ' << m.position[static_cast<std::size_t>(ch)];
             if (ch >= 4) {
                 const auto n = static_cast<std::size_t>(ch - 4);
                 out << (m.compressor[n] ? "C" : "") << (m.limiter[n] ? "L" : "");
@@ -490,7 +482,7 @@ int Copy(OnlineRun& run, const OnlineOptions& options, const std::vector<std::st
     if (!run.Connect(options.code)) return run.ExitStatus();
     run.session().CopyChannel(*from, *to, true);
     if (!run.WaitFor(SessionSequence::ReadAll)) return run.ExitStatus();
-    run.io().out << "Copied " << kChannelNames[*from] << " onto " << kChannelNames[*to] << ".\n";
+    run.io().out << "Copied " << ChannelLabel(*from) << " onto " << ChannelLabel(*to) << ".\n";
     return kExitOk;
 }
 

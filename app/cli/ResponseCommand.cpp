@@ -29,14 +29,6 @@ constexpr std::string_view kHelp =
     "or with --phase in degrees (-180 ... +180). With --geq the input's 31-band graphic EQ\n"
     "total is printed instead.\n";
 
-constexpr std::array<std::string_view, kChannelCount> kChannelNames{
-    "InA", "InB", "InC", "InD", "Out1", "Out2", "Out3", "Out4", "Out5", "Out6", "Out7", "Out8"};
-
-std::optional<int> ChannelByName(std::string_view name) {
-    for (std::size_t i = 0; i < kChannelNames.size(); ++i)
-        if (kChannelNames[i] == name) return static_cast<int>(i);
-    return std::nullopt;
-}
 
 struct Options {
     std::string file;
@@ -80,7 +72,7 @@ int RunResponse(const Args& args, Io io) {
     }
     Options o;
     if (const auto error = Parse(args, o)) return UsageError(io, *error);
-    const std::optional<int> channel = ChannelByName(o.channel);
+    const std::optional<int> channel = ChannelFromLabel(o.channel);
     if (!channel) return UsageError(io, "response: unknown channel '" + o.channel + "' (InA ... InD, Out1 ... Out8)");
     if (o.geq && !IsInput(*channel)) return UsageError(io, "response: --geq needs an input channel (InA ... InD)");
 

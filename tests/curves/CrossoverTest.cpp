@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <string>
 #include <vector>
 
 #include "RecordingChart.h"
@@ -207,3 +209,26 @@ TEST(Crossover, BaseThatDoesNotFitIsRefused) {
 }
 
 }  // namespace
+
+TEST(Crossover, SlopeNamesMatchTheirDesignRows) {
+    // "BW -18" must design a third-order Butterworth, "LK -24" the second Linkwitz-Riley row.
+    EXPECT_EQ(SlopeNames[0], "Bypass");
+    EXPECT_EQ(SlopeRowMap[0], 0);
+    for (int slope = 1; slope < kSlopeCount; ++slope) {
+        const std::string_view name = SlopeNames[static_cast<std::size_t>(slope)];
+        const int db = std::stoi(std::string(name.substr(name.find('-') + 1)));
+        const int row = SlopeRowMap[static_cast<std::size_t>(slope)];
+        if (name.starts_with("BW")) EXPECT_EQ(row, db / 6) << name;
+        else if (name.starts_with("BL")) EXPECT_EQ(row, 8 + db / 6) << name;
+        else if (name.starts_with("LK")) EXPECT_EQ(row, 16 + db / 12) << name;
+        else ADD_FAILURE() << name;
+    }
+}
+
+TEST(GraphicEq, CentreLabelsAreTheCentres) {
+    for (int band = 0; band < kGeqBandCount; ++band) {
+        char text[16];
+        std::snprintf(text, sizeof text, "%g", GeqCentres[static_cast<std::size_t>(band)]);
+        EXPECT_EQ(GeqCentreLabels[static_cast<std::size_t>(band)], text);
+    }
+}
