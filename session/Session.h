@@ -11,7 +11,13 @@
 // multi-step exchange advances from reply to reply.
 //
 // Replies are untrusted: a reply shorter than what its handler reads, or a page number
-// above 28, changes nothing; no reply reads or writes outside a buffer.
+// above 28, changes nothing; no reply reads or writes outside a buffer. While a sequence
+// waits for such a reply, its request is sent again (at most three times; the link and its
+// keep-alive poll stay healthy, so no link error would ever end the wait); a fourth
+// malformed answer ends the sequence: its progress dialog closes, the window is enabled,
+// the meters run again, nothing is saved, and an information box says so ("Download
+// Error !!" for a download, "Error !!" otherwise). A page or name reply that does not
+// answer the request outstanding (a late or repeated answer) is dropped.
 //
 // Ownership: the session does not own the model, the view, the scheduler or the provider;
 // they must outlive it. It owns the links it creates (at most one at a time is in use).
@@ -247,19 +253,25 @@ private:
     // this one.
     struct Outstanding {
         SessionSequence sequence = SessionSequence::ReadAll;
+        LCmd request;            // sent again when its answer is malformed
+        bool keep = true;
         std::uint8_t reply = 0;  // reply code awaited; code::Ack for an acknowledgement
         int index = -1;          // page or preset index the reply must carry; -1: none
+        int resends = 0;         // sent again so far for malformed answers
     };
-    enum class ReplyFit : std::uint8_t { Take, Drop };
     // Sends a step of `sequence` and makes it the outstanding request.
     void SendRequest(SessionSequence sequence, const LCmd& request, bool keep, std::uint8_t reply, int index = -1);
     // Ends the running sequence's bookkeeping (no request outstanding).
     void EndSequence();
-    // Whether a reply of `replyCode` answers the outstanding request. Indexed replies
-    // (pages, names) are taken only as the answer to their own request, with the index it
-    // asked for; the others also when no sequence runs (a read started by a caller of
-    // SendCommand), but never in the middle of another sequence.
-    ReplyFit FitReply(std::uint8_t replyCode, bool indexed, int index) const;
+    // Whether a reply of `replyCode` is to be taken as the answer to the outstanding
+    // request. Indexed replies (pages, names) are taken only as the answer to their own
+    // request, carrying the index it asked for; the others also when no sequence runs (a
+    // read started by a caller of SendCommand), but never in the middle of another
+    // sequence. A malformed (short, or index out of range) answer to the outstanding
+    // request is not taken: the request is sent again, or the sequence ends.
+    bool TakeReply(std::uint8_t replyCode, bool indexed, bool wellFormed, int index);
+    // Ends the running sequence after its request was answered malformed too often.
+    void AbortSequence();
     void OnPresetFlags(const LCmd& reply);
     void OnCurrentPreset(const LCmd& reply);
     void OnPresetNameReply(const LCmd& reply);

@@ -33,6 +33,8 @@ inline constexpr int kAfterFile = 5000;
 }  // namespace replytime
 
 inline constexpr int kLastPage = 28;
+// How often a sequence asks again for an answer that came back malformed before it ends.
+inline constexpr int kMalformedResends = 3;
 inline constexpr int kReadAllProgressMax = 29;
 inline constexpr int kPresetStoreProgressMax = 2;
 inline constexpr int kRecallProgressMax = 29;

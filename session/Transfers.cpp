@@ -41,24 +41,58 @@ std::string PresetLabel(int number) {
 // ---- The outstanding request ---------------------------------------------------------------
 
 void Session::SendRequest(SessionSequence sequence, const LCmd& request, bool keep, std::uint8_t reply, int index) {
-    outstanding_ = Outstanding{sequence, reply, index};
+    outstanding_ = Outstanding{sequence, request, keep, reply, index, 0};
     SendCommand(request, keep);
 }
 
 void Session::EndSequence() { outstanding_.reset(); }
 
-Session::ReplyFit Session::FitReply(std::uint8_t replyCode, bool indexed, int index) const {
-    if (!outstanding_) return indexed ? ReplyFit::Drop : ReplyFit::Take;
-    if (outstanding_->reply != replyCode) return ReplyFit::Drop;
-    if (indexed && index != outstanding_->index) return ReplyFit::Drop;
-    return ReplyFit::Take;
+bool Session::TakeReply(std::uint8_t replyCode, bool indexed, bool wellFormed, int index) {
+    const bool awaited = outstanding_ && outstanding_->reply == replyCode;
+    if (!awaited) return !outstanding_ && !indexed && wellFormed;
+    if (wellFormed) return !indexed || index == outstanding_->index;
+    // The malformed answer ended the link's exchange and the keep-alive poll keeps the link
+    // alive, so nothing else would ever move the sequence on: ask again, a few times.
+    if (outstanding_->resends < kMalformedResends) {
+        ++outstanding_->resends;
+        SendCommand(outstanding_->request, outstanding_->keep);
+    } else {
+        AbortSequence();
+    }
+    return false;
+}
+
+void Session::AbortSequence() {
+    const SessionSequence sequence = outstanding_ ? outstanding_->sequence : SessionSequence::ReadAll;
+    EndSequence();
+    pending_ = PendingAction::Idle;
+    std::string_view key = "SID_INFO_ERROR_CMD";
+    switch (sequence) {
+        case SessionSequence::ReadAll: view_.SetConnectControlsEnabled(true); break;
+        case SessionSequence::Upload:
+            // No unit file: the upload did not reach its end.
+            presetBeingRead_ = 0;
+            timers_->upload->Stop();
+            break;
+        case SessionSequence::Download:
+            downloadRunning_ = false;
+            unitFile_.reset();
+            view_.SetProgressStatus({});
+            key = "SID_INFO_ERROR_DOWNLAOD";
+            break;
+        case SessionSequence::PresetStore:
+        case SessionSequence::FilePlayer: break;
+    }
+    CloseProgress();
+    view_.SetMainWindowEnabled(true);
+    StartLevelPolling();
+    view_.ShowInformation(key);  // modal: everything above is settled before it opens
 }
 
 // ---- Read-all --------------------------------------------------------------------------------
 
 void Session::OnPresetFlags(const LCmd& reply) {
-    if (reply.data.size() < kFlagsSize) return;
-    if (FitReply(code::PresetFlags, false, -1) != ReplyFit::Take) return;
+    if (!TakeReply(code::PresetFlags, false, reply.data.size() >= kFlagsSize, -1)) return;
     SendRequest(SessionSequence::ReadAll, CM_MCS_CMD(unitId_, code::CurrentPreset), kKeep, code::CurrentPreset);
     model_.SetPresetFlags(reply.data);
     view_.ResetPresetNames();
@@ -67,17 +101,15 @@ void Session::OnPresetFlags(const LCmd& reply) {
 }
 
 void Session::OnCurrentPreset(const LCmd& reply) {
-    if (reply.data.empty()) return;
-    if (FitReply(code::CurrentPreset, false, -1) != ReplyFit::Take) return;
+    if (!TakeReply(code::CurrentPreset, false, !reply.data.empty(), -1)) return;
     currentPreset_ = reply.data[0];
     SendRequest(SessionSequence::ReadAll, CM_MCS_CMD(unitId_, code::ReadPresetName, 0), kKeep, code::ReadPresetName, 0);
 }
 
 void Session::OnPresetNameReply(const LCmd& reply) {
-    if (reply.data.size() < kNameReplySize) return;
+    const bool wellFormed = reply.data.size() >= kNameReplySize && reply.data[0] < kPresetCount;
+    if (!TakeReply(code::ReadPresetName, true, wellFormed, wellFormed ? reply.data[0] : -1)) return;
     const int index = reply.data[0];
-    if (index >= kPresetCount) return;
-    if (FitReply(code::ReadPresetName, true, index) != ReplyFit::Take) return;
     const ByteView name = ByteView(reply.data).subspan(1, kPresetNameSize);
     // Index n names user preset n + 1 in the lists. The live image takes the name whose
     // index equals the current preset number, as the unit's protocol has it; the live
@@ -93,11 +125,10 @@ void Session::OnPresetNameReply(const LCmd& reply) {
 }
 
 void Session::OnLivePage(const LCmd& reply) {
-    if (reply.data.size() < kPageReplySize) return;
-    const int page = reply.data[0];
-    if (page > kLastPage) return;
+    const bool wellFormed = reply.data.size() >= kPageReplySize && reply.data[0] <= kLastPage;
     // 0x24 is the live page reply: requested by 0x27.
-    if (FitReply(code::SelectPreset, true, page) != ReplyFit::Take) return;
+    if (!TakeReply(code::SelectPreset, true, wellFormed, wellFormed ? reply.data[0] : -1)) return;
+    const int page = reply.data[0];
     model_.StorePage(page, ByteView(reply.data).subspan(1, kPageSize));
     if (page < kLastPage) {
         SetProgressPosition(page);
@@ -144,8 +175,7 @@ bool Session::StartUpload() {
 }
 
 void Session::OnEepromReply(const LCmd& reply) {
-    if (reply.data.size() < kSettingsSize) return;
-    if (FitReply(code::ReadEeprom, false, -1) != ReplyFit::Take) return;
+    if (!TakeReply(code::ReadEeprom, false, reply.data.size() >= kSettingsSize, -1)) return;
     model_.SetSettings(ByteView(reply.data).first(kSettingsSize));
     if (presetBeingRead_ < 1 || presetBeingRead_ > kPresetCount) return;
     pending_ = PendingAction::PresetSelected;
@@ -154,11 +184,10 @@ void Session::OnEepromReply(const LCmd& reply) {
 }
 
 void Session::OnPresetPage(const LCmd& reply) {
-    if (reply.data.size() < kPageReplySize) return;
-    const int page = reply.data[0];
-    if (page > kLastPage) return;
+    const bool wellFormed = reply.data.size() >= kPageReplySize && reply.data[0] <= kLastPage;
     // Only the upload asks for preset pages, one at a time.
-    if (FitReply(code::ReadPresetPage, true, page) != ReplyFit::Take) return;
+    if (!TakeReply(code::ReadPresetPage, true, wellFormed, wellFormed ? reply.data[0] : -1)) return;
+    const int page = reply.data[0];
     if (presetBeingRead_ < 1 || presetBeingRead_ > kPresetCount) return;
     model_.StorePage(page, ByteView(reply.data).subspan(1, kPageSize));
     if (page < kLastPage) {
@@ -247,14 +276,14 @@ void Session::SendDownloadPage(int page) {
 }
 
 void Session::OnDownloadPage(const LCmd& reply) {
-    // Only a download in progress has pages to follow with.
-    if (!downloadRunning_ || !unitFile_ || reply.data.empty()) return;
+    // The echo of the page written last; a late or repeated echo of an earlier page would
+    // otherwise move on twice and leave a memory with only its first page. Only a
+    // download in progress has pages to follow with.
+    const bool wellFormed = !reply.data.empty() && reply.data[0] <= kLastPage;
+    if (!TakeReply(code::Download, true, wellFormed, wellFormed ? reply.data[0] : -1)) return;
+    if (!downloadRunning_ || !unitFile_) return;
     if (presetBeingWritten_ < 1 || presetBeingWritten_ > kPresetCount) return;
     const int page = reply.data[0];
-    if (page > kLastPage) return;
-    // The echo of the page written last; a late or repeated echo of an earlier page would
-    // otherwise move on twice and leave a memory with only its first page.
-    if (FitReply(code::Download, true, page) != ReplyFit::Take) return;
     if (page < kLastPage) {
         SendDownloadPage(page + 1);
         return;
@@ -397,9 +426,9 @@ void Session::OnLevelReply(const LCmd& reply) {
         controls.compRatio[i] = model_.GetComp(kInputCount + n).ratio;
         controls.limitThreshold[i] = model_.GetLimit(kInputCount + n).threshold;
     }
-    const auto meters = DecodeLevels(reply.data, controls);
-    if (!meters) return;
-    view_.ShowMeters(*meters);
+    if (const auto meters = DecodeLevels(reply.data, controls)) view_.ShowMeters(*meters);
+    // The answer to the end marker ends the player whatever it carries: after a short one
+    // the player, and its modal progress dialog, would otherwise wait for ever.
     if (filePlayerRunning_ && progressPosition_ >= kPlayerMinimumProgress) FinishFilePlayer();
 }
 

@@ -369,8 +369,12 @@ void OnlineRun::ShowInformation(std::string_view key) {
         Fail("the unit holds no stored preset: there is nothing to back up");
     else if (key == "SID_INFO_CON_FIRST")
         Fail("no unit is connected");
+    else if (key == "SID_INFO_ERROR_DOWNLAOD" && awaited_ == SessionSequence::Download)
+        Fail("the unit's answers to the restore made no sense; it was stopped part way");
     else if (key == "SID_INFO_ERROR_DOWNLAOD" || key == "SID_INFO_ERROR_FILE")
         Fail("the file is not a MERIDA file", kExitUsage);
+    else if (key == "SID_INFO_ERROR_CMD")
+        Fail("the unit's answers made no sense; the operation was stopped");
     else
         Fail(std::string(key));
 }

@@ -552,8 +552,174 @@ TEST_F(Sequences, PresetFileOfflineChangesTheModelOnly) {
     EXPECT_EQ(model.GetGain(5), 200);
 }
 
-// Replies shorter than what their handler reads, and page numbers above 28, change
-// nothing at all.
+// A malformed answer to the request a sequence waits for: the request goes out again, three
+// times; the fourth malformed answer ends the sequence cleanly, and nothing is saved.
+class MalformedAnswer;
+
+struct MalformedCase {
+    const char* name;
+    void (*start)(MalformedAnswer&);  // runs the sequence up to the request in question
+    std::uint8_t code;
+    Bytes malformed;
+    const char* key;
+};
+
+void PrintTo(const MalformedCase& c, std::ostream* out) { *out << c.name; }
+
+class MalformedAnswer : public SessionTest, public ::testing::WithParamInterface<MalformedCase> {
+public:
+    void Connect() { ConnectNetwork(); }
+    void Answer(std::uint8_t code, const Bytes& payload = {}) { Reply(code, payload); }
+    void ReadAll(Bytes flags = Bytes(20, 0)) { AnswerReadAll(std::move(flags)); }
+    Session& Unit() { return *session; }
+};
+
+Bytes NameReply(int index) {
+    Bytes reply(15, 0);
+    reply[0] = static_cast<std::uint8_t>(index);
+    return reply;
+}
+
+void ReadAllToFlags(MalformedAnswer& f) { f.Connect(); }
+
+void ReadAllToCurrentPreset(MalformedAnswer& f) {
+    f.Connect();
+    f.Answer(0x22, Bytes(20, 0));
+}
+
+void ReadAllToNames(MalformedAnswer& f) {
+    ReadAllToCurrentPreset(f);
+    f.Answer(0x14, {0});
+}
+
+void ReadAllToPages(MalformedAnswer& f) {
+    ReadAllToNames(f);
+    for (int n = 0; n < 20; ++n) f.Answer(0x29, NameReply(n));
+}
+
+void RecallToPages(MalformedAnswer& f) {
+    f.Connect();
+    f.ReadAll();
+    f.Unit().RecallPreset(1);
+    f.Answer(0x01);
+}
+
+void UploadToSettings(MalformedAnswer& f) {
+    f.Connect();
+    Bytes flags(20, 0);
+    flags[0] = 0xFF;
+    f.ReadAll(flags);
+    ASSERT_TRUE(f.Unit().StartUpload());
+}
+
+void UploadToPages(MalformedAnswer& f) {
+    UploadToSettings(f);
+    f.Answer(0x19, Bytes(18, 0));
+    f.Answer(0x01);
+}
+
+void DownloadToPages(MalformedAnswer& f) {
+    f.Connect();
+    f.ReadAll();
+    ASSERT_TRUE(f.Unit().StartDownload(UnitFileWith({2})));
+    f.Answer(0x01);
+    f.Answer(0x01);
+}
+
+TEST_P(MalformedAnswer, IsAskedForAgainThenEndsTheSequence) {
+    const MalformedCase& c = GetParam();
+    c.start(*this);
+    auto link = LastLink();
+    ASSERT_TRUE(link);
+    const auto request = link->Last();  // the request the sequence waits on
+    const auto finished = view.finished;
+    const auto posts = link->posts.size();
+    for (std::size_t i = 1; i <= 3; ++i) {
+        Reply(c.code, c.malformed);
+        ASSERT_EQ(link->posts.size(), posts + i);
+        EXPECT_EQ(link->Last().frame, request.frame);
+        EXPECT_EQ(link->Last().keep, request.keep);
+    }
+    view.Clear();
+    Reply(c.code, c.malformed);
+    EXPECT_EQ(link->posts.size(), posts + 3) << "the fourth asks for nothing";
+    EXPECT_TRUE(view.Saw("CloseProgress"));
+    EXPECT_TRUE(view.Saw("MainWindow on"));
+    ASSERT_FALSE(view.calls.empty());
+    EXPECT_EQ(view.calls.back(), std::string("Info ") + c.key) << "the (modal) box comes last";
+    EXPECT_TRUE(session->IsLevelPolling());
+    EXPECT_EQ(session->Pending(), PendingAction::Idle);
+    EXPECT_TRUE(session->IsOnline());
+    // The sequence is over: a late good answer to its request moves nothing on.
+    const int index = request.cmd.data.empty() ? 0 : request.cmd.data[0];
+    if (c.code == 0x24 || c.code == 0x28) Reply(c.code, Page(index, 0));
+    if (c.code == 0x29) Reply(c.code, NameReply(index));
+    if (c.code == 0x25) Reply(c.code, {static_cast<std::uint8_t>(index)});
+    clock.Advance(1000);
+    EXPECT_FALSE(view.Saw("SaveUnitFile"));
+    EXPECT_EQ(view.finished, finished);
+    const std::string after = link->Codes(posts + 3);
+    EXPECT_EQ(after.find_first_not_of("40 "), std::string::npos) << "only level polls: " << after;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sequences, MalformedAnswer,
+    ::testing::Values(
+        MalformedCase{"FlagsShort", ReadAllToFlags, 0x22, Bytes(19, 0xFF), "SID_INFO_ERROR_CMD"},
+        MalformedCase{"CurrentPresetEmpty", ReadAllToCurrentPreset, 0x14, {}, "SID_INFO_ERROR_CMD"},
+        MalformedCase{"NameIndex20", ReadAllToNames, 0x29, Page(20, 0), "SID_INFO_ERROR_CMD"},
+        MalformedCase{"NameShort", ReadAllToNames, 0x29, Bytes(14, 0), "SID_INFO_ERROR_CMD"},
+        MalformedCase{"LivePage29", ReadAllToPages, 0x24, Page(29, 0), "SID_INFO_ERROR_CMD"},
+        MalformedCase{"LivePageShort", ReadAllToPages, 0x24, Bytes(50, 0), "SID_INFO_ERROR_CMD"},
+        MalformedCase{"RecallPage40", RecallToPages, 0x24, Page(40, 0), "SID_INFO_ERROR_CMD"},
+        MalformedCase{"SettingsShort", UploadToSettings, 0x19, Bytes(17, 0), "SID_INFO_ERROR_CMD"},
+        MalformedCase{"PresetPage40", UploadToPages, 0x28, Page(40, 0), "SID_INFO_ERROR_CMD"},
+        MalformedCase{"PresetPageShort", UploadToPages, 0x28, Bytes(10, 0), "SID_INFO_ERROR_CMD"},
+        MalformedCase{"DownloadEcho29", DownloadToPages, 0x25, {29}, "SID_INFO_ERROR_DOWNLAOD"},
+        MalformedCase{"DownloadEchoEmpty", DownloadToPages, 0x25, {}, "SID_INFO_ERROR_DOWNLAOD"}),
+    [](const ::testing::TestParamInfo<MalformedCase>& p) { return std::string(p.param.name); });
+
+// Each request has its own three chances: a sequence whose answers are sometimes malformed
+// still reaches its end.
+TEST_F(Sequences, MalformedAnswersNowAndThenStillEndWell) {
+    ConnectNetwork();
+    Reply(0x22, Bytes(20, 0));
+    Reply(0x14, {0});
+    for (int n = 0; n < 20; ++n) {
+        Bytes name(15, 0);
+        name[0] = static_cast<std::uint8_t>(n);
+        Reply(0x29, name);
+    }
+    auto link = LastLink();
+    for (int p = 0; p < 29; ++p) {
+        if (p == 10 || p == 11)
+            for (int i = 0; i < 3; ++i) Reply(0x24, Bytes(20, static_cast<std::uint8_t>(p)));  // short
+        ASSERT_EQ(link->Last().cmd.code, 0x27);
+        ASSERT_EQ(link->Last().cmd.data, Bytes{static_cast<std::uint8_t>(p)});
+        Reply(0x24, Page(p, static_cast<std::uint8_t>(p)));
+    }
+    EXPECT_EQ(view.finished, std::vector<SessionSequence>{SessionSequence::ReadAll});
+    EXPECT_FALSE(view.Saw("Info SID_INFO_ERROR_CMD"));
+    EXPECT_EQ(model.image()[50 * 12], 12);
+}
+
+// The answer to a played preset file's end marker finishes the player even when it is too
+// short to show on the meters.
+TEST_F(Sequences, ShortAnswerToTheEndMarkerStillEndsThePlayer) {
+    ConnectNetwork();
+    AnswerReadAll();
+    ASSERT_TRUE(session->PlayPresetFile(MakePresetFile(DefaultImage())));
+    for (int i = 0; i < 11; ++i) Reply(0x01);
+    Reply(0x40, Bytes(10, 0));
+    EXPECT_FALSE(session->IsFilePlayerRunning());
+    EXPECT_EQ(view.meterUpdates, 0);
+    EXPECT_TRUE(view.Saw("CloseProgress"));
+    EXPECT_EQ(view.finished.back(), SessionSequence::FilePlayer);
+}
+
+// Replies shorter than what their handler reads, page numbers above 28, and answers to
+// requests nobody made change nothing at all: while a sequence waits for something else
+// (the read-all for its flags), and when none runs.
 TEST_F(Sequences, ShortOrOutOfRangeRepliesChangeNothing) {
     ConnectNetwork();
     auto link = LastLink();
@@ -577,23 +743,31 @@ TEST_F(Sequences, ShortOrOutOfRangeRepliesChangeNothing) {
         {0x40, Bytes(37, 0xFF)},      // level reply short of 38
         {0x25, {0}},                  // page echo with no download running
         {0x33, {}},                   // a code the editor does not handle
-        // Well-formed answers to requests nobody made (the read-all waits for its flags).
+        // Well-formed answers to requests nobody made.
         {0x28, Page(0, 7)},
         {0x24, Page(3, 7)},
         {0x29, Page(0, 7)},
         {0x25, {28}},
     };
-    const Image before = model.image();
-    for (const auto& c : cases) {
-        view.Clear();
-        const auto posts = link->posts.size();
-        Reply(c.code, c.payload);
-        EXPECT_EQ(link->posts.size(), posts) << std::hex << int(c.code);
-        EXPECT_TRUE(view.calls.empty()) << std::hex << int(c.code);
+    for (const bool readAllWaits : {true, false}) {
+        SCOPED_TRACE(readAllWaits ? "the read-all waits for its flags" : "no sequence runs");
+        if (!readAllWaits) AnswerReadAll();
+        const Image before = model.image();
+        const PageBuffer pagesBefore = model.GetPages();
+        const int meterUpdates = view.meterUpdates;
+        for (const auto& c : cases) {
+            // The flags' own malformed answer is asked for again (tested below).
+            if (readAllWaits && c.code == 0x22) continue;
+            view.Clear();
+            const auto posts = link->posts.size();
+            Reply(c.code, c.payload);
+            EXPECT_EQ(link->posts.size(), posts) << std::hex << int(c.code);
+            EXPECT_TRUE(view.calls.empty()) << std::hex << int(c.code);
+        }
+        EXPECT_EQ(view.meterUpdates, meterUpdates);
+        EXPECT_EQ(model.image(), before);
+        EXPECT_EQ(model.GetPages(), pagesBefore);
     }
-    EXPECT_EQ(view.meterUpdates, 0);
-    EXPECT_EQ(model.image(), before);
-    EXPECT_EQ(model.GetPages(), PageBuffer{});
     clock.Advance(2000);
     EXPECT_FALSE(view.Saw("UnlockPrompt"));
 }

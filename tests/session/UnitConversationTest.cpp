@@ -15,14 +15,16 @@ namespace {
 // How long the reply to a written frame takes, in ms (0: as soon as the scheduler runs
 // deferred calls).
 using Latency = std::function<Millis(ByteView frame)>;
+// Replaces the unit's reply to a written frame (a line that mangles it); nullopt: as sent.
+using Mangle = std::function<std::optional<Bytes>(ByteView frame)>;
 
 // The network link's engine with the virtual unit as its far end.
 class CoreLink final : public EngineLink {
 public:
     CoreLink(LinkOwner& owner, Scheduler& scheduler, std::uint8_t unitId, sim::UnitCore& core, sim::FaultPlan faults,
-             std::vector<Bytes>& written, const Latency& latency)
+             std::vector<Bytes>& written, const Latency& latency, const Mangle& mangle)
         : EngineLink(LinkKind::Network, scheduler, owner, unitId), scheduler_(scheduler), session_(core, faults),
-          written_(written), latency_(latency) {}
+          written_(written), latency_(latency), mangle_(mangle) {}
     bool Open() override { return engine_.Start(); }
     void Close() override { engine_.Stop(); }
 
@@ -33,6 +35,9 @@ private:
         auto out = session_.Feed(frame);
         dropped_ = out.close;
         if (out.bytes.empty()) return;
+        if (mangle_) {
+            if (auto mangled = mangle_(frame)) out.bytes = std::move(*mangled);
+        }
         const Millis delay = latency_ ? latency_(frame) : 0;
         if (delay <= 0) {
             scheduler_.Defer([this, bytes = std::move(out.bytes)] { (void)engine_.Received(bytes); });
@@ -46,6 +51,7 @@ private:
     sim::UnitSession session_;
     std::vector<Bytes>& written_;
     const Latency& latency_;
+    const Mangle& mangle_;
     std::vector<std::unique_ptr<Timer>> replies_;  // replies on their way
     bool dropped_ = false;
 };
@@ -57,12 +63,14 @@ public:
     bool NetworkAddressKnown() const override { return true; }
     std::vector<std::string> SerialPorts() override { return {}; }
     std::unique_ptr<Link> CreateLink(LinkKind, const std::string&, LinkOwner& owner, std::uint8_t unitId) override {
-        return std::make_unique<CoreLink>(owner, scheduler_, unitId, *core_, faults, written, latency);
+        return std::make_unique<CoreLink>(owner, scheduler_, unitId, *core_, faults, written, latency, mangle);
     }
     void Use(sim::UnitCore& core) { core_ = &core; }
     sim::FaultPlan faults;
     std::vector<Bytes> written;
-    Latency latency;  // read at every write, so it may change while a link is open
+    // Read at every write, so they may change while a link is open.
+    Latency latency;
+    Mangle mangle;
 
 private:
     Scheduler& scheduler_;
@@ -186,6 +194,38 @@ TEST_F(UnitConversation, DownloadTakesARepeatedEchoOnce) {
         if (!source.IsMemoryInUse(n)) continue;
         EXPECT_TRUE(std::equal(source.Memory(n).begin(), source.Memory(n).begin() + 1445, unit.Memory(n).begin())) << n;
     }
+}
+
+// The unit answers one page request with a short page, every time it is asked. The link
+// sees an answer to each request and its keep-alive poll keeps it up, so only the session
+// can end the wait: it asks three more times, then ends the upload with a message and
+// writes no file; the unit stays connected and a later upload works.
+TEST_F(UnitConversation, ShortPageEndsTheUploadAfterThreeMoreTries) {
+    for (int n : {4, 9}) unit.SetMemory(n, Stored(n));
+    Connect();
+    provider.mangle = [](ByteView frame) -> std::optional<Bytes> {
+        if (frame[5] != 0x28 || frame[6] != 5) return std::nullopt;
+        return ReplyFrame(0x28, {5, 1, 2, 3});
+    };
+    ASSERT_TRUE(session->StartUpload());
+    clock.Advance(20000);
+    EXPECT_EQ(std::count_if(provider.written.begin(), provider.written.end(),
+                            [](const Bytes& f) { return f[5] == 0x28 && f[6] == 5; }),
+              4);
+    EXPECT_TRUE(view.Saw("Info SID_INFO_ERROR_CMD"));
+    EXPECT_TRUE(view.Saw("CloseProgress"));
+    EXPECT_TRUE(view.savedUnitFile.empty());
+    EXPECT_FALSE(Finished(SessionSequence::Upload));
+    EXPECT_TRUE(session->IsOnline());
+    EXPECT_TRUE(session->IsLevelPolling());
+
+    provider.mangle = nullptr;
+    ASSERT_TRUE(session->StartUpload());
+    clock.Advance(1000);
+    EXPECT_TRUE(Finished(SessionSequence::Upload));
+    UnitFileData backup;
+    ASSERT_EQ(ReadUnitFile(view.savedUnitFile, backup), UnitFileError::None);
+    EXPECT_EQ(backup.StoredCount(), 2u);
 }
 
 // With nothing else going on the link writes the status request again after its time-out;
