@@ -26,9 +26,11 @@ PresetFileBytes WellFormed(ByteView imageBytes) {
     return file;
 }
 
-// One mode per input (the grid evaluation under the sanitizers is slow); the input's first
-// byte picks it, so the fuzzer covers both.
-void Draw(const LUnitControl& model, bool phase) {
+// Every channel chart, and one graphic EQ chart, in one mode: the grid evaluation under the
+// sanitizers is slow, so the input's first byte picks the mode and the GEQ chart and the
+// fuzzer covers them all.
+void Draw(const LUnitControl& model, std::uint8_t pick) {
+    const bool phase = (pick & 1u) != 0;
     fuzz::CheckingChart chart;
     curves::Plot plot(&chart);
     plot.SetPhaseMode(phase);
@@ -36,8 +38,7 @@ void Draw(const LUnitControl& model, bool phase) {
         curves::RefreshChannelCurves(plot, ch, model);
         plot.ShowBandParameters(curves::kHandlePeqBand, ch % kOutputPeqBands, 0.0F, 1.0F, true);
     }
-    for (int input = 0; input < kInputCount; ++input)
-        curves::RefreshGeqCurves(plot, curves::kFirstGeqPlot + input, model);
+    curves::RefreshGeqCurves(plot, curves::kFirstGeqPlot + (pick >> 1) % kInputCount, model);
     FUZZ_CHECK(chart.draws > 0);
 }
 
@@ -79,6 +80,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(outcome.reply->size() > 5 && (*outcome.reply)[5] == code::Ack);
     }
 
-    Draw(model, size > 0 && (data[0] & 1) != 0);
+    Draw(model, size > 0 ? data[0] : 0);
     return 0;
 }
