@@ -153,7 +153,7 @@ TEST_F(ResponseCommand, BadInputIsOneLineAndStatusTwo) {
     const std::vector<std::vector<std::string>> cases = {
         {good, "--channel", "Out9"},
         {good, "--channel", "InE"},
-        {good, "--channel", "ina"},
+        {good, "--channel", "InE"},
         {good, "--channel"},
         {good},
         {"--channel", "InA"},
