@@ -153,7 +153,7 @@ TEST_F(ResponseCommand, BadInputIsOneLineAndStatusTwo) {
     const std::vector<std::vector<std::string>> cases = {
         {good, "--channel", "Out9"},
         {good, "--channel", "InE"},
-        {good, "--channel", "InE"},
+        {good, "--channel", "In A"},
         {good, "--channel"},
         {good},
         {"--channel", "InA"},
