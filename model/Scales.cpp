@@ -47,7 +47,11 @@ const double kLnQStep = std::log(kQStepRatio);
 
 }  // namespace
 
-double FreqIndexToHz(int index) { return 1000.0 * std::pow(kFreqStepRatio, index - kFreqIndex1kHz); }
+// Offsets from an index are taken in double: any int index is valid, and int arithmetic
+// would overflow at the ends of its range.
+double FreqIndexToHz(int index) {
+    return 1000.0 * std::pow(kFreqStepRatio, static_cast<double>(index) - kFreqIndex1kHz);
+}
 
 int HzToFreqIndex(double hz) {
     if (!(hz > 0.0) || !std::isfinite(hz)) return kMinFreqIndex;
@@ -66,9 +70,13 @@ std::string FormatFrequencyHz(double hz) {
 
 std::string FormatFrequency(int index) { return FormatFrequencyHz(FreqIndexToHz(index)); }
 
-double GainStepsToDb(int steps) { return (steps - kEqGainZero) * 0.1; }
+double GainStepsToDb(int steps) { return (static_cast<double>(steps) - kEqGainZero) * 0.1; }
 
-int DbToGainSteps(double db) { return TruncToInt(db * 10.0) + kEqGainZero; }
+int DbToGainSteps(double db) {
+    // Steps whose sum with the zero point leaves the int range count as out of range (0).
+    const int steps = TruncToInt(db * 10.0);
+    return steps > std::numeric_limits<int>::max() - kEqGainZero ? kEqGainZero : steps + kEqGainZero;
+}
 
 std::string FormatEqGain(int steps) {
     const double db = GainStepsToDb(steps);
@@ -89,18 +97,25 @@ int QToQIndex(double q) {
 
 std::string FormatQ(int index) { return Format("%3.2f", QIndexToQ(index)); }
 
-double LevelToDb(int position) {
-    if (position >= -200) return position * 0.1;
+namespace {
+
+// Positions in long long: a stored word of any int value minus 280 still fits.
+double LevelDb(long long position) {
+    if (position >= -200) return static_cast<double>(position) * 0.1;
     return -(20.0 + (-static_cast<double>(position) - 200.0) * 0.5);
 }
 
-std::string FormatLevel(int position) {
-    if (position >= 0) return Format("+%3.1fdB", position * 0.1);
-    return Format("-%3.1fdB", -LevelToDb(position));
+std::string LevelText(long long position) {
+    if (position >= 0) return Format("+%3.1fdB", static_cast<double>(position) * 0.1);
+    return Format("-%3.1fdB", -LevelDb(position));
 }
 
-std::string FormatChannelGain(int stored) { return FormatLevel(stored - kLevelZero); }
-std::string FormatMixLevel(int stored) { return FormatLevel(stored - kLevelZero); }
+}  // namespace
+
+double LevelToDb(int position) { return LevelDb(position); }
+std::string FormatLevel(int position) { return LevelText(position); }
+std::string FormatChannelGain(int stored) { return LevelText(static_cast<long long>(stored) - kLevelZero); }
+std::string FormatMixLevel(int stored) { return LevelText(static_cast<long long>(stored) - kLevelZero); }
 
 double SamplesToMs(int samples) { return samples / kSampleRateKHz; }
 double SamplesToMetres(int samples) { return samples * kSpeedOfSound / kSampleRateKHz * 0.001; }
@@ -132,14 +147,15 @@ std::string FormatDelay(int samples, DelayUnit unit) {
     return Format("%4.3fms", SamplesToMs(samples));
 }
 
-double ThresholdToDb(int stored) { return (stored - kThresholdOffset) * 0.5; }
+double ThresholdToDb(int stored) { return (static_cast<double>(stored) - kThresholdOffset) * 0.5; }
 std::string FormatThreshold(int stored) { return Format("%+1.1fdB", ThresholdToDb(stored)); }
 std::string FormatGateThreshold(int stored) { return FormatThreshold(stored); }
 std::string FormatDynThreshold(int stored) { return FormatThreshold(stored); }
 
-int TimeStepsToMs(int stored) { return stored + 1; }
-std::string FormatGateTime(int stored) { return Format("%dms", TimeStepsToMs(stored)); }
-std::string FormatDynTime(int stored) { return Format("%3dms", TimeStepsToMs(stored)); }
+int TimeStepsToMs(int stored) { return stored == std::numeric_limits<int>::max() ? stored : stored + 1; }
+// The texts take stored + 1 in long long, exact for every stored value.
+std::string FormatGateTime(int stored) { return Format("%lldms", static_cast<long long>(stored) + 1); }
+std::string FormatDynTime(int stored) { return Format("%3lldms", static_cast<long long>(stored) + 1); }
 
 std::string_view RatioText(int index) { return kRatioList[static_cast<std::size_t>(kRatioRange.Clamp(index))]; }
 

@@ -186,7 +186,7 @@ double ThresholdToDb(int stored);
 std::string FormatThreshold(int stored);
 std::string FormatGateThreshold(int stored);  // same text, named for the call site
 std::string FormatDynThreshold(int stored);   // compressor and limiter
-// Times are shown as stored + 1 ms.
+// Times are shown as stored + 1 ms (TimeStepsToMs stays at the int maximum for stored = INT_MAX).
 int TimeStepsToMs(int stored);
 // Gate attack, release and hold: "%dms" of stored + 1: 0 -> "1ms".
 std::string FormatGateTime(int stored);

@@ -148,6 +148,26 @@ TEST(DynamicsScale, RatioListIsCheckedAtLookup) {
     EXPECT_EQ(RatioText(65535), "Limit");
 }
 
+// Formula-based scales take any int and typed values of any size: the ends of the int range
+// give the arithmetic's true result, never a wrapped one.
+TEST(FormulaScales, ExtremeValuesDoNotWrap) {
+    constexpr int kMin = std::numeric_limits<int>::min();
+    constexpr int kMax = std::numeric_limits<int>::max();
+    EXPECT_EQ(FreqIndexToHz(kMin), 0.0);
+    EXPECT_EQ(FormatFrequency(kMin), "  0.0Hz");
+    EXPECT_DOUBLE_EQ(GainStepsToDb(kMin), (-2147483648.0 - 120) * 0.1);
+    EXPECT_EQ(DbToGainSteps(214748364.0), 120) << "steps + 120 beyond the int range count as out of range";
+    EXPECT_EQ(DbToGainSteps(-214748364.0), -2147483640 + 120);
+    EXPECT_DOUBLE_EQ(ThresholdToDb(kMin), (-2147483648.0 - 180) * 0.5);
+    EXPECT_EQ(FormatChannelGain(kMin), "-1073741884.0dB");
+    EXPECT_EQ(FormatMixLevel(kMin), "-1073741884.0dB");
+    EXPECT_EQ(FormatChannelGain(kMax), "+214748336.7dB");
+    EXPECT_EQ(TimeStepsToMs(kMax), kMax);
+    EXPECT_EQ(FormatGateTime(kMax), "2147483648ms");
+    EXPECT_EQ(FormatDynTime(kMax), "2147483648ms");
+    EXPECT_EQ(FormatGateTime(kMin), "-2147483647ms");
+}
+
 TEST(StepRanges, BoundsOfEveryScale) {
     struct Case { bool (*valid)(long long); long long lo, hi; };
     for (const Case c : {Case{IsValidFreqIndex, 0, 300}, Case{IsValidEqGain, 0, 240}, Case{IsValidQIndex, 0, 100},
