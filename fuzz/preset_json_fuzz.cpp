@@ -1,11 +1,12 @@
 // The preset JSON reader on any text, and the writer and reader together on any image.
 // Input starting with 0x00: the rest is an image (preset bytes 2-1435), which must survive
-// image -> JSON -> image byte for byte. Any other input is a JSON document: a reader error
+// image -> JSON -> image byte for byte, and which the text report shows. Any other input is a JSON document: a reader error
 // leaves no image; a document that reads is written back and must read to the same image.
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <sstream>
 #include <string_view>
 
 #include "app/cli/PresetDoc.h"
@@ -19,6 +20,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size > 0 && data[0] == 0x00) {
         Image image = base;
         std::copy_n(data + 1, std::min(size - 1, kPresetImageBytes), image.begin() + kPresetFirstImageByte);
+        std::ostringstream report;  // `preset show` of the same image
+        cli::PrintPreset(report, image);
+        FUZZ_CHECK(!report.str().empty());
         const std::string text = cli::PresetToJson(image);
         const auto back = cli::PresetFromJson(text, base);
         if (!back.image) std::fprintf(stderr, "%s\n", back.error.c_str());
