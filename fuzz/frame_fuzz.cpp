@@ -1,11 +1,15 @@
 // The frame cutter and LCmd::Decode on any byte stream, in both cutter forms.
 // Checks: memory stays within one frame, every cut frame is as long as its length byte
 // says, decoding a cut frame keeps the payload, and a re-framed command decodes the same.
+// The traffic log line of the same bytes hides lock codes.
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 #include "fuzz/FuzzInput.h"
+#include "link/engine/TrafficLog.h"
 #include "protocol/FrameCutter.h"
 #include "protocol/LCmd.h"
 
@@ -33,6 +37,28 @@ void CheckFrame(ByteView frame, const FrameCutter& cutter) {
     FUZZ_CHECK(LCmd(again, true) == *back);
 }
 
+// The traffic log of any bytes: three characters a byte, and the lock code of a lock or
+// unlock command (0x2F: payload bytes 0-3; 0x2D: bytes 1-4) and the check byte that would
+// give away their XOR never in the clear.
+void CheckTrafficLine(ByteView bytes) {
+    constexpr std::string_view kPrefix = "NET W ";
+    for (const auto direction : {TrafficDirection::Sent, TrafficDirection::Received}) {
+        const std::string line = FormatTrafficLine(kPrefix, bytes, direction);
+        FUZZ_CHECK(line.size() == kPrefix.size() + 3 * bytes.size());
+        if (direction != TrafficDirection::Sent || bytes.size() < 6 || bytes[0] != kDle || bytes[1] != kStx) continue;
+        std::size_t first = 0;
+        if (bytes[5] == 0x2F) first = 6;
+        if (bytes[5] == 0x2D) first = 7;
+        if (first == 0) continue;
+        const auto hidden = [&](std::size_t i) { return line.compare(kPrefix.size() + 3 * i, 2, "**") == 0; };
+        for (std::size_t i = first; i < first + 4 && i < bytes.size(); ++i) FUZZ_CHECK(hidden(i));
+        if (bytes.size() >= kMinFrameSize && bytes.size() == std::size_t{bytes[4]} + kFrameOverhead)
+            FUZZ_CHECK(hidden(bytes.size() - 1));
+    }
+    const ByteView first = UpToFrameLength(bytes);
+    FUZZ_CHECK(first.data() == bytes.data() && first.size() <= bytes.size());
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -45,6 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         (void)cmd->WordAt(cmd->data.size());
         (void)cmd->WordAt(cmd->data.size() - 1);
     }
+    CheckTrafficLine(all);
     const LCmd raw(all, false);
     FUZZ_CHECK(raw.data.size() == size);
     FUZZ_CHECK(MakeFrame(raw, false) == raw.data);
