@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -74,10 +75,13 @@ public:
     }
 };
 
-// Checks the contract's ranges; everything else is accepted silently.
+// Checks the contract's ranges; everything else is accepted silently. The modal calls may
+// run a nested event loop (`modal`), as the window's dialogs do.
 class CheckingView final : public SessionView {
 public:
-    void ShowConnectDialog() override {}
+    std::function<void()> modal;
+
+    void ShowConnectDialog() override { Modal(); }
     void CloseConnectDialog() override {}
     void SetScanStatus(std::string_view, std::string_view) override {}
     void SetScanCounter(std::string_view) override {}
@@ -88,12 +92,17 @@ public:
     void ShowOnline(std::string_view) override {}
     void ShowOffline() override {}
     void SetMainWindowEnabled(bool) override {}
-    void ShowInformation(std::string_view key) override { FUZZ_CHECK(key.starts_with("SID_")); }
+    void ShowInformation(std::string_view key) override {
+        FUZZ_CHECK(key.starts_with("SID_"));
+        Modal();
+    }
     void SetProgressStatus(std::string_view) override {}
     void SetProgress(int position, int maximum) override { FUZZ_CHECK(position >= 0 && maximum >= 0); }
-    void ShowProgressDialog(bool) override {}
+    void ShowProgressDialog(bool isModal) override {
+        if (isModal) Modal();
+    }
     void CloseProgressDialog() override {}
-    void ShowUnlockPrompt() override {}
+    void ShowUnlockPrompt() override { Modal(); }
     void ShowUnlockResult(UnlockOutcome) override {}
     void CloseUnlockPrompt() override {}
     void CloseLockDialog() override {}
@@ -112,6 +121,11 @@ public:
     }
     void ShowCurrentPreset(std::string_view label, std::string_view) override { FUZZ_CHECK(label.size() == 3); }
     void SaveUnitFile(ByteView unitFile) override { FUZZ_CHECK(unitFile.size() == kUnitFileSize); }
+
+private:
+    void Modal() {
+        if (modal) modal();
+    }
 };
 
 constexpr LinkError kErrors[] = {LinkError::LINK_NO_REPLY, LinkError::LINK_PORT_ERROR, LinkError::LINK_STOP_TIMEOUT,
@@ -121,6 +135,14 @@ class Harness {
 public:
     explicit Harness(fuzz::FuzzInput& in) : in_(in) {
         session = std::make_unique<Session>(model, view, clock, provider);
+        // A dialog's event loop runs deferred calls and due timers (time does not move
+        // inside it here); replies are only delivered at the top level, as the links do.
+        view.modal = [this] {
+            if (modalDepth_ >= 2 || !in_.Flag()) return;
+            ++modalDepth_;
+            clock.RunPending();
+            --modalDepth_;
+        };
     }
     ~Harness() { session.reset(); }
 
@@ -264,6 +286,7 @@ public:
 
 private:
     fuzz::FuzzInput& in_;
+    int modalDepth_ = 0;
 };
 
 }  // namespace
