@@ -3,7 +3,9 @@
 // handed to HandleReply, and the virtual unit's own answers to what the session posted,
 // each of which the input may cut short or corrupt - the last gets the session deep into
 // its sequences (read-all, upload, download, file player, store, lock) before it is fed
-// nonsense. Checks: what the session hands the view stays in range, no sanitizer report.
+// nonsense. Half the inputs use network links with the real link engine, the virtual unit at
+// their far end and a line that delays, damages, doubles or loses its answers. Checks: what
+// the session hands the view and the links stays in range, no sanitizer report.
 
 #include <cstddef>
 #include <cstdint>
@@ -13,6 +15,7 @@
 #include <vector>
 
 #include "fuzz/FuzzInput.h"
+#include "link/EngineLink.h"
 #include "link/engine/ManualScheduler.h"
 #include "model/LUnitControl.h"
 #include "model/PresetFile.h"
@@ -55,6 +58,60 @@ private:
     std::shared_ptr<LinkRecord> record_;
 };
 
+// A network link with the real engine whose far end is the virtual unit: what the engine
+// writes goes to the unit, and the unit's answer comes back through the engine after a
+// delay, as it stands or damaged (the input says how). Replies travel on timers the link
+// owns, so none arrives after the link is gone.
+class WireLink final : public EngineLink {
+public:
+    WireLink(LinkOwner& owner, Scheduler& scheduler, std::uint8_t unitId, sim::UnitCore& unit,
+             fuzz::FuzzInput& in, WireLink*& current)
+        : EngineLink(LinkKind::Network, scheduler, owner, unitId), scheduler_(scheduler), session_(unit), in_(in),
+          current_(current) {
+        current_ = this;
+    }
+    ~WireLink() override {
+        if (current_ == this) current_ = nullptr;
+    }
+    bool Open() override { return engine_.Start(); }
+    void Close() override { engine_.Stop(); }
+
+    // Bytes from nowhere (line noise, a second unit): handed to the engine at once. The
+    // session may destroy this link inside the call: nothing is touched afterwards.
+    void Inject(ByteView bytes) { (void)engine_.Received(bytes); }
+    void Break() { engine_.Fail(LinkError::LINK_PORT_ERROR); }
+
+private:
+    void WriteFrame(ByteView frame, bool) override {
+        FUZZ_CHECK(frame.size() >= kMinFrameSize && frame.size() <= kMaxFrameSize);
+        if (dropped_) return;
+        auto out = session_.Feed(frame);
+        dropped_ = out.close;
+        Bytes bytes = std::move(out.bytes);
+        const std::uint8_t how = in_.Byte();
+        switch (how & 0x07) {
+        case 1:
+            if (!bytes.empty()) bytes[in_.Byte() % bytes.size()] ^= static_cast<std::uint8_t>(1 + in_.Byte() % 255);
+            break;
+        case 2: bytes.resize(bytes.size() / 2); break;
+        case 3: bytes.clear(); break;
+        case 4: bytes.insert(bytes.end(), bytes.begin(), bytes.end()); break;
+        default: break;
+        }
+        if (bytes.empty()) return;
+        auto& timer = replies_.emplace_back();
+        timer = scheduler_.CreateTimer([this, reply = std::move(bytes)] { (void)engine_.Received(reply); });
+        timer->Start((how >> 3) * 50);
+    }
+
+    Scheduler& scheduler_;
+    sim::UnitSession session_;
+    fuzz::FuzzInput& in_;
+    WireLink*& current_;
+    std::vector<std::unique_ptr<Timer>> replies_;
+    bool dropped_ = false;
+};
+
 class FakeProvider final : public LinkProvider {
 public:
     bool usb = false;
@@ -62,11 +119,18 @@ public:
     std::vector<std::string> ports;
     bool nextOpens = true;
     std::vector<std::shared_ptr<LinkRecord>> links;
+    // Set: network links are wire links to this unit.
+    sim::UnitCore* wireUnit = nullptr;
+    fuzz::FuzzInput* wireInput = nullptr;
+    Scheduler* wireScheduler = nullptr;
+    WireLink* wire = nullptr;  // the newest wire link still alive
 
     bool UsbDeviceClaimed() const override { return usb; }
     bool NetworkAddressKnown() const override { return network; }
     std::vector<std::string> SerialPorts() override { return ports; }
-    std::unique_ptr<Link> CreateLink(LinkKind kind, const std::string&, LinkOwner& owner, std::uint8_t) override {
+    std::unique_ptr<Link> CreateLink(LinkKind kind, const std::string&, LinkOwner& owner, std::uint8_t unitId) override {
+        if (wireUnit && kind == LinkKind::Network)
+            return std::make_unique<WireLink>(owner, *wireScheduler, unitId, *wireUnit, *wireInput, wire);
         auto record = std::make_shared<LinkRecord>();
         record->owner = &owner;
         record->opens = nextOpens;
@@ -134,6 +198,11 @@ constexpr LinkError kErrors[] = {LinkError::LINK_NO_REPLY, LinkError::LINK_PORT_
 class Harness {
 public:
     explicit Harness(fuzz::FuzzInput& in) : in_(in) {
+        if (in_.Flag()) {
+            provider.wireUnit = &unit;
+            provider.wireInput = &in_;
+            provider.wireScheduler = &clock;
+        }
         session = std::make_unique<Session>(model, view, clock, provider);
         // A dialog's event loop runs deferred calls and due timers (time does not move
         // inside it here); replies are only delivered at the top level, as the links do.
@@ -160,6 +229,10 @@ public:
     }
 
     void Deliver(ByteView frame) {
+        if (provider.wire) {
+            provider.wire->Inject(frame);
+            return;
+        }
         if (LinkRecord* link = OpenLink()) link->owner->OnLinkFrame(frame, 0);
     }
 
@@ -277,7 +350,9 @@ public:
         case 2: session->HandleReply(in_.Run(64)); break;
         case 3: clock.Advance(in_.Word() % 4000); break;
         case 4:
-            if (LinkRecord* link = OpenLink())
+            if (provider.wire && in_.Flag())
+                provider.wire->Break();
+            else if (LinkRecord* link = OpenLink())
                 link->owner->OnLinkError(kErrors[in_.Below(3)], in_.Byte());
             break;
         default: Answer(1 + in_.Byte() % 64); break;
