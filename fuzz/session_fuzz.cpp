@@ -204,6 +204,7 @@ public:
             provider.wireScheduler = &clock;
         }
         session = std::make_unique<Session>(model, view, clock, provider);
+        model.SetSender(session->Sender());
         // A dialog's event loop runs deferred calls and due timers (time does not move
         // inside it here); replies are only delivered at the top level, as the links do.
         view.modal = [this] {

@@ -156,6 +156,20 @@ std::uint16_t LUnitControl::GetLinkGroup(int ch) const {
     return own;
 }
 
+std::string PresetLabel(int number) {
+    if (number <= 0) return "F00";
+    const int n = number % 100;
+    return {'U', static_cast<char>('0' + n / 10), static_cast<char>('0' + n % 10)};
+}
+
+int LUnitControl::PageHead(int ch) const {
+    if (!IsChannel(ch) || Word(layout::Link(ch)) != 0) return ch;
+    const std::uint16_t own = OwnBit(ch);
+    for (int c = FirstOfSide(ch); c < FirstOfSide(ch) + SideCount(ch); ++c)
+        if (Word(layout::Link(c)) & own) return c;
+    return ch;
+}
+
 std::uint16_t LUnitControl::GetLinkWord(int ch) const { return IsChannel(ch) ? Word(layout::Link(ch)) : 0; }
 std::uint16_t LUnitControl::GetRouting(int out) const { return IsOutput(out) ? Word(RoutingAt(out)) : 0; }
 std::uint16_t LUnitControl::GetMix(int out, int input) const {

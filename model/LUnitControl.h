@@ -36,6 +36,8 @@
 namespace merida {
 
 inline constexpr int kPresetCount = 20;       // user preset memories 1-20
+// "U01" ... "U20" for user presets, "F00" for 0 (the factory preset) and below.
+std::string PresetLabel(int number);
 inline constexpr std::size_t kSettingsSize = 18;  // unit EEPROM settings block
 inline constexpr std::size_t kPageBufferSize = kPageCount * kPageSize;  // 1450
 // A preset slot: the memory number, then image bytes 0-1445 of that memory.
@@ -101,6 +103,13 @@ public:
     // Side mask of the channel's link group (bit i = side index i; masked to 4 bits on
     // inputs, 8 on outputs); always contains the channel's own bit.
     std::uint16_t GetLinkGroup(int ch) const;
+    // The channel whose pages show ch (the channel pages and the GEQ page selection): ch
+    // itself when its own link word is non-zero, else the lowest channel of its side whose
+    // link word holds ch's bit; ch when none does or it is no channel. For consistent link
+    // words this is the lowest channel of GetLinkGroup(ch); the two differ only for words
+    // no editor writes (a group word that leaves out its own channel), where edits follow
+    // GetLinkGroup and the pages follow this rule, as the unit's editor always did.
+    int PageHead(int ch) const;
     std::uint16_t GetLinkWord(int ch) const;         // raw
     std::uint16_t GetRouting(int out) const;         // out = channel number 4-11
     std::uint16_t GetMix(int out, int input) const;  // input = 0-3
@@ -195,6 +204,22 @@ private:
     CurvesChangedHandler curvesChanged_;
     std::uint8_t unitId_ = 1;
     bool suppress_ = false;
+};
+
+// Sending suppressed for the guard's lifetime; the previous state comes back afterwards,
+// so guards nest (a refresh inside a file load stays suppressed).
+class SuppressSending {
+public:
+    explicit SuppressSending(LUnitControl& model) : model_(model), was_(model.IsSendingSuppressed()) {
+        model_.SetSuppressSending(true);
+    }
+    ~SuppressSending() { model_.SetSuppressSending(was_); }
+    SuppressSending(const SuppressSending&) = delete;
+    SuppressSending& operator=(const SuppressSending&) = delete;
+
+private:
+    LUnitControl& model_;
+    bool was_;
 };
 
 }  // namespace merida

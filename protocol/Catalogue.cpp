@@ -49,26 +49,26 @@ constexpr std::uint8_t kAckReply = code::Ack;
 
 const std::array kCommands{
     // Parameter commands.
-    CommandInfo{code::DelayUnit, "CM_MCS_DELAYUNIT", "delay unit", kDelayUnit, false, kAckReply},
-    CommandInfo{code::Comp, "CM_MCS_COMP", "compressor", kComp, false, kAckReply},
-    CommandInfo{code::LowPass, "CM_MCS_LOW_PASS", "low-pass", kPass, false, kAckReply},
-    CommandInfo{code::HighPass, "CM_MCS_HIGH_PASS", "high-pass", kPass, false, kAckReply},
-    CommandInfo{code::Peq, "CM_MCS_PEQ", "PEQ band", kPeq, false, kAckReply},
-    CommandInfo{code::Gain, "CM_MCS_GAIN", "gain", kGain, false, kAckReply},
-    CommandInfo{code::Mute, "CM_MCS_MUTE", "mute", kMute, false, kAckReply},
-    CommandInfo{code::Polarity, "CM_MCS_POLARITY", "polarity", kPolarity, false, kAckReply},
-    CommandInfo{code::Delay, "CM_MCS_DELAY", "delay", kDelay, false, kAckReply},
-    CommandInfo{code::Matrix, "CM_MCS_MATRIX", "routing", kMatrix, false, kAckReply},
-    CommandInfo{code::LinkWord, "CM_MCS_CMD", "link word", kLinkWord, true, kAckReply},
-    CommandInfo{code::EqBypass, "CM_MCS_CMD", "EQ bypass", kBypass, false, kAckReply},
-    CommandInfo{code::ChannelName, "CM_MCS_CHANNEL_NAME", "channel name", kChannelName, true, kAckReply},
-    CommandInfo{code::Gate, "CM_MCS_GATE", "gate", kGate, false, kAckReply},
-    CommandInfo{code::Limit, "CM_MCS_LIMIT", "limiter", kLimit, false, kAckReply},
-    CommandInfo{code::Mix, "CM_MCS_MIX", "mixing level", kMix, false, kAckReply},
-    CommandInfo{code::Geq, "CM_MCS_GEQ", "GEQ band", kGeq, false, kAckReply},
-    CommandInfo{code::GeqBypass, "CM_MCS_CMD", "GEQ bypass", kBypass, false, kAckReply},
-    CommandInfo{code::CopyChannel, "CM_MCS_CMD", "copy channel", kCopy, true, kAckReply},
-    CommandInfo{code::WorkMode, "CM_MCS_WORK_MODE", "work mode", kWorkMode, true, kAckReply},
+    CommandInfo{code::DelayUnit, "CM_MCS_DELAYUNIT", "delay unit", kDelayUnit, false, kAckReply, true},
+    CommandInfo{code::Comp, "CM_MCS_COMP", "compressor", kComp, false, kAckReply, true},
+    CommandInfo{code::LowPass, "CM_MCS_LOW_PASS", "low-pass", kPass, false, kAckReply, true},
+    CommandInfo{code::HighPass, "CM_MCS_HIGH_PASS", "high-pass", kPass, false, kAckReply, true},
+    CommandInfo{code::Peq, "CM_MCS_PEQ", "PEQ band", kPeq, false, kAckReply, true},
+    CommandInfo{code::Gain, "CM_MCS_GAIN", "gain", kGain, false, kAckReply, true},
+    CommandInfo{code::Mute, "CM_MCS_MUTE", "mute", kMute, false, kAckReply, true},
+    CommandInfo{code::Polarity, "CM_MCS_POLARITY", "polarity", kPolarity, false, kAckReply, true},
+    CommandInfo{code::Delay, "CM_MCS_DELAY", "delay", kDelay, false, kAckReply, true},
+    CommandInfo{code::Matrix, "CM_MCS_MATRIX", "routing", kMatrix, false, kAckReply, true},
+    CommandInfo{code::LinkWord, "CM_MCS_CMD", "link word", kLinkWord, true, kAckReply, true},
+    CommandInfo{code::EqBypass, "CM_MCS_CMD", "EQ bypass", kBypass, false, kAckReply, true},
+    CommandInfo{code::ChannelName, "CM_MCS_CHANNEL_NAME", "channel name", kChannelName, true, kAckReply, true},
+    CommandInfo{code::Gate, "CM_MCS_GATE", "gate", kGate, false, kAckReply, true},
+    CommandInfo{code::Limit, "CM_MCS_LIMIT", "limiter", kLimit, false, kAckReply, true},
+    CommandInfo{code::Mix, "CM_MCS_MIX", "mixing level", kMix, false, kAckReply, true},
+    CommandInfo{code::Geq, "CM_MCS_GEQ", "GEQ band", kGeq, false, kAckReply, true},
+    CommandInfo{code::GeqBypass, "CM_MCS_CMD", "GEQ bypass", kBypass, false, kAckReply, true},
+    CommandInfo{code::CopyChannel, "CM_MCS_CMD", "copy channel", kCopy, true, kAckReply, true},
+    CommandInfo{code::WorkMode, "CM_MCS_WORK_MODE", "work mode", kWorkMode, true, kAckReply, true},
     // Connection, presets and transfers.
     CommandInfo{code::Connect, "CM_MCS_CMD", "connect", kNone, true, code::Connect},
     CommandInfo{code::Disconnect, "CM_MCS_CMD", "disconnect", kNone, true, std::nullopt},
@@ -125,6 +125,11 @@ const std::array kReplies{
 
 std::span<const CommandInfo> Commands() { return kCommands; }
 std::span<const ReplyInfo> Replies() { return kReplies; }
+
+bool IsParameterCode(std::uint8_t c) {
+    const CommandInfo* info = FindCommand(c);
+    return info != nullptr && info->parameter;
+}
 
 const CommandInfo* FindCommand(std::uint8_t c) {
     auto it = std::find_if(kCommands.begin(), kCommands.end(), [c](const auto& i) { return i.code == c; });

@@ -37,7 +37,12 @@ struct CommandInfo {
     // replace it while it is still queued. Sequences that send it otherwise say so.
     bool keep;
     std::optional<std::uint8_t> reply;  // expected reply code, none when the unit stays silent
+    // A parameter of the live settings: the unit applies it and a locked unit ignores it.
+    bool parameter = false;
 };
+
+// Whether `code` is a parameter command of the catalogue.
+bool IsParameterCode(std::uint8_t code);
 
 struct ReplyInfo {
     std::uint8_t code;

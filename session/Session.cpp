@@ -2,6 +2,8 @@
 
 #include "session/Session.h"
 
+#include <utility>
+
 #include "model/UnitFile.h"
 #include "protocol/Commands.h"
 #include "session/SessionPrivate.h"
@@ -37,14 +39,15 @@ Session::Session(LUnitControl& model, SessionView& view, Scheduler& scheduler, L
     t.unlockCheck = make(&Session::OnUnlockCheck);
     t.unlockCommand = make(&Session::OnUnlockCommand);
     t.lockClose = make(&Session::OnLockClose);
+    t.leave = scheduler_.CreateTimer([this] {
+        if (auto left = std::exchange(left_, {})) left();
+    });
 
     model_.SetUnitId(unitId_);
-    model_.SetSender([this](const LCmd& cmd, bool keep) { SendCommand(cmd, keep); });
 }
 
 Session::~Session() {
     *self_ = nullptr;
-    model_.SetSender({});
     timers_.reset();
     for (auto* slot : {&serial_, &usb_, &network_})
         if (*slot) {
@@ -139,10 +142,23 @@ void Session::SetPollSuspended(bool suspended) {
 // ---- Commands and replies -----------------------------------------------------------------
 
 void Session::SendCommand(const LCmd& cmd, bool keep) {
+    if (observer_) observer_(cmd, keep);
     if (Link* link = ActiveLink()) link->Post(MakeFrame(cmd, true), keep);
 }
 
 void Session::SendExitNotice() { SendCommand(CM_MCS_CMD(unitId_, code::Disconnect), kKeep); }
+
+void Session::LeaveUnit(std::function<void()> left) {
+    SendExitNotice();
+    if (!AnyLink()) {
+        if (left) left();
+        return;
+    }
+    // Closing the link at once would drop the notice still queued behind a level request.
+    StopLevelPolling();
+    left_ = std::move(left);
+    timers_->leave->Start(timing::kDisconnect);
+}
 
 void Session::OnLinkFrame(ByteView frame, std::uint32_t /*elapsedMs*/) {
     ++deliveryDepth_;

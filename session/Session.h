@@ -87,6 +87,8 @@ std::array<std::uint8_t, kLockCodeSize> LockCodeBytes(std::string_view text);
 
 class Session final : public LinkOwner {
 public:
+    // The model's sender must lead to SendCommand (see Sender()): the link, test tone and
+    // copy steps send through the model's setters.
     Session(LUnitControl& model, SessionView& view, Scheduler& scheduler, LinkProvider& links);
     ~Session() override;
     Session(const Session&) = delete;
@@ -94,8 +96,15 @@ public:
 
     // ---- Commands and replies ---------------------------------------------------------------
     // Frames `cmd` and posts it on the active link (serial, else USB, else network) with the
-    // keep flag; with no link (demo) it is dropped. The model's setters send through here.
+    // keep flag; with no link (demo) it is dropped. The model's setters send through here:
+    // whoever owns the model makes this its sender (the session does not touch it).
     void SendCommand(const LCmd& cmd, bool keep);
+    // SendCommand as a model sender: `model.SetSender(session.Sender())`.
+    LUnitControl::SendFunction Sender() {
+        return [this](const LCmd& cmd, bool keep) { SendCommand(cmd, keep); };
+    }
+    // Sees every command handed to SendCommand, sent or dropped (tests, the window's record).
+    void SetCommandObserver(std::function<void(const LCmd&, bool keep)> observer) { observer_ = std::move(observer); }
     // A complete reply frame from the active link (also what OnLinkFrame does).
     void HandleReply(ByteView frame);
     bool HasAnswered() const { return answered_; }
@@ -135,6 +144,9 @@ public:
     void Disconnect();
     // At program exit: the disconnect notice 0x11, always queued on its own.
     void SendExitNotice();
+    // Leaving the program: the disconnect notice, level polling stopped, and `left` called
+    // once the notice has had the disconnect time (300 ms) to go out; at once without a link.
+    void LeaveUnit(std::function<void()> left);
     // Stops and destroys every link at once (the window is closing).
     void CloseAllLinks();
     bool IsSearching() const { return searching_; }
@@ -204,6 +216,8 @@ public:
 private:
     class LinkSlot;
     struct Timers;
+    std::function<void(const LCmd&, bool)> observer_;
+    std::function<void()> left_;
 
     // Reply handling (Session.cpp).
     void OnAcknowledge();

@@ -71,7 +71,7 @@ private:
 
 struct Session::Timers {
     std::unique_ptr<Timer> startConnect, disconnect, linkBroken, comScan, unlockPrompt, levelPoll, processShow,
-        upload;
+        upload, leave;
     // Connect dialog.
     std::unique_ptr<Timer> searchStep, watchdog, runUsb, runNetwork, runSerial, dialogLinkBroken;
     // Lock dialogs.

@@ -27,15 +27,6 @@ std::string ListName(ByteView name) {
     return AnsiToUtf8(shown);
 }
 
-std::string PresetLabel(int number) {
-    char text[8];
-    if (number <= 0)
-        std::snprintf(text, sizeof text, "F00");
-    else
-        std::snprintf(text, sizeof text, "U%02d", number % 100);
-    return text;
-}
-
 }  // namespace
 
 // ---- The outstanding request ---------------------------------------------------------------
@@ -312,11 +303,8 @@ void Session::FinishDownload() {
 // ---- Preset file player --------------------------------------------------------------------
 
 bool Session::PlayPresetFile(ByteView presetFile) {
-    const bool wasSuppressed = model_.IsSendingSuppressed();
-    model_.SetSuppressSending(true);
     if (CheckPresetFile(presetFile) != PresetFileError::None) {
         view_.ShowInformation("SID_INFO_ERROR_FILE");
-        model_.SetSuppressSending(wasSuppressed);
         SetTimeOut(replytime::kAfterFile);
         return false;
     }
@@ -325,11 +313,13 @@ bool Session::PlayPresetFile(ByteView presetFile) {
         filePlayerRunning_ = true;
         StopLevelPolling();
     }
-    ApplyPresetFile(presetFile, model_.image());
-    for (const auto& queued : PresetPlayOrder(model_.image(), unitId_)) SendCommand(queued.cmd, queued.keep);
-    // The controls show the file at once; the unit catches up as the commands go out.
-    view_.RefreshAllControls();
-    model_.SetSuppressSending(wasSuppressed);
+    {
+        SuppressSending quiet(model_);
+        ApplyPresetFile(presetFile, model_.image());
+        for (const auto& queued : PresetPlayOrder(model_.image(), unitId_)) SendCommand(queued.cmd, queued.keep);
+        // The controls show the file at once; the unit catches up as the commands go out.
+        view_.RefreshAllControls();
+    }
     if (online) {
         SendCommand(CM_MCS_CMD(unitId_, code::ReadLevels), kKeep);  // the end marker
         ShowProgress("SID_DOWNLOAD_PARAMETER", 0, kPlayerProgressMax);

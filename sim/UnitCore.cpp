@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "model/ApplyCommand.h"
+#include "protocol/Catalogue.h"
 #include "model/LUnitControl.h"
 #include "sim/CommandText.h"
 #include "sim/Levels.h"
@@ -14,32 +15,6 @@ namespace {
 
 constexpr std::size_t kStatusSize = 6;
 constexpr std::size_t kLockedStatusByte = 5;
-
-bool IsParameterCode(std::uint8_t c) {
-    switch (c) {
-    case code::DelayUnit:
-    case code::Comp:
-    case code::LowPass:
-    case code::HighPass:
-    case code::Peq:
-    case code::Gain:
-    case code::Mute:
-    case code::Polarity:
-    case code::Delay:
-    case code::WorkMode:
-    case code::Matrix:
-    case code::LinkWord:
-    case code::EqBypass:
-    case code::ChannelName:
-    case code::Gate:
-    case code::Limit:
-    case code::Mix:
-    case code::Geq:
-    case code::GeqBypass:
-    case code::CopyChannel: return true;
-    default: return false;
-    }
-}
 
 Image EmptyMemory() {
     Image image = DefaultImage();

@@ -61,7 +61,8 @@ std::unique_ptr<Link> EditorLinks::CreateLink(LinkKind kind, const std::string& 
         case LinkKind::Network: {
             const Address a = address_();
             if (a.automatic) return nullptr;
-            auto link = std::make_unique<LNetProc>(owner, scheduler_, unitId, Dotted(a.octets), a.port);
+            auto link = std::make_unique<LNetProc>(owner, scheduler_, unitId, Dotted(a.octets),
+                                                   a.port != 0 ? a.port : LNetProc::kDefaultPort);
             if (networkStatus_) link->SetStatusSink(networkStatus_);
             return link;
         }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "session/LinkProvider.h"
+#include "ui/EditorContext.h"
 
 namespace merida {
 
@@ -20,11 +21,7 @@ class Scheduler;
 class EditorLinks final : public QObject, public LinkProvider {
     Q_OBJECT
 public:
-    struct Address {
-        std::array<int, 4> octets{192, 168, 1, 101};
-        quint16 port = 9761;
-        bool automatic = false;  // automatic mode: no address, the network is no candidate
-    };
+    using Address = NetworkSettings;
 
     // controller may be null (no USB). The address is read at every search, so that the
     // settings dialog's changes take effect at the next one.

@@ -1,7 +1,6 @@
-// TfmMain: construction, menus, the page bar, the preset bar and closing.
+// TfmMain: construction, menus, the page bar, the preset bar, page switching and closing.
 
 #include <QAction>
-#include <QActionGroup>
 #include <QButtonGroup>
 #include <QCloseEvent>
 #include <QFrame>
@@ -11,29 +10,34 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QScrollBar>
-#include <QTimer>
 
-#include "controls/Tag.h"
 #include "controls/TToggleButton.h"
+#include "controls/Tag.h"
 #include "model/FileIo.h"
 #include "model/FileName.h"
 #include "model/PresetFile.h"
 #include "protocol/Commands.h"
 #include "session/Session.h"
+#include "ui/Accessibility.h"
 #include "ui/DialogRunner.h"
+#include "ui/EditorDialogs.h"
+#include "ui/SessionPresenter.h"
 #include "ui/TfmAbout.h"
 #include "ui/TfmExit.h"
 #include "ui/TfmHidData.h"
-#include "ui/TfmInformation.h"
 #include "ui/TfmMain.h"
 #include "ui/TfmMemo.h"
 #include "ui/TfmNetwork.h"
 #include "ui/TfmNetworkSetup.h"
-#include "ui/TfmPeqRst.h"
-#include "ui/TfmProcess.h"
 #include "ui/TfmRs232Code.h"
 #include "ui/Theme.h"
+#include "ui/UnitText.h"
+#include "ui/pages/ChannelPage.h"
+#include "ui/pages/DelayPage.h"
+#include "ui/pages/DynamicsPage.h"
+#include "ui/pages/GainPage.h"
+#include "ui/pages/GeqPage.h"
+#include "ui/pages/MatrixPage.h"
 
 namespace merida {
 
@@ -61,26 +65,31 @@ constexpr std::array<PageButtonInfo, page::kCount> kPageBar{{
     {11, "rzbMenuOut8", "Out8"},
 }};
 
-void SetTextColourOf(QWidget* w, const QColor& colour) {
-    QPalette p = w->palette();
-    p.setColor(QPalette::WindowText, colour);
-    w->setPalette(p);
+QFrame* MakePanel(const QString& name, QWidget* parent) {
+    auto* panel = new QFrame(parent);
+    panel->setObjectName(name);
+    panel->setFrameShape(QFrame::StyledPanel);
+    panel->setAutoFillBackground(true);
+    QPalette p = panel->palette();
+    p.setColor(QPalette::Window, theme::kPanel);
+    panel->setPalette(p);
+    return panel;
+}
+
+QLabel* MakeLabel(const char* name, QWidget* parent) {
+    auto* label = new QLabel(parent);
+    label->setObjectName(QLatin1String(name));
+    return label;
 }
 
 }  // namespace
 
-QString ChannelSuffix(int ch) {
-    const std::string_view label = ChannelLabel(ch);
-    return QString::fromLatin1(label.data(), static_cast<qsizetype>(label.size()));
-}
-
 TfmMain::TfmMain(DialogRunner& runner, Options options, QWidget* parent)
-    : QMainWindow(parent), runner_(runner), options_(options), model_(std::make_unique<LUnitControl>()) {
+    : QMainWindow(parent), runner_(runner), options_(options), context_(std::make_unique<EditorContext>(runner)) {
     setObjectName(QStringLiteral("TfmMain"));
-    model_->SetSender([this](const LCmd& cmd, bool keep) { SendCommand(cmd, keep); });
-    presetNames_.fill(QStringLiteral("Default Preset"));
+    context_->SetPageSwitch([this](int p, int channel) { rzbMenuInAClick(p, channel); });
 
-    // The form: its controls exist before its create event runs.
+    // The form: its controls exist before its create step runs.
     BuildMenu();
     scroll_ = new QScrollArea(this);
     scroll_->setObjectName(QStringLiteral("ScrollBox"));
@@ -94,20 +103,25 @@ TfmMain::TfmMain(DialogRunner& runner, Options options, QWidget* parent)
     BuildPages();
     BuildPresetBar();
 
+    dialogs_ = std::make_unique<EditorDialogs>(*context_, this);
+    context_->SetDialogs(dialogs_.get());
+    presenter_ = std::make_unique<SessionPresenter>(*context_, *this);
+    WireDialogs();
+    connect(context_.get(), &EditorContext::unitIdChanged, this, &TfmMain::ShowUnitId);
+    connect(context_.get(), &EditorContext::addressChanged, this, &TfmMain::ShowAddress);
     FormCreate();
-    CreateDialogs();
-    constructing_ = false;
 
     if (options_.scheduler != nullptr && options_.links != nullptr) {
-        session_ = std::make_unique<Session>(*model_, *this, *options_.scheduler, *options_.links);
-        session_->SetUnitId(static_cast<std::uint8_t>(unitId_));
+        session_ = std::make_unique<Session>(context_->model(), *presenter_, *options_.scheduler, *options_.links);
+        context_->AttachSession(session_.get());
         // tmStartConnect: the automatic connection search, once the window is up.
         if (options_.autoConnect) session_->ScheduleStartupConnect();
     }
 }
 
 TfmMain::~TfmMain() {
-    // The session reports to this window; it goes first.
+    // The session reports to the presenter and sends through the context; it goes first.
+    context_->AttachSession(nullptr);
     if (session_) session_->CloseAllLinks();
     session_.reset();
 }
@@ -117,47 +131,33 @@ TfmMain::~TfmMain() {
 void TfmMain::FormCreate() {
     // 1. Caption.
     setWindowTitle(QLatin1String(kProgramTitle) + QLatin1Char(' ') + QLatin1String(kVersionText));
-    // 2. Unit ID.
-    SetUnitId(1);
-    // 3. Page and dynamics channels.
-    currentPage_ = page::kGain;
-    gateChannel_ = 0;
-    compChannel_ = 4;
-    limitChannel_ = 4;
+    // 2. Unit ID on the preset bar (the address appears once one is set).
+    ShowUnitId();
     // 4. Size; the preset bar and the pages follow from the layout of that size.
-    matrixExtraHeight_ = 0;
     resize(kDesignWidth, kDesignHeight);
     FormResize(kDesignWidth, kDesignHeight);
     // 6. Language.
-    texts_.SetCurrentLanguage(kLanguageEnglish);
+    context_->texts().SetCurrentLanguage(kLanguageEnglish);
     checkedLanguageTag_ = 2;
     Action(QStringLiteral("English"))->setChecked(true);
-    Action(QStringLiteral("ChineseSimplified"))->setChecked(false);
-    Action(QStringLiteral("ChineseTraditional"))->setChecked(false);
     ApplyAllCaptions();
     // 8. Every control from the model.
     startupRefresh_ = true;
     RefreshAllControls();
     startupRefresh_ = false;
     // 9. The Gain page in front.
-    for (const PageWidgets& p : pages_) {
-        p.upper->hide();
-        p.lower->hide();
-    }
-    const PageWidgets gain = PageOf(page::kGain);
-    gain.upper->show();
-    gain.lower->show();
-    gain.upper->raise();
-    gain.lower->raise();
-    shownUpper_ = gain.upper;
-    shownLower_ = gain.lower;
-    gain.button->setChecked(true);
-    gain.button->SetCaptionColor(theme::kSelectedCaption);
+    shownPage_ = pages_[page::kGain];
+    shownPage_->upper()->show();
+    shownPage_->lower()->show();
+    pageButtons_[page::kGain]->setChecked(true);
+    pageButtons_[page::kGain]->SetCaptionColor(theme::kSelectedCaption);
     // 12. The network settings are reachable from the menu.
     Action(QStringLiteral("NetworkSetup"))->setVisible(true);
 }
 
 QAction* TfmMain::Action(const QString& name) const { return actions_.value(name, nullptr); }
+
+Page* TfmMain::page(int p) const { return p >= 0 && p < page::kCount ? pages_[static_cast<std::size_t>(p)] : nullptr; }
 
 void TfmMain::BuildMenu() {
     QMenuBar* bar = menuBar();
@@ -178,6 +178,9 @@ void TfmMain::BuildMenu() {
         QAction* action = menu != nullptr ? menu->addAction(QLatin1String(name)) : bar->addAction(QLatin1String(name));
         return add(action, name, visible);
     };
+    auto opens = [this](QAction* action, DialogId id) {
+        connect(action, &QAction::triggered, this, [this, id] { dialogs_->Exec(id); });
+    };
 
     QMenu* file = submenu(nullptr, "File", true);
     connect(item(file, "Open", true), &QAction::triggered, this, &TfmMain::OpenClick);
@@ -188,19 +191,14 @@ void TfmMain::BuildMenu() {
     file->addSeparator();
     connect(item(file, "Exit", true), &QAction::triggered, this, &TfmMain::ExitClick);
 
-    connect(item(nullptr, "Link", true), &QAction::triggered, this,
-            [this] { ShowFeatureDialog(QStringLiteral("TfmLinkSel")); });
-    connect(item(nullptr, "Copy", true), &QAction::triggered, this,
-            [this] { ShowFeatureDialog(QStringLiteral("TfmCopy")); });
-    connect(item(nullptr, "Lock", true), &QAction::triggered, this,
-            [this] { ShowFeatureDialog(QStringLiteral("TfmLockSetup")); });
+    opens(item(nullptr, "Link", true), DialogId::Link);
+    opens(item(nullptr, "Copy", true), DialogId::Copy);
+    opens(item(nullptr, "Lock", true), DialogId::LockSetup);
     item(nullptr, "SettingID", false);  // no action
     // Hidden in the form; the construction step makes it visible.
     connect(item(nullptr, "NetworkSetup", false), &QAction::triggered, this, &TfmMain::NetworkSetupClick);
-    connect(item(nullptr, "TestTone", true), &QAction::triggered, this,
-            [this] { ShowFeatureDialog(QStringLiteral("TfmTest")); });
-    connect(item(nullptr, "ChNameList", true), &QAction::triggered, this,
-            [this] { ShowFeatureDialog(QStringLiteral("TfmChNameList")); });
+    opens(item(nullptr, "TestTone", true), DialogId::TestTone);
+    opens(item(nullptr, "ChNameList", true), DialogId::NameList);
 
     // The language menu stays hidden: English is what a user of the menu sees. Traditional
     // Chinese has no table and no handler.
@@ -219,35 +217,17 @@ void TfmMain::BuildMenu() {
     connect(item(help, "Rs232Code", true), &QAction::triggered, this, &TfmMain::Rs232CodeClick);
     QAction* memo = item(help, "MemoShow", false);
     memo->setText(QStringLiteral("Memo Show"));
-    connect(memo, &QAction::triggered, this, &TfmMain::ShowMemo);
+    connect(memo, &QAction::triggered, this, [this] { runner_.Show(dialogs_->memo()); });
     QAction* hidData = item(help, "HidData", false);
     hidData->setText(QStringLiteral("HidData"));
-    connect(hidData, &QAction::triggered, this, [this] { runner_.Show(*fmHidData_); });
-    connect(item(help, "LockSetup", false), &QAction::triggered, this,
-            [this] { ShowFeatureDialog(QStringLiteral("TfmLockSetup")); });
+    connect(hidData, &QAction::triggered, this, [this] { runner_.Show(dialogs_->hidData()); });
+    opens(item(help, "LockSetup", false), DialogId::LockSetup);
 
     item(nullptr, "BlockDiagram", false);  // no action
     QMenu* connectMenu = submenu(nullptr, "Connect", false);
     connect(item(connectMenu, "Connected", true), &QAction::triggered, this, &TfmMain::rzbMenuLinkClick);
     item(connectMenu, "ConnectHelp", false);  // no action
     connect(item(nullptr, "About", true), &QAction::triggered, this, &TfmMain::AboutClick);
-}
-
-QFrame* TfmMain::MakePanel(const QString& name, QWidget* parent) {
-    auto* panel = new QFrame(parent);
-    panel->setObjectName(name);
-    panel->setFrameShape(QFrame::StyledPanel);
-    panel->setAutoFillBackground(true);
-    QPalette p = panel->palette();
-    p.setColor(QPalette::Window, theme::kPanel);
-    panel->setPalette(p);
-    return panel;
-}
-
-QLabel* TfmMain::MakeLabel(const QString& name, const QString& text, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setObjectName(name);
-    return label;
 }
 
 void TfmMain::BuildPageBar() {
@@ -265,7 +245,7 @@ void TfmMain::BuildPageBar() {
         button->setGeometry(x, 4, 50, 28);
         x += 51;
         pageGroup_->addButton(button);
-        pages_[static_cast<std::size_t>(info.page)].button = button;
+        pageButtons_[static_cast<std::size_t>(info.page)] = button;
         connect(button, &QPushButton::clicked, this, [this, button] { rzbMenuInAClick(Tag(button)); });
     }
     rzbMenuLink_ = new TToggleButton(QString(), form_);
@@ -275,9 +255,26 @@ void TfmMain::BuildPageBar() {
     rzbMenuLink_->SetCaptionColor(theme::kCaption);
     // The click acts; the button's state follows the connection, not the click.
     connect(rzbMenuLink_, &QPushButton::clicked, this, [this] {
-        rzbMenuLink_->setChecked(online_);
+        rzbMenuLink_->setChecked(shownOnline_);
         rzbMenuLinkClick();
     });
+}
+
+void TfmMain::BuildPages() {
+    mainArea_ = MakePanel(QStringLiteral("rzgMain"), form_);
+    mainArea_->setFrameShape(QFrame::NoFrame);
+    QPalette p = mainArea_->palette();
+    p.setColor(QPalette::Window, theme::kWindow);
+    mainArea_->setPalette(p);
+    EditorContext& c = *context_;
+    for (int ch = 0; ch < kChannelCount; ++ch) pages_[static_cast<std::size_t>(ch)] = new ChannelPage(c, ch, mainArea_);
+    pages_[page::kComp] = new DynamicsPage(c, page::kComp, mainArea_);
+    pages_[page::kDelay] = new DelayPage(c, mainArea_);
+    pages_[page::kGain] = new GainPage(c, mainArea_);
+    pages_[page::kMatrix] = new MatrixPage(c, mainArea_);
+    pages_[page::kGate] = new DynamicsPage(c, page::kGate, mainArea_);
+    pages_[page::kLimit] = new DynamicsPage(c, page::kLimit, mainArea_);
+    pages_[page::kGeq] = new GeqPage(c, mainArea_);
 }
 
 void TfmMain::BuildPresetBar() {
@@ -287,156 +284,190 @@ void TfmMain::BuildPresetBar() {
     layout->setContentsMargins(theme::kPad, 2, theme::kPad, 2);
     layout->setSpacing(theme::kPad);
     auto value = [this](const char* name, int width) {
-        QLabel* label = MakeLabel(QLatin1String(name), QString(), presetBar_);
+        QLabel* label = MakeLabel(name, presetBar_);
         label->setFrameShape(QFrame::StyledPanel);
         label->setMinimumWidth(width);
         label->setContentsMargins(6, 1, 6, 1);
-        SetTextColourOf(label, theme::kSelectedCaption);
+        theme::SetTextColour(label, theme::kSelectedCaption);
         return label;
     };
-    layout->addWidget(MakeLabel(QStringLiteral("lPreset"), QString(), presetBar_));
-    layout->addWidget(value("lbPstName", 150));
-    layout->addWidget(MakeLabel(QStringLiteral("lAddress"), QString(), presetBar_));
-    layout->addWidget(value("lbPstNum", 48));
-    auto* store = new QPushButton(presetBar_);
-    store->setObjectName(QStringLiteral("bStore"));
-    auto* recall = new QPushButton(presetBar_);
-    recall->setObjectName(QStringLiteral("bRecall"));
+    presetCaptions_[0] = MakeLabel("lPreset", presetBar_);
+    presetName_ = value("lbPstName", 150);
+    presetCaptions_[1] = MakeLabel("lAddress", presetBar_);
+    presetNumber_ = value("lbPstNum", 48);
+    layout->addWidget(presetCaptions_[0]);
+    layout->addWidget(presetName_);
+    layout->addWidget(presetCaptions_[1]);
+    layout->addWidget(presetNumber_);
+    presetButtons_[0] = new QPushButton(presetBar_);
+    presetButtons_[0]->setObjectName(QStringLiteral("bStore"));
+    presetButtons_[1] = new QPushButton(presetBar_);
+    presetButtons_[1]->setObjectName(QStringLiteral("bRecall"));
     layout->addSpacing(theme::kPad);
-    for (QPushButton* b : {store, recall}) {
+    for (QPushButton* b : presetButtons_) {
         b->setMinimumWidth(80);
         b->setFocusPolicy(Qt::NoFocus);
         layout->addWidget(b);
     }
     layout->addStretch(1);
-    QLabel* link = MakeLabel(QStringLiteral("lbConInterface"), QString(), presetBar_);
-    SetTextColourOf(link, theme::kSelectedCaption);
-    layout->addWidget(link);
+    interface_ = MakeLabel("lbConInterface", presetBar_);
+    theme::SetTextColour(interface_, theme::kSelectedCaption);
+    layout->addWidget(interface_);
     layout->addSpacing(theme::kPad * 2);
-    layout->addWidget(MakeLabel(QStringLiteral("lbShowIp"), QString(), presetBar_));
+    showIp_ = MakeLabel("lbShowIp", presetBar_);
+    layout->addWidget(showIp_);
     layout->addSpacing(theme::kPad * 2);
-    layout->addWidget(MakeLabel(QStringLiteral("lbShowIdNumber"), QString(), presetBar_));
+    showId_ = MakeLabel("lbShowIdNumber", presetBar_);
+    layout->addWidget(showId_);
 
-    connect(store, &QPushButton::clicked, this, [this] {
-        if (QWidget* dialog = findChild<QDialog*>(QStringLiteral("TfmStorePreset"), Qt::FindDirectChildrenOnly)) {
-            if (auto* heading = dialog->findChild<QLabel*>(QStringLiteral("lPresetSelect"))) {
-                heading->setText(QStringLiteral("Store Preset"));
-            }
-        }
-        ShowFeatureDialog(QStringLiteral("TfmStorePreset"));
-    });
-    connect(recall, &QPushButton::clicked, this, [this] {
-        if (QWidget* dialog = findChild<QDialog*>(QStringLiteral("TfmRecallPreset"), Qt::FindDirectChildrenOnly)) {
-            if (auto* heading = dialog->findChild<QLabel*>(QStringLiteral("lPresetSelect"))) {
-                heading->setText(QStringLiteral("Recall Preset"));
-            }
-        }
-        ShowFeatureDialog(QStringLiteral("TfmRecallPreset"));
-    });
+    connect(presetButtons_[0], &QPushButton::clicked, this, [this] { dialogs_->Exec(DialogId::StorePreset); });
+    connect(presetButtons_[1], &QPushButton::clicked, this, [this] { dialogs_->Exec(DialogId::RecallPreset); });
 }
 
-void TfmMain::CreateDialogs() {
-    // Each exactly once, in the order the program has always created them; the ones that
-    // belong to later features are created by those features with the same names.
-    fmHidData_ = new TfmHidData(texts_, this);
-    fmPeqRst_ = new TfmPeqRst(texts_, this);
-    fmAbout_ = new TfmAbout(texts_, this);
-    fmRs232Code_ = new TfmRs232Code(texts_, DocLanguage::Chinese, this);
-    fmRs232CodeEnglish_ = new TfmRs232Code(texts_, DocLanguage::English, this);
-    fmNetwork_ = new TfmNetwork(texts_, this);
-    fmProcess_ = new TfmProcess(texts_, this);
-    fmInformation_ = new TfmInformation(texts_, this);
-    fmExit_ = new TfmExit(texts_, this);
-    fmMemo_ = new TfmMemo(texts_, this);
-    fmNetworkSetup_ = new TfmNetworkSetup(texts_, *this, this);
-
-    connect(fmExit_, &TfmExit::confirmed, this, &TfmMain::ConfirmExit);
-    connect(fmExit_, &TfmExit::cancelled, this, &TfmMain::CancelExit);
-    connect(fmPeqRst_, &TfmPeqRst::resetPeq, this, &TfmMain::resetPeqRequested);
-    connect(fmPeqRst_, &TfmPeqRst::resetGeq, this, &TfmMain::resetGeqRequested);
-    connect(fmHidData_, &TfmHidData::visibilityChanged, this, &TfmMain::AttachTrafficLog);
-    connect(fmNetwork_, &TfmNetwork::scanClicked, this, [this] {
+void TfmMain::WireDialogs() {
+    connect(&dialogs_->exit(), &TfmExit::confirmed, this, &TfmMain::ConfirmExit);
+    connect(&dialogs_->exit(), &TfmExit::cancelled, this, &TfmMain::CancelExit);
+    connect(&dialogs_->hidData(), &TfmHidData::visibilityChanged, this, &TfmMain::AttachTrafficLog);
+    TfmNetwork& network = dialogs_->network();
+    connect(&network, &TfmNetwork::scanClicked, this, [this] {
         if (session_) session_->ScanClick();
     });
-    connect(fmNetwork_, &TfmNetwork::setClicked, this, &TfmMain::NetworkSetupClick);
-    connect(fmNetwork_, &TfmNetwork::demoClicked, this, [this] {
+    connect(&network, &TfmNetwork::setClicked, this, &TfmMain::NetworkSetupClick);
+    connect(&network, &TfmNetwork::demoClicked, this, [this] {
         if (session_) {
             session_->DemoClick();
         } else {
             SetConnectControlsEnabled(true);
-            CloseConnectDialog();
+            presenter_->CloseConnectDialog();
         }
     });
 }
 
-// ---- State --------------------------------------------------------------------------------------
+void TfmMain::ShowUnitId() { showId_->setText(QStringLiteral("ID : ") + QString::number(context_->UnitId())); }
 
-QString TfmMain::LookupText(std::string_view key) const {
-    return texts_.LookupText(QString::fromLatin1(key.data(), static_cast<qsizetype>(key.size())));
+void TfmMain::ShowAddress() {
+    const auto& o = context_->network().octets;
+    showIp_->setText(QStringLiteral("IP : %1.%2.%3.%4").arg(o[0]).arg(o[1]).arg(o[2]).arg(o[3]));
 }
 
-void TfmMain::SetUnitId(int id) {
-    if (id < 1 || id > 254) return;
-    unitId_ = id;
-    model_->SetUnitId(static_cast<std::uint8_t>(id));
-    if (session_) session_->SetUnitId(static_cast<std::uint8_t>(id));
-    if (auto* label = Control<QLabel>(QStringLiteral("lbShowIdNumber"))) {
-        label->setText(QStringLiteral("ID : ") + QString::number(id));
+void TfmMain::AttachTrafficLog(bool visible) {
+    // Lines are built only while the log is on screen.
+    if (!session_) return;
+    if (visible) {
+        QPointer<TfmHidData> log = &dialogs_->hidData();
+        session_->SetTrafficLog([log](std::string_view line) {
+            if (log) log->LogTraffic(SessionText(line));
+        });
+    } else {
+        session_->SetTrafficLog({});
     }
 }
 
-QWidget* TfmMain::FindControl(const QString& name) const {
-    if (form_ == nullptr || name.isEmpty()) return nullptr;
-    if (auto it = controls_.constFind(name); it != controls_.cend()) {
-        if (!it->isNull()) return it->data();
-        controls_.erase(it);
+// ---- Pages ------------------------------------------------------------------------------------------
+
+void TfmMain::rzbMenuInAClick(int p, int channel) {
+    if (p == currentPage_ || p < 0 || p >= page::kCount) {
+        // The page already shown: nothing, not even a redraw. Keep its button down.
+        pageButtons_[static_cast<std::size_t>(currentPage_)]->setChecked(true);
+        if (p == currentPage_) shownPage_->Shown(p, channel);
+        return;
     }
-    // Controls are added by the features as they are built, so a name not seen before
-    // is looked up in the tree and remembered once found.
-    QWidget* found = form_->findChild<QWidget*>(name);
-    if (found != nullptr) controls_.insert(name, found);
-    return found;
+    // A linked channel shows its group head's page.
+    Page* shown = page(IsChannel(p) ? model().PageHead(p) : p);
+    TToggleButton* old = pageButtons_[static_cast<std::size_t>(currentPage_)];
+    TToggleButton* target = pageButtons_[static_cast<std::size_t>(p)];
+    old->SetCaptionColor(theme::kCaption);
+    target->SetCaptionColor(theme::kSelectedCaption);
+    target->setChecked(true);
+    if (shownPage_ != nullptr) {
+        shownPage_->upper()->hide();
+        shownPage_->lower()->hide();
+    }
+    shown->Shown(p, channel);
+    shown->upper()->show();
+    shown->lower()->show();
+    shown->upper()->raise();
+    shown->lower()->raise();
+    shownPage_ = shown;
+    currentPage_ = p;
+    emit pageShown(p);
 }
 
-bool TfmMain::IsOnline() const { return session_ ? session_->IsOnline() : false; }
-bool TfmMain::HasAnswered() const { return session_ ? session_->HasAnswered() : false; }
-
-void TfmMain::SendCommand(const LCmd& cmd, bool keep) {
-    if (commandObserver_) commandObserver_(cmd, keep);
-    if (session_) session_->SendCommand(cmd, keep);
+void TfmMain::RefreshAllControls() {
+    SuppressSending quiet(model());
+    ShowCurrentPreset(QString::fromStdString(PresetLabel(context_->CurrentPreset())),
+                      UnitTextToQString(ByteView(model().GetPresetName())).replace(QChar(0), QLatin1Char(' ')).trimmed());
+    // A channel's name is its page button's hint.
+    for (int ch = 0; ch < kChannelCount; ++ch) {
+        pageButtons_[static_cast<std::size_t>(ch)]->setToolTip(UnitTextToQString(model().GetNameText(ch)));
+    }
+    for (Page* p : pages_) p->Refresh();
 }
 
-// ---- Menu -----------------------------------------------------------------------------------------
-
-void TfmMain::ShowFeatureDialog(const QString& dialogName) {
-    if (auto* dialog = findChild<QDialog*>(dialogName, Qt::FindDirectChildrenOnly)) runner_.Exec(*dialog);
+void TfmMain::ShowMeters(const MeterFrame& meters) {
+    for (Page* p : pages_) p->ShowMeters(meters);
 }
 
-void TfmMain::ShowInformationKey(const QString& key) {
-    fmInformation_->SetMessageKey(key);
-    runner_.Exec(*fmInformation_);
+// ---- Connection and preset indicators ----------------------------------------------------------------
+
+void TfmMain::SetConnectControlsEnabled(bool enabled) {
+    rzbMenuLink_->setEnabled(enabled);
+    if (QAction* connectMenu = Action(QStringLiteral("Connect"))) connectMenu->setEnabled(enabled);
+    if (!enabled) rzbMenuLink_->setChecked(false);
 }
 
-void TfmMain::ExitClick() { runner_.Exec(*fmExit_); }
+void TfmMain::SetConnectCaption(std::string_view key) {
+    if (QAction* connectMenu = Action(QStringLiteral("Connect"))) connectMenu->setText(context_->Text(key));
+}
 
-void TfmMain::AboutClick() { runner_.Exec(*fmAbout_); }
+void TfmMain::ShowConnectionState(bool online, const QString& interfaceLabel) {
+    shownOnline_ = online;
+    const std::string_view key = online ? "SID_DISCONNECT" : "SID_CONNECT";
+    SetConnectionCaption(online);
+    SetConnectCaption(key);
+    if (QAction* connected = Action(QStringLiteral("Connected"))) connected->setText(context_->Text(key));
+    interface_->setText(interfaceLabel);
+    rzbMenuLink_->setChecked(online);
+    if (!online) {
+        setWindowTitle(QLatin1String(kProgramTitle) + QLatin1Char(' ') + QLatin1String(kVersionText));
+        SetConnectControlsEnabled(true);
+        setEnabled(true);
+    }
+}
+
+void TfmMain::ShowCurrentPreset(const QString& label, const QString& name) {
+    presetNumber_->setText(label);
+    presetName_->setText(name);
+}
+
+// ---- Menu ---------------------------------------------------------------------------------------------
+
+void TfmMain::rzbMenuLinkClick() {
+    if (session_) {
+        session_->ConnectClick();
+        return;
+    }
+    // Without a session there is nothing to search: the connect dialog offers demo mode.
+    SetConnectControlsEnabled(false);
+    SetConnectCaption("SID_DISCONNECT");
+    TfmNetwork& network = dialogs_->network();
+    network.SetScanStatus(QStringLiteral("SID_NO_DEVICE"), QString());
+    network.SetCounter(QString());
+    network.SetButtonsEnabled(true);
+    presenter_->ShowConnectDialog();
+}
+
+void TfmMain::ExitClick() { runner_.Exec(dialogs_->exit()); }
+
+void TfmMain::AboutClick() { runner_.Exec(dialogs_->about()); }
 
 void TfmMain::Rs232CodeClick() {
-    runner_.Exec(currentLanguage() == kLanguageEnglish ? *fmRs232CodeEnglish_ : *fmRs232Code_);
+    runner_.Exec(context_->IsEnglish() ? dialogs_->codeTableEnglish() : dialogs_->codeTable());
 }
-
-void TfmMain::ShowMemo() { runner_.Show(*fmMemo_); }
 
 void TfmMain::NetworkSetupClick() {
-    fmNetworkSetup_->PrepareForOpen(online_);
-    runner_.Exec(*fmNetworkSetup_);
-}
-
-void TfmMain::ApplyAddress(const std::array<int, 4>& octets) {
-    unitAddress_ = octets;
-    if (auto* label = Control<QLabel>(QStringLiteral("lbShowIp"))) {
-        label->setText(QStringLiteral("IP : %1.%2.%3.%4").arg(octets[0]).arg(octets[1]).arg(octets[2]).arg(octets[3]));
-    }
+    dialogs_->networkSetup().PrepareForOpen(context_->IsOnline());
+    runner_.Exec(dialogs_->networkSetup());
 }
 
 void TfmMain::OpenClick() {
@@ -444,7 +475,7 @@ void TfmMain::OpenClick() {
     if (name.isEmpty()) return;
     const FileBytes file = ReadWholeFile(name.toStdString(), kPresetFileSize);
     if (!file.ok()) {
-        ShowInformationKey(QStringLiteral("SID_INFO_ERROR_FILE"));
+        dialogs_->Inform(QStringLiteral("SID_INFO_ERROR_FILE"));
         return;
     }
     if (session_) {
@@ -452,12 +483,12 @@ void TfmMain::OpenClick() {
         return;
     }
     // Without a session the file is applied to the model alone.
-    Image image = model_->image();
+    Image image = model().image();
     if (ApplyPresetFile(file.bytes, image) != PresetFileError::None) {
-        ShowInformationKey(QStringLiteral("SID_INFO_ERROR_FILE"));
+        dialogs_->Inform(QStringLiteral("SID_INFO_ERROR_FILE"));
         return;
     }
-    model_->ReplaceImage(image);
+    model().ReplaceImage(image);
     RefreshAllControls();
 }
 
@@ -465,8 +496,8 @@ void TfmMain::SaveClick() {
     const QString chosen = runner_.SaveFileName(this, QStringLiteral("Preset (*.prs)"));
     const std::string name = WithExtension(chosen.toStdString(), kPresetExtension);
     if (name.empty()) return;
-    if (SavePresetFile(name, model_->image()) != PresetFileError::None) {
-        ShowInformationKey(QStringLiteral("SID_INFO_ERROR_FILE"));
+    if (SavePresetFile(name, model().image()) != PresetFileError::None) {
+        dialogs_->Inform(QStringLiteral("SID_INFO_ERROR_FILE"));
     }
 }
 
@@ -474,56 +505,46 @@ void TfmMain::UploadClick() {
     if (session_) {
         session_->StartUpload();
     } else {
-        ShowInformationKey(QStringLiteral("SID_INFO_CON_FIRST"));
+        dialogs_->Inform(QStringLiteral("SID_INFO_CON_FIRST"));
     }
 }
 
 void TfmMain::DownloadClick() {
-    if (!HasAnswered()) {
-        ShowInformationKey(QStringLiteral("SID_INFO_CON_FIRST"));
+    if (!context_->HasAnswered()) {
+        dialogs_->Inform(QStringLiteral("SID_INFO_CON_FIRST"));
         return;
     }
     const QString name = runner_.OpenFileName(this, QStringLiteral("*.unt (*.unt)"));
     if (name.isEmpty()) return;
     const FileBytes file = ReadWholeFile(name.toStdString(), kMaxUnitFileBytes);
     if (!file.ok()) {
-        ShowInformationKey(QStringLiteral("SID_INFO_ERROR_DOWNLAOD"));
+        dialogs_->Inform(QStringLiteral("SID_INFO_ERROR_DOWNLAOD"));
         return;
     }
     session_->StartDownload(file.bytes);
 }
 
 void TfmMain::FactoryDefaultClick() {
-    if (IsOnline()) {
-        ShowFeatureDialog(QStringLiteral("TfmFactory"));
+    if (context_->HasAnswered()) {
+        dialogs_->Exec(DialogId::Factory);
     } else {
-        ShowInformationKey(QStringLiteral("SID_INFO_CON_FIRST"));
+        dialogs_->Inform(QStringLiteral("SID_INFO_CON_FIRST"));
     }
-}
-
-void TfmMain::SaveUnitFile(ByteView unitFile) {
-    const QString chosen = runner_.SaveFileName(this, QStringLiteral("*.unt (*.unt)"));
-    const std::string name = WithExtension(chosen.toStdString(), kUnitExtension);
-    if (name.empty()) return;
-    if (WriteFileAtomic(name, unitFile) != FileError::None) ShowInformationKey(QStringLiteral("SID_INFO_ERROR_FILE"));
 }
 
 // ---- Closing --------------------------------------------------------------------------------------
 
 void TfmMain::ConfirmExit() {
-    // The disconnect notice goes on its own, never replacing a queued frame; without a
-    // link it is dropped.
-    SendCommand(CM_MCS_CMD(static_cast<std::uint8_t>(unitId_), code::Disconnect), true);
     exitConfirmed_ = true;
-    if (session_ && session_->ActiveLinkKind()) {
-        // Closing the link at once would drop the notice still queued behind a level
-        // request: the window closes 300 ms later, as a disconnect does.
-        session_->StopLevelPolling();
-        setEnabled(false);
-        QTimer::singleShot(300, this, &QWidget::close);
+    if (!session_) {
+        // Without a session the notice has nowhere to go but the record of sent commands.
+        context_->Send(CM_MCS_CMD(static_cast<std::uint8_t>(context_->UnitId()), code::Disconnect), true);
+        close();
         return;
     }
-    close();
+    // The window closes once the disconnect notice has had its time to go out.
+    if (session_->ActiveLinkKind()) setEnabled(false);
+    session_->LeaveUnit([this] { close(); });
 }
 
 void TfmMain::CancelExit() { exitConfirmed_ = false; }
@@ -531,7 +552,7 @@ void TfmMain::CancelExit() { exitConfirmed_ = false; }
 void TfmMain::closeEvent(QCloseEvent* event) {
     if (!exitConfirmed_) {
         // Closing is refused until the confirmation is accepted; it stays on screen.
-        runner_.Show(*fmExit_);
+        runner_.Show(dialogs_->exit());
         event->ignore();
         return;
     }

@@ -14,6 +14,9 @@
 #include <QVBoxLayout>
 #include <optional>
 
+#include "ui/EditorContext.h"
+#include "ui/EditorDialogs.h"
+
 namespace merida {
 
 namespace {
@@ -39,9 +42,9 @@ void SetEditEnabled(QLineEdit* edit, bool enabled) {
 
 }  // namespace
 
-TfmNetworkSetup::TfmNetworkSetup(const Texts& texts, NetworkSetupHost& host, QWidget* parent)
-    : TfmDialog(texts, QStringLiteral("TfmNetworkSetup"), parent),
-      host_(host),
+TfmNetworkSetup::TfmNetworkSetup(EditorContext& context, QWidget* parent)
+    : TfmDialog(context.texts(), QStringLiteral("TfmNetworkSetup"), parent),
+      context_(context),
       gbIpSetting_(new QGroupBox(this)),
       gbIdSetting_(new QGroupBox(this)),
       rbManualSetting_(new QRadioButton(gbIpSetting_)),
@@ -80,7 +83,7 @@ TfmNetworkSetup::TfmNetworkSetup(const Texts& texts, NetworkSetupHost& host, QWi
     edId_->setValidator(digits);
     edId_->setAlignment(Qt::AlignCenter);
     edId_->setFixedWidth(64);
-    edId_->setText(QString::number(host_.CurrentUnitId()));
+    edId_->setText(QString::number(context_.UnitId()));
     edId_->installEventFilter(this);
     connect(edId_, &QLineEdit::returnPressed, this, &TfmNetworkSetup::IdLeft);
 
@@ -128,7 +131,7 @@ void TfmNetworkSetup::PrepareForOpen(bool online) {
 }
 
 void TfmNetworkSetup::FormShow() {
-    const std::array<int, 4> address = host_.StoredAddress();
+    const std::array<int, 4> address = context_.network().octets;
     for (std::size_t i = 0; i < 4; ++i) edIp_[i]->setText(QString::number(address[i]));
     setWindowTitle(T("SID_SET_NETWORK"));
     rbManualSetting_->setText(T("SID_MANU_NETWORK"));
@@ -177,7 +180,7 @@ void TfmNetworkSetup::IdLeft() {
 
 void TfmNetworkSetup::bnSetClick() {
     const std::optional<int> id = ReadNumber(edId_);
-    const bool addressApplies = rbManualSetting_->isChecked() && !host_.UnitHasAnswered();
+    const bool addressApplies = rbManualSetting_->isChecked() && !context_.HasAnswered();
     std::array<int, 4> octets{};
     bool octetsValid = true;
     for (std::size_t i = 0; i < 4; ++i) {
@@ -191,36 +194,36 @@ void TfmNetworkSetup::bnSetClick() {
     // Text that is not a number applies nothing at all; the fields show the values in
     // use again.
     if (!id) {
-        edId_->setText(QString::number(host_.CurrentUnitId()));
-        host_.Inform(QStringLiteral("SID_ID_NUMBER_ERROR"));
+        edId_->setText(QString::number(context_.UnitId()));
+        context_.dialogs().Inform(QStringLiteral("SID_ID_NUMBER_ERROR"));
         return;
     }
     if (addressApplies && !octetsValid) {
-        const std::array<int, 4> stored = host_.StoredAddress();
+        const std::array<int, 4> stored = context_.network().octets;
         for (std::size_t i = 0; i < 4; ++i) edIp_[i]->setText(QString::number(stored[i]));
         return;
     }
 
     bool applied = false;
     if (*id <= 0 || *id > kMaxDialogId) {
-        host_.Inform(QStringLiteral("SID_ID_NUMBER_ERROR"));
-        edId_->setText(QString::number(host_.CurrentUnitId()));
+        context_.dialogs().Inform(QStringLiteral("SID_ID_NUMBER_ERROR"));
+        edId_->setText(QString::number(context_.UnitId()));
     } else {
-        host_.ApplyUnitId(*id);
+        context_.SetUnitId(*id);
         applied = true;
     }
     if (addressApplies) {
-        host_.ApplyAddress(octets);
+        context_.SetAddress(octets);
         applied = true;
     }
     if (applied) {
-        host_.ApplyAutomaticMode(rbAutoSetting_->isChecked());
+        context_.SetAutomaticAddress(rbAutoSetting_->isChecked());
         accept();
     }
 }
 
 void TfmNetworkSetup::bnExitClick() {
-    edId_->setText(QString::number(host_.CurrentUnitId()));
+    edId_->setText(QString::number(context_.UnitId()));
     reject();
 }
 

@@ -16,25 +16,12 @@ class QRadioButton;
 
 namespace merida {
 
-// What the dialog reads and changes; the main window implements it.
-class NetworkSetupHost {
-public:
-    virtual ~NetworkSetupHost() = default;
-    virtual int CurrentUnitId() const = 0;
-    virtual void ApplyUnitId(int id) = 0;
-    virtual bool UnitHasAnswered() const = 0;
-    virtual std::array<int, 4> StoredAddress() const = 0;
-    virtual void ApplyAddress(const std::array<int, 4>& octets) = 0;
-    virtual bool StoredAutomaticMode() const = 0;
-    virtual void ApplyAutomaticMode(bool automatic) = 0;
-    // The information box with the text of key (modal).
-    virtual void Inform(const QString& key) = 0;
-};
+class EditorContext;
 
 class TfmNetworkSetup : public TfmDialog {
     Q_OBJECT
 public:
-    TfmNetworkSetup(const Texts& texts, NetworkSetupHost& host, QWidget* parent);
+    TfmNetworkSetup(EditorContext& context, QWidget* parent);
 
     // The opening step: with a unit online the address group is disabled; the edits are
     // enabled only in manual mode while no unit is online.
@@ -54,7 +41,7 @@ private:
     void IdLeft();
     void SetEditsEnabled(bool enabled, bool includeId);
 
-    NetworkSetupHost& host_;
+    EditorContext& context_;
     QGroupBox* gbIpSetting_;
     QGroupBox* gbIdSetting_;
     QRadioButton* rbManualSetting_;

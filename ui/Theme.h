@@ -4,6 +4,7 @@
 #include <QColor>
 
 class QApplication;
+class QWidget;
 
 namespace merida::theme {
 
@@ -26,5 +27,8 @@ inline constexpr int kPad = 8;
 // Fusion style, the dark palette and the fonts (a CJK family after the Latin one so that
 // Chinese captions render with proper glyphs).
 void Apply(QApplication& app);
+
+// A label's or frame's text colour (its palette's WindowText).
+void SetTextColour(QWidget* widget, const QColor& colour);
 
 }  // namespace merida::theme

@@ -128,12 +128,6 @@ std::optional<int> ParsePresetNumber(std::string_view text, bool allowFactory) {
     return n;
 }
 
-std::string PresetLabel(int n) {
-    char text[8];
-    std::snprintf(text, sizeof text, n == 0 ? "F00" : "U%02d", n);
-    return text;
-}
-
 std::string Hex(ByteView bytes) {
     std::string out;
     char text[4];

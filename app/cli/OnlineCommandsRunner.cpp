@@ -202,6 +202,7 @@ OnlineRun::OnlineRun(const OnlineOptions& options, Io io, OnlineEnvironment env)
     }
     provider_ = std::make_unique<Provider>(options_, *scheduler_, hid);
     session_ = std::make_unique<Session>(model_, *this, *scheduler_, *provider_);
+    model_.SetSender(session_->Sender());
     if (hid) unplugged_ = QObject::connect(hid, &HidController::Unplugged, [this] { session_->UsbUnplugged(); });
     session_->SetUnitId(options_.unitId);
     if (options_.trace)
@@ -213,6 +214,7 @@ OnlineRun::OnlineRun(const OnlineOptions& options, Io io, OnlineEnvironment env)
 OnlineRun::~OnlineRun() {
     QObject::disconnect(unplugged_);
     if (!options_.trace) qInstallMessageHandler(previousHandler_);
+    model_.SetSender({});
     session_.reset();
     provider_.reset();
     ownHid_.reset();

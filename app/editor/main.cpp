@@ -24,6 +24,7 @@
 #include "session/Session.h"
 #include "ui/DialogRunner.h"
 #include "ui/EditorLinks.h"
+#include "ui/EditorDialogs.h"
 #include "ui/TfmMain.h"
 #include "ui/TfmNetwork.h"
 #include "ui/TfmRs232Code.h"
@@ -119,16 +120,16 @@ class ScreenshotTaker : public QObject {
 public:
     ScreenshotTaker(TfmMain& window, QString file, QString target, int delayMs)
         : window_(window), file_(std::move(file)), target_(std::move(target)) {
-        if (target_ == QLatin1String("codes")) window_.fmRs232CodeEnglish().show();
+        if (target_ == QLatin1String("codes")) window_.dialogs().codeTableEnglish().show();
         QTimer::singleShot(delayMs, this, [this] { Take(); });
     }
 
 private:
     void Take() {
-        QPixmap picture = target_ == QLatin1String("codes") ? window_.fmRs232CodeEnglish().grab() : window_.grab();
+        QPixmap picture = target_ == QLatin1String("codes") ? window_.dialogs().codeTableEnglish().grab() : window_.grab();
         if (target_ == QLatin1String("connect")) {
             // The dialog over the window it belongs to, framed and centred.
-            const QPixmap dialog = window_.fmNetwork().grab();
+            const QPixmap dialog = window_.dialogs().network().grab();
             QPainter painter(&picture);
             const QPoint at((picture.width() - dialog.width()) / 2, (picture.height() - dialog.height()) / 3);
             painter.fillRect(QRect(at, dialog.size()).adjusted(-3, -3, 3, 3), merida::theme::kBlockBorder);
@@ -236,13 +237,7 @@ int main(int argc, char** argv) {
     merida::HidApiController hid;
     TfmMain* windowPtr = nullptr;
     merida::EditorLinks links(scheduler, &hid, [&windowPtr] {
-        merida::EditorLinks::Address a;
-        if (windowPtr != nullptr) {
-            a.octets = windowPtr->unitAddress();
-            a.port = windowPtr->networkPort();
-            a.automatic = windowPtr->automaticAddress();
-        }
-        return a;
+        return windowPtr != nullptr ? windowPtr->context().network() : merida::NetworkSettings{};
     });
     for (const QString& path : parser.values(serialOption)) links.AddSerialPort(path);
 
@@ -254,12 +249,12 @@ int main(int argc, char** argv) {
     TfmMain window(runner, options);
     windowPtr = &window;
     if (address) {
-        window.ApplyAddress(address->octets);
-        if (address->port) window.SetNetworkPort(*address->port);
+        window.context().SetAddress(address->octets);
+        if (address->port) window.context().SetNetworkPort(*address->port);
     }
     if (language == QLatin1String("chinese")) window.SelectLanguage(0);
     if (parser.isSet(pageOption)) window.rzbMenuInAClick(parser.value(pageOption).toInt());
-    links.SetNetworkStatusHandler([&window](const QString& text) { window.fmNetwork().SetScanStatus(QString(), text); });
+    links.SetNetworkStatusHandler([&window](const QString& text) { window.dialogs().network().SetScanStatus(QString(), text); });
     links.SetUnplugHandler([&window] {
         if (window.session() != nullptr) window.session()->UsbUnplugged();
     });

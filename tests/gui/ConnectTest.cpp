@@ -72,28 +72,28 @@ protected:
     // A window with the real session, whose only candidate is the network at 127.0.0.1.
     void Start(quint16 port, bool autoConnect = true) {
         links.emplace(scheduler, nullptr, [this] {
-            EditorLinks::Address a;
-            a.octets = window ? window->unitAddress() : std::array<int, 4>{127, 0, 0, 1};
+            NetworkSettings a;
+            if (window) a = window->context().network();
+            else a.octets = {127, 0, 0, 1};
             a.port = port_;
-            a.automatic = window ? window->automaticAddress() : false;
             return a;
         });
         links->SetSystemSerialPorts(false);
-        links->SetNetworkStatusHandler([this](const QString& text) { window->fmNetwork().SetScanStatus(QString(), text); });
+        links->SetNetworkStatusHandler([this](const QString& text) { window->dialogs().network().SetScanStatus(QString(), text); });
         port_ = port;
         TfmMain::Options options;
         options.scheduler = &scheduler;
         options.links = &*links;
         options.autoConnect = autoConnect;
         Make(options);
-        window->SetUnitAddress({127, 0, 0, 1});
+        window->context().SetAddress({127, 0, 0, 1});
         window->show();
     }
 
     void TearDown() override { window.reset(); }
 
     QAbstractButton* DialogButton(const char* name) {
-        return window->fmNetwork().findChild<QAbstractButton*>(QLatin1String(name));
+        return window->dialogs().network().findChild<QAbstractButton*>(QLatin1String(name));
     }
 
     QtScheduler scheduler;
@@ -114,10 +114,10 @@ TEST_F(ConnectTest, FindsTheUnitReadsItAndGoesOnline) {
     EXPECT_EQ(Text(QStringLiteral("rzbMenuLink")), QStringLiteral("OffLine"));
 
     // Found and read: the dialog closes and the level polling starts.
-    ASSERT_TRUE(WaitFor([&] { return window->session()->IsLevelPolling() && !window->fmNetwork().isVisible(); }))
-        << window->fmNetwork().ScanStatus().toStdString();
+    ASSERT_TRUE(WaitFor([&] { return window->session()->IsLevelPolling() && !window->dialogs().network().isVisible(); }))
+        << window->dialogs().network().ScanStatus().toStdString();
     EXPECT_EQ(runner.Count(QStringLiteral("TfmNetwork")), 1);
-    EXPECT_FALSE(window->fmProcess().isVisible());
+    EXPECT_FALSE(window->dialogs().process().isVisible());
     EXPECT_TRUE(window->IsOnline());
     EXPECT_EQ(Text(QStringLiteral("rzbMenuLink")), QStringLiteral("OnLine"));
     EXPECT_TRUE(Button(QStringLiteral("rzbMenuLink"))->isChecked());
@@ -130,14 +130,14 @@ TEST_F(ConnectTest, FindsTheUnitReadsItAndGoesOnline) {
     window->Action(QStringLiteral("HidData"))->trigger();
     window->model().SetGain(1, 300);
     ASSERT_TRUE(WaitFor([&] {
-        return !window->fmHidData().Lines().filter(QStringLiteral("NET W 10 02 00 01 04 34 01 2C 01")).isEmpty();
+        return !window->dialogs().hidData().Lines().filter(QStringLiteral("NET W 10 02 00 01 04 34 01 2C 01")).isEmpty();
     }));
 
     // The connection button disconnects: the notice, then offline 300 ms later.
     QTest::mouseClick(Button(QStringLiteral("rzbMenuLink")), Qt::LeftButton);
     ASSERT_TRUE(WaitFor([&] { return !window->IsOnline() && !window->session()->ActiveLinkKind(); }));
-    EXPECT_EQ(window->fmHidData().Lines().filter(QStringLiteral("NET W 10 02 00 01 01 11 10 03 10")).size(), 1);
-    window->fmHidData().hide();
+    EXPECT_EQ(window->dialogs().hidData().Lines().filter(QStringLiteral("NET W 10 02 00 01 01 11 10 03 10")).size(), 1);
+    window->dialogs().hidData().hide();
     EXPECT_EQ(Text(QStringLiteral("rzbMenuLink")), QStringLiteral("OffLine"));
     EXPECT_EQ(Text(QStringLiteral("lbConInterface")), QString());
     EXPECT_TRUE(Button(QStringLiteral("rzbMenuLink"))->isEnabled());
@@ -148,11 +148,11 @@ TEST_F(ConnectTest, FindsTheUnitOnTheSerialPortNamedOnTheCommandLine) {
     if (sim.pty().isEmpty()) GTEST_SKIP() << "no pseudo-terminal here";
     Start(sim.port(), false);
     links->AddSerialPort(sim.pty());
-    window->ApplyAddress({0, 0, 0, 0});  // the network is no candidate
+    window->context().SetAddress({0, 0, 0, 0});  // the network is no candidate
     window->rzbMenuLinkClick();
-    EXPECT_EQ(window->fmNetwork().ScanStatus(), QStringLiteral("Scanning") + sim.pty() + QStringLiteral(" ......"));
-    EXPECT_EQ(window->fmNetwork().Counter(), QStringLiteral("1/1"));
-    ASSERT_TRUE(WaitFor([&] { return window->session()->IsLevelPolling() && !window->fmNetwork().isVisible(); }));
+    EXPECT_EQ(window->dialogs().network().ScanStatus(), QStringLiteral("Scanning") + sim.pty() + QStringLiteral(" ......"));
+    EXPECT_EQ(window->dialogs().network().Counter(), QStringLiteral("1/1"));
+    ASSERT_TRUE(WaitFor([&] { return window->session()->IsLevelPolling() && !window->dialogs().network().isVisible(); }));
     EXPECT_EQ(Text(QStringLiteral("lbConInterface")), sim.pty());
     EXPECT_EQ(Text(QStringLiteral("rzbMenuLink")), QStringLiteral("OnLine"));
 }
@@ -161,7 +161,7 @@ TEST_F(ConnectTest, LeavingWhileOnlineTellsTheUnitFirst) {
     Simulator sim;
     ASSERT_NE(sim.port(), 0);
     Start(sim.port());
-    ASSERT_TRUE(WaitFor([&] { return window->session()->IsLevelPolling() && !window->fmNetwork().isVisible(); }));
+    ASSERT_TRUE(WaitFor([&] { return window->session()->IsLevelPolling() && !window->dialogs().network().isVisible(); }));
     window->Action(QStringLiteral("HidData"))->trigger();
     runner.SetAnswer(QStringLiteral("TfmExit"), [](QDialog& d) {
         QTest::mouseClick(d.findChild<QAbstractButton*>(QStringLiteral("btnOK")), Qt::LeftButton);
@@ -170,7 +170,7 @@ TEST_F(ConnectTest, LeavingWhileOnlineTellsTheUnitFirst) {
     EXPECT_EQ(SentCount(code::Disconnect), 1);
     // The notice goes out before the window closes and the link with it.
     ASSERT_TRUE(WaitFor([&] { return !window->isVisible(); }));
-    EXPECT_EQ(window->fmHidData().Lines().filter(QStringLiteral("NET W 10 02 00 01 01 11 10 03 10")).size(), 1);
+    EXPECT_EQ(window->dialogs().hidData().Lines().filter(QStringLiteral("NET W 10 02 00 01 01 11 10 03 10")).size(), 1);
     EXPECT_FALSE(window->session()->ActiveLinkKind());
 }
 
@@ -185,9 +185,9 @@ TEST_F(ConnectTest, AUnitOfTheWrongModelOrVersionIsRefused) {
         runner.Clear();
         Start(sim.port());
         ASSERT_TRUE(WaitFor([&] { return runner.Count(QStringLiteral("TfmInformation")) == 1; })) << c.identity;
-        EXPECT_EQ(window->fmInformation().Message(), QLatin1String(c.message));
+        EXPECT_EQ(window->dialogs().information().Message(), QLatin1String(c.message));
         // The dialog closes whatever the check found; the link goes 300 ms after the box.
-        ASSERT_TRUE(WaitFor([&] { return !window->fmNetwork().isVisible() && !window->session()->ActiveLinkKind(); }))
+        ASSERT_TRUE(WaitFor([&] { return !window->dialogs().network().isVisible() && !window->session()->ActiveLinkKind(); }))
             << c.identity;
         EXPECT_FALSE(window->IsOnline());
         EXPECT_EQ(Text(QStringLiteral("rzbMenuLink")), QStringLiteral("OffLine"));
@@ -198,25 +198,25 @@ TEST_F(ConnectTest, AUnitOfTheWrongModelOrVersionIsRefused) {
 TEST_F(ConnectTest, NoDeviceThenDemo) {
     Start(ClosedPort());
     ASSERT_TRUE(WaitFor([&] { return runner.Count(QStringLiteral("TfmNetwork")) == 1; }));
-    EXPECT_EQ(window->fmNetwork().windowTitle(), QStringLiteral("Connect"));
-    EXPECT_EQ(window->fmNetwork().ScanStatus(), QStringLiteral("Scan Ethernet"));
+    EXPECT_EQ(window->dialogs().network().windowTitle(), QStringLiteral("Connect"));
+    EXPECT_EQ(window->dialogs().network().ScanStatus(), QStringLiteral("Scan Ethernet"));
     // The network link reports its progress on the same line.
-    ASSERT_TRUE(WaitFor([&] { return window->fmNetwork().ScanStatus() == QLatin1String("Network Connecting"); }));
-    EXPECT_EQ(window->fmNetwork().Counter(), QStringLiteral("1/1"));
-    EXPECT_FALSE(window->fmNetwork().ButtonsEnabled());
+    ASSERT_TRUE(WaitFor([&] { return window->dialogs().network().ScanStatus() == QLatin1String("Network Connecting"); }));
+    EXPECT_EQ(window->dialogs().network().Counter(), QStringLiteral("1/1"));
+    EXPECT_FALSE(window->dialogs().network().ButtonsEnabled());
     EXPECT_EQ(DialogButton("btnOK")->text(), QStringLiteral("Scanning"));
     EXPECT_EQ(DialogButton("btnId")->text(), QStringLiteral("Set"));
     EXPECT_EQ(DialogButton("btnExit")->text(), QStringLiteral("Demo"));
 
-    ASSERT_TRUE(WaitFor([&] { return window->fmNetwork().ScanStatus() == QLatin1String("No Device found."); }));
-    EXPECT_TRUE(window->fmNetwork().ButtonsEnabled());
-    EXPECT_EQ(window->fmNetwork().Counter(), QString());
-    EXPECT_EQ(window->fmNetwork().Position(), window->fmNetwork().Maximum());
-    EXPECT_TRUE(window->fmNetwork().isVisible());
+    ASSERT_TRUE(WaitFor([&] { return window->dialogs().network().ScanStatus() == QLatin1String("No Device found."); }));
+    EXPECT_TRUE(window->dialogs().network().ButtonsEnabled());
+    EXPECT_EQ(window->dialogs().network().Counter(), QString());
+    EXPECT_EQ(window->dialogs().network().Position(), window->dialogs().network().Maximum());
+    EXPECT_TRUE(window->dialogs().network().isVisible());
 
     // Demo: no unit; edits change the model and go nowhere.
     QTest::mouseClick(DialogButton("btnExit"), Qt::LeftButton);
-    EXPECT_FALSE(window->fmNetwork().isVisible());
+    EXPECT_FALSE(window->dialogs().network().isVisible());
     EXPECT_TRUE(Button(QStringLiteral("rzbMenuLink"))->isEnabled());
     window->model().SetGain(0, 250);
     EXPECT_EQ(window->model().GetGain(0), 250);
@@ -225,7 +225,7 @@ TEST_F(ConnectTest, NoDeviceThenDemo) {
 
     // Set opens the network settings from the dialog.
     window->rzbMenuLinkClick();
-    ASSERT_TRUE(WaitFor([&] { return window->fmNetwork().ButtonsEnabled(); }));
+    ASSERT_TRUE(WaitFor([&] { return window->dialogs().network().ButtonsEnabled(); }));
     QTest::mouseClick(DialogButton("btnId"), Qt::LeftButton);
     EXPECT_EQ(runner.Shown().back(), QStringLiteral("TfmNetworkSetup"));
 }

@@ -24,7 +24,7 @@ namespace {
 
 class NetworkSetupTest : public WindowTest {
 protected:
-    TfmNetworkSetup& dialog() { return window->fmNetworkSetup(); }
+    TfmNetworkSetup& dialog() { return window->dialogs().networkSetup(); }
     QLineEdit* Edit(const char* name) { return dialog().findChild<QLineEdit*>(QLatin1String(name)); }
     void Open() { window->NetworkSetupClick(); }
     void Set() { QTest::mouseClick(dialog().findChild<QAbstractButton*>(QStringLiteral("bnSet")), Qt::LeftButton); }
@@ -51,7 +51,7 @@ TEST_F(NetworkSetupTest, SetAppliesAValidIdAndTheAddress) {
     EXPECT_EQ(window->unitId(), 7);
     EXPECT_EQ(window->model().UnitId(), 7);
     EXPECT_EQ(Text(QStringLiteral("lbShowIdNumber")), QStringLiteral("ID : 7"));
-    EXPECT_EQ(window->unitAddress(), (std::array<int, 4>{10, 168, 1, 300 & 0xFF}));
+    EXPECT_EQ(window->context().network().octets, (std::array<int, 4>{10, 168, 1, 300 & 0xFF}));
     EXPECT_EQ(Text(QStringLiteral("lbShowIp")), QStringLiteral("IP : 10.168.1.44"));
 }
 
@@ -60,7 +60,7 @@ TEST_F(NetworkSetupTest, AnIdOutsideOneTo250IsReportedAndNotApplied) {
         Open();
         Type("edId", bad);
         Set();
-        EXPECT_EQ(window->fmInformation().Message(), QStringLiteral("ID Setting Error")) << bad;
+        EXPECT_EQ(window->dialogs().information().Message(), QStringLiteral("ID Setting Error")) << bad;
         EXPECT_EQ(window->unitId(), 1) << bad;
         EXPECT_EQ(Edit("edId")->text(), QStringLiteral("1")) << bad;
         // The address part of the same click still applies, so the dialog closes.
@@ -76,14 +76,14 @@ TEST_F(NetworkSetupTest, TextThatIsNotANumberChangesNothing) {
     Set();
     EXPECT_EQ(window->unitId(), 1);
     EXPECT_EQ(Edit("edId")->text(), QStringLiteral("1"));
-    EXPECT_EQ(window->unitAddress(), (std::array<int, 4>{192, 168, 1, 101}));
+    EXPECT_EQ(window->context().network().octets, (std::array<int, 4>{192, 168, 1, 101}));
     EXPECT_TRUE(dialog().isVisible());
 
     Type("edId", "9");
     Type("edIp3", "");
     Set();
     EXPECT_EQ(window->unitId(), 1);
-    EXPECT_EQ(window->unitAddress(), (std::array<int, 4>{192, 168, 1, 101}));
+    EXPECT_EQ(window->context().network().octets, (std::array<int, 4>{192, 168, 1, 101}));
     EXPECT_EQ(Edit("edIp3")->text(), QStringLiteral("1"));
     EXPECT_TRUE(dialog().isVisible());
     EXPECT_EQ(Text(QStringLiteral("lbShowIp")), QString());
@@ -107,7 +107,7 @@ TEST_F(NetworkSetupTest, LeavingAnEditCorrectsItsValue) {
         EXPECT_EQ(edit->selectedText(), QLatin1String(c.shown)) << c.edit;
     }
     Set();
-    EXPECT_EQ(window->unitAddress()[1], 255);
+    EXPECT_EQ(window->context().network().octets[1], 255);
     EXPECT_EQ(window->unitId(), 42);
 }
 
@@ -117,12 +117,12 @@ TEST_F(NetworkSetupTest, AutomaticModeDisablesTheAddressAndIsStoredOnlyWithAVali
     EXPECT_FALSE(Edit("edIp1")->isEnabled());
     Type("edId", "300");
     Set();
-    EXPECT_FALSE(window->automaticAddress());
+    EXPECT_FALSE(window->context().network().automatic);
     EXPECT_TRUE(dialog().isVisible());
     Type("edId", "3");
     Set();
-    EXPECT_TRUE(window->automaticAddress());
-    EXPECT_EQ(window->unitAddress(), (std::array<int, 4>{192, 168, 1, 101}));
+    EXPECT_TRUE(window->context().network().automatic);
+    EXPECT_EQ(window->context().network().octets, (std::array<int, 4>{192, 168, 1, 101}));
     // Reopened in automatic mode: neither the address nor the ID can be edited.
     Open();
     EXPECT_FALSE(Edit("edIp1")->isEnabled());
@@ -135,15 +135,15 @@ TEST_F(NetworkSetupTest, AutomaticModeDisablesTheAddressAndIsStoredOnlyWithAVali
 }
 
 TEST_F(NetworkSetupTest, WhileOnlineTheEditsAreLockedAndSetReappliesTheShownId) {
-    window->ShowOnline("NET");
-    Open();
+    // On line as the session reports it (the window asks the session, which it has none of).
+    dialog().PrepareForOpen(true);
+    runner.Exec(dialog());
     EXPECT_FALSE(dialog().findChild<QWidget*>(QStringLiteral("gbIpSetting"))->isEnabled());
     EXPECT_FALSE(dialog().findChild<QWidget*>(QStringLiteral("rbAutoSetting"))->isEnabled());
     for (const char* name : {"edIp1", "edIp4", "edId"}) EXPECT_FALSE(Edit(name)->isEnabled()) << name;
     dialog().bnSetClick();
     EXPECT_EQ(window->unitId(), 1);
     EXPECT_FALSE(dialog().isVisible());
-    window->ShowOffline();
     Open();
     EXPECT_TRUE(Edit("edId")->isEnabled());
 }
@@ -151,9 +151,9 @@ TEST_F(NetworkSetupTest, WhileOnlineTheEditsAreLockedAndSetReappliesTheShownId) 
 // ---- Small dialogs -------------------------------------------------------------------------------
 
 TEST_F(WindowTest, EqResetConfirmationResetsTheTarget) {
-    QSignalSpy peq(window.get(), &TfmMain::resetPeqRequested);
-    QSignalSpy geq(window.get(), &TfmMain::resetGeqRequested);
-    TfmPeqRst& dialog = window->fmPeqRst();
+    TfmPeqRst& dialog = window->dialogs().peqReset();
+    QSignalSpy peq(&dialog, &TfmPeqRst::resetPeq);
+    QSignalSpy geq(&dialog, &TfmPeqRst::resetGeq);
     auto press = [&](const char* button, int target) {
         dialog.SetTarget(target);
         runner.Exec(dialog);
@@ -172,7 +172,7 @@ TEST_F(WindowTest, EqResetConfirmationResetsTheTarget) {
 }
 
 TEST_F(WindowTest, TrafficLogCollectsOnlyWhileShown) {
-    TfmHidData& log = window->fmHidData();
+    TfmHidData& log = window->dialogs().hidData();
     log.LogTraffic(QStringLiteral("NET W 10 02"));
     EXPECT_TRUE(log.Lines().isEmpty());
     window->Action(QStringLiteral("HidData"))->trigger();
@@ -189,28 +189,28 @@ TEST_F(WindowTest, TrafficLogCollectsOnlyWhileShown) {
 }
 
 TEST_F(WindowTest, ProgressDialogShowsItsStatusByKeyAndClampsThePosition) {
-    window->SetProgressStatus("SID_UPLOAD_PARAMETER");
-    window->SetProgress(0, 29);
-    window->ShowProgressDialog(true);
-    TfmProcess& process = window->fmProcess();
+    window->presenter().SetProgressStatus("SID_UPLOAD_PARAMETER");
+    window->presenter().SetProgress(0, 29);
+    window->presenter().ShowProgressDialog(true);
+    TfmProcess& process = window->dialogs().process();
     EXPECT_TRUE(process.isVisible());
     EXPECT_EQ(process.windowTitle(), QStringLiteral("Process"));
     EXPECT_EQ(process.StatusText(), QStringLiteral("Uploading parameters, please wait..."));
-    window->SetProgress(40, -1);
+    window->presenter().SetProgress(40, -1);
     EXPECT_EQ(process.Position(), 29);
     EXPECT_EQ(process.Maximum(), 29);
-    window->CloseProgressDialog();
+    window->presenter().CloseProgressDialog();
     EXPECT_FALSE(process.isVisible());
     // Escape does not end a transfer.
-    window->ShowProgressDialog(false);
+    window->presenter().ShowProgressDialog(false);
     QTest::keyClick(&process, Qt::Key_Escape);
     EXPECT_TRUE(process.isVisible());
 }
 
 TEST_F(WindowTest, InformationBoxShowsTheKeysText) {
-    window->ShowInformation("SID_INFO_CON_FIRST");
-    EXPECT_EQ(window->fmInformation().Message(), QStringLiteral("No device connected !!"));
-    EXPECT_EQ(window->fmInformation().windowTitle(), QStringLiteral("Information"));
+    window->presenter().ShowInformation("SID_INFO_CON_FIRST");
+    EXPECT_EQ(window->dialogs().information().Message(), QStringLiteral("No device connected !!"));
+    EXPECT_EQ(window->dialogs().information().windowTitle(), QStringLiteral("Information"));
     window->UploadClick();  // no unit: the same box
     EXPECT_EQ(runner.Count(QStringLiteral("TfmInformation")), 2);
 }
@@ -247,9 +247,9 @@ TEST(CodeTable, ExampleFramesAreRealFramesAndHideLockCodes) {
 }
 
 TEST_F(WindowTest, CodeTableViewerCentresAndScrolls) {
-    TfmRs232Code& viewer = window->fmRs232CodeEnglish();
+    TfmRs232Code& viewer = window->dialogs().codeTableEnglish();
     EXPECT_EQ(viewer.windowTitle(), QStringLiteral("RS232 Protocal Code"));
-    EXPECT_EQ(window->fmRs232Code().windowTitle(), QString::fromUtf8("232通讯协议控制代码"));
+    EXPECT_EQ(window->dialogs().codeTable().windowTitle(), QString::fromUtf8("232通讯协议控制代码"));
     EXPECT_TRUE(viewer.DocumentText().isEmpty());  // built when first wanted
     window->Rs232CodeClick();
     ASSERT_TRUE(viewer.isVisible());

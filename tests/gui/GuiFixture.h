@@ -11,7 +11,11 @@
 
 #include "protocol/LCmd.h"
 #include "ui/DialogRunner.h"
+#include "ui/EditorDialogs.h"
+#include "ui/SessionPresenter.h"
 #include "ui/TfmMain.h"
+#include "ui/pages/DynamicsPage.h"
+#include "ui/pages/MatrixPage.h"
 
 namespace merida::test {
 
@@ -35,6 +39,8 @@ protected:
         if (auto* button = window->Control<QAbstractButton>(name)) return button->text();
         return QStringLiteral("<missing %1>").arg(name);
     }
+    MatrixPage& Matrix() const { return *window->pageAs<MatrixPage>(page::kMatrix); }
+    int DynamicsChannel(int p) const { return window->pageAs<DynamicsPage>(p)->channel(); }
     QAbstractButton* Button(const QString& name) const { return window->Control<QAbstractButton>(name); }
     int SentCount(std::uint8_t code) const {
         int n = 0;

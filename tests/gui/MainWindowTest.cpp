@@ -45,10 +45,10 @@ TEST_F(WindowTest, StartsOnTheGainPageInEnglishWithUnitOne) {
     EXPECT_FALSE(Button(QStringLiteral("rzbMenuLink"))->isChecked());
     EXPECT_EQ(Text(QStringLiteral("lbPstNum")), QStringLiteral("F00"));
     EXPECT_EQ(Text(QStringLiteral("lbPstName")), QStringLiteral("Default Preset"));
-    EXPECT_EQ(window->gateChannel(), 0);
-    EXPECT_EQ(window->compChannel(), 4);
-    EXPECT_EQ(window->limitChannel(), 4);
-    EXPECT_EQ(window->matrixExtraHeight(), 0);
+    EXPECT_EQ(DynamicsChannel(page::kGate), 0);
+    EXPECT_EQ(DynamicsChannel(page::kComp), 4);
+    EXPECT_EQ(DynamicsChannel(page::kLimit), 4);
+    EXPECT_EQ(Matrix().extraHeight(), 0);
     // The start-up refresh sent nothing.
     EXPECT_TRUE(sent.empty());
 }
@@ -121,17 +121,17 @@ TEST_F(WindowTest, TheConnectionSearchStartsByItselfAfter300Ms) {
     clock.Advance(1);
     EXPECT_EQ(runner.Count(QStringLiteral("TfmNetwork")), 1);
     // No candidate at all: the dialog says so at once and offers its buttons.
-    EXPECT_EQ(window->fmNetwork().ScanStatus(), QStringLiteral("No Device found."));
+    EXPECT_EQ(window->dialogs().network().ScanStatus(), QStringLiteral("No Device found."));
     EXPECT_EQ(Text(QStringLiteral("rzbMenuLink")), QStringLiteral("OffLine"));
     EXPECT_FALSE(Button(QStringLiteral("rzbMenuLink"))->isEnabled());
     EXPECT_FALSE(window->IsOnline());
     clock.Advance(5000);
     EXPECT_EQ(runner.Count(QStringLiteral("TfmNetwork")), 1);
-    EXPECT_TRUE(window->fmNetwork().ButtonsEnabled());
+    EXPECT_TRUE(window->dialogs().network().ButtonsEnabled());
 
     // Demo: the dialog closes and the connection button works again.
-    QTest::mouseClick(window->fmNetwork().findChild<QAbstractButton*>(QStringLiteral("btnExit")), Qt::LeftButton);
-    EXPECT_FALSE(window->fmNetwork().isVisible());
+    QTest::mouseClick(window->dialogs().network().findChild<QAbstractButton*>(QStringLiteral("btnExit")), Qt::LeftButton);
+    EXPECT_FALSE(window->dialogs().network().isVisible());
     EXPECT_TRUE(Button(QStringLiteral("rzbMenuLink"))->isEnabled());
     EXPECT_FALSE(window->IsOnline());
 }
@@ -279,7 +279,7 @@ TEST_F(WindowTest, RoutingLinesFollowTheRoutingWords) {
     window->model().SetRouting(4, 0, false);
     window->model().SetRouting(8, 0, false);
     window->model().SetSuppressSending(false);
-    window->RedrawRouting();
+    Matrix().RedrawRouting();
     EXPECT_FALSE(purpleNearStartOfA());
 }
 
@@ -291,13 +291,15 @@ TEST_F(WindowTest, ChannelNamesFromTheModelReachTheDiagramAndTheButtonHints) {
     window->RefreshAllControls();
     EXPECT_EQ(Text(QStringLiteral("lbMatrixChNameInC")), QStringLiteral("Kick"));
     EXPECT_EQ(Button(QStringLiteral("rzbMenuInC"))->toolTip(), QStringLiteral("Kick"));
-    // The refresh sends nothing and leaves sending on, whatever the caller had set.
+    // The refresh sends nothing and leaves sending as the caller had it.
     EXPECT_TRUE(sent.empty());
+    EXPECT_FALSE(window->model().IsSendingSuppressed());
     window->model().SetSuppressSending(true);
     window->RefreshAllControls();
-    EXPECT_FALSE(window->IsSendingSuppressed());
+    EXPECT_TRUE(window->model().IsSendingSuppressed());
+    window->model().SetSuppressSending(false);
 
-    QSignalSpy nameRequests(window.get(), &TfmMain::channelNameRequested);
+    QSignalSpy nameRequests(&Matrix(), &MatrixPage::channelNameRequested);
     QWidget* name = window->Control(QStringLiteral("lbMatrixChNameInC"));
     QTest::mouseClick(Button(QStringLiteral("rzbMenuMatrix")), Qt::LeftButton);
     QTest::mouseClick(name, Qt::LeftButton);
@@ -333,7 +335,7 @@ TEST_F(WindowTest, SavedPresetFilesOpenAgainWithoutSending) {
     bad.close();
     runner.SetNextFileName(bad.fileName());
     window->Action(QStringLiteral("Open"))->trigger();
-    EXPECT_EQ(window->fmInformation().Message(), QStringLiteral("Open File Error !!"));
+    EXPECT_EQ(window->dialogs().information().Message(), QStringLiteral("Open File Error !!"));
     EXPECT_EQ(window->model().GetNameText(5), "Sub");
 
     // Cancelled choosers do nothing.
@@ -348,20 +350,20 @@ TEST_F(WindowTest, ClosingAsksFirstAndOkSendsOneDisconnectNotice) {
     window->show();
     EXPECT_FALSE(window->close());
     EXPECT_TRUE(window->isVisible());
-    EXPECT_TRUE(window->fmExit().isVisible());
-    EXPECT_EQ(window->fmExit().windowTitle(), QStringLiteral("Information"));
+    EXPECT_TRUE(window->dialogs().exit().isVisible());
+    EXPECT_EQ(window->dialogs().exit().windowTitle(), QStringLiteral("Information"));
 
     // Cancel: the confirmation goes, the window stays, and closing asks again.
-    QTest::mouseClick(window->fmExit().findChild<QAbstractButton*>(QStringLiteral("btnCancel")), Qt::LeftButton);
-    EXPECT_FALSE(window->fmExit().isVisible());
+    QTest::mouseClick(window->dialogs().exit().findChild<QAbstractButton*>(QStringLiteral("btnCancel")), Qt::LeftButton);
+    EXPECT_FALSE(window->dialogs().exit().isVisible());
     EXPECT_FALSE(window->exitConfirmed());
     EXPECT_FALSE(window->close());
-    EXPECT_TRUE(window->fmExit().isVisible());
+    EXPECT_TRUE(window->dialogs().exit().isVisible());
     EXPECT_EQ(runner.Count(QStringLiteral("TfmExit")), 2);
     EXPECT_EQ(SentCount(code::Disconnect), 0);
 
     // OK: one disconnect notice, queued on its own, and the window closes (no unit needed).
-    QTest::mouseClick(window->fmExit().findChild<QAbstractButton*>(QStringLiteral("btnOK")), Qt::LeftButton);
+    QTest::mouseClick(window->dialogs().exit().findChild<QAbstractButton*>(QStringLiteral("btnOK")), Qt::LeftButton);
     EXPECT_TRUE(window->exitConfirmed());
     EXPECT_FALSE(window->isVisible());
     ASSERT_EQ(SentCount(code::Disconnect), 1);
@@ -398,9 +400,9 @@ TEST_F(WindowTest, SwitchingToChineseRewritesEveryCaption) {
 
     // Dialogs read the table when they are shown.
     window->ExitClick();
-    EXPECT_EQ(window->fmExit().windowTitle(), QString::fromUtf8("讯息"));
-    EXPECT_EQ(window->fmExit().findChild<QAbstractButton*>(QStringLiteral("btnOK"))->text(), QString::fromUtf8("确定"));
-    window->fmExit().hide();
+    EXPECT_EQ(window->dialogs().exit().windowTitle(), QString::fromUtf8("讯息"));
+    EXPECT_EQ(window->dialogs().exit().findChild<QAbstractButton*>(QStringLiteral("btnOK"))->text(), QString::fromUtf8("确定"));
+    window->dialogs().exit().hide();
 
     // The item already checked changes nothing on screen.
     QSignalSpy applied(window.get(), &TfmMain::captionsApplied);
@@ -428,8 +430,13 @@ TEST_F(WindowTest, TheCodeTableViewerFollowsTheLanguage) {
 
 // ---- Layout ----------------------------------------------------------------------------------------
 
+// The layout rules take the window's outer size: the frame the platform draws (the offscreen
+// platform reports one too) counts, so the client area is that much smaller.
 TEST_F(WindowTest, ATallerWindowMovesTheLowerPagesDownAndStretchesTheUpperPanels) {
     window->show();
+    const QSize frame = window->frameGeometry().size() - window->size();
+    EXPECT_EQ(window->frameGeometry().size(), QSize(1125, 727));
+    auto resizeOuter = [&](int w, int h) { window->resize(QSize(w, h) - frame); };
     const QWidget* lower = window->Control(QStringLiteral("rzgParamGain"));
     const QWidget* upper = window->Control(kGainPage);
     const QWidget* preset = window->Control(QStringLiteral("rzgPresetBar"));
@@ -441,8 +448,8 @@ TEST_F(WindowTest, ATallerWindowMovesTheLowerPagesDownAndStretchesTheUpperPanels
     EXPECT_EQ(preset->y(), 727 - 101);
     EXPECT_EQ(pb->geometry(), QRect(465, 38, 97, 727 - 517));
 
-    window->resize(1125, 827);
-    EXPECT_EQ(window->matrixExtraHeight(), 100);
+    resizeOuter(1125, 827);
+    EXPECT_EQ(Matrix().extraHeight(), 100);
     EXPECT_EQ(lower->pos(), lowerAt + QPoint(0, 100));
     for (const char* other : {"rzgParamInA", "rzgParamOut8", "rzgParamMatrix"}) {
         EXPECT_EQ(window->Control(QLatin1String(other))->y(), lowerAt.y() + 100) << other;
@@ -456,7 +463,7 @@ TEST_F(WindowTest, ATallerWindowMovesTheLowerPagesDownAndStretchesTheUpperPanels
     EXPECT_EQ(scroll->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
 
     // Wider: the lower pages stay centred and the block diagram spreads.
-    window->resize(1425, 827);
+    resizeOuter(1425, 827);
     EXPECT_EQ(lower->x(), 20 + 300 / 2);
     EXPECT_EQ(window->Control(QStringLiteral("rzbMenuLink"))->x(), 1425 - 85);
     EXPECT_EQ(window->Control(QStringLiteral("rzgPresetBar"))->x(), 300 / 2 + 10);
@@ -467,9 +474,9 @@ TEST_F(WindowTest, ATallerWindowMovesTheLowerPagesDownAndStretchesTheUpperPanels
     EXPECT_EQ(upper->width(), 1425 - 13);
 
     // Narrower than the design: scroll bars, and nothing moves sideways.
-    window->resize(1125, 727);
+    resizeOuter(1125, 727);
     const QPoint designLower = lower->pos();
-    window->resize(1000, 727);
+    resizeOuter(1000, 727);
     EXPECT_EQ(scroll->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
     EXPECT_EQ(lower->pos(), designLower);
     EXPECT_EQ(window->Control(QStringLiteral("rzbMenuLink"))->x(), 1125 - 85);

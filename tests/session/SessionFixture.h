@@ -213,7 +213,10 @@ protected:
     FakeProvider provider;
     std::unique_ptr<Session> session;
 
-    void SetUp() override { session = std::make_unique<Session>(model, view, clock, provider); }
+    void SetUp() override {
+        session = std::make_unique<Session>(model, view, clock, provider);
+        model.SetSender(session->Sender());
+    }
     void TearDown() override { session.reset(); }
 
     std::shared_ptr<LinkRecord> LastLink() const { return provider.links.empty() ? nullptr : provider.links.back(); }

@@ -86,6 +86,8 @@ protected:
     CoreProvider provider{clock, unit};
     std::unique_ptr<Session> session = std::make_unique<Session>(model, view, clock, provider);
 
+    void SetUp() override { model.SetSender(session->Sender()); }
+
     bool Finished(SessionSequence s) const {
         return std::find(view.finished.begin(), view.finished.end(), s) != view.finished.end();
     }

@@ -1,0 +1,55 @@
+#include "ui/Accessibility.h"
+
+#include <QWidget>
+#include <array>
+
+#include "ui/EditorContext.h"
+
+namespace merida {
+
+namespace {
+
+struct Pattern {
+    Role role;
+    const char16_t* english;
+    const char16_t* chinese;
+};
+
+constexpr std::array kPatterns{
+    Pattern{Role::PageButton, u"%1 page", u"%1 页面"},
+    Pattern{Role::ConnectionButton, u"Connection to the unit", u"与设备的连接"},
+    Pattern{Role::CurrentPresetName, u"Current preset name", u"当前预设名称"},
+    Pattern{Role::CurrentPresetNumber, u"Current preset number", u"当前预设编号"},
+    Pattern{Role::InterfaceLabel, u"Link in use", u"当前连接方式"},
+    Pattern{Role::AddressLabel, u"Unit IP address", u"设备 IP 地址"},
+    Pattern{Role::UnitIdLabel, u"Unit ID", u"设备 ID"},
+    Pattern{Role::Block, u"%1 %2 block", u"%1 %2 模块"},
+    Pattern{Role::ChannelNameLabel, u"%1 name", u"%1 名称"},
+    Pattern{Role::Routing, u"Routing from inputs to outputs", u"输入到输出的路由"},
+    Pattern{Role::Chart, u"%1 response chart", u"%1 响应曲线"},
+    Pattern{Role::TransferPlot, u"%1 transfer curve", u"%1 传输曲线"},
+    Pattern{Role::Level, u"%1 level", u"%1 电平"},
+    Pattern{Role::Heading, u"%1", u"%1"},
+    Pattern{Role::AddressOctet, u"IP address, part %2", u"IP 地址第 %2 段"},
+    Pattern{Role::UnitIdEdit, u"Unit ID", u"设备 ID"},
+};
+
+}  // namespace
+
+QString AccessibleName(const EditorContext& context, Role role, const QString& subject, const QString& item) {
+    for (const Pattern& p : kPatterns) {
+        if (p.role != role) continue;
+        QString text = QString::fromUtf16(context.IsEnglish() ? p.english : p.chinese);
+        if (text.contains(QLatin1String("%1"))) text.replace(QLatin1String("%1"), subject);
+        if (text.contains(QLatin1String("%2"))) text.replace(QLatin1String("%2"), item);
+        return text.simplified();
+    }
+    return subject;
+}
+
+void SetAccessibleName(QWidget* widget, const EditorContext& context, Role role, const QString& subject,
+                       const QString& item) {
+    if (widget != nullptr) widget->setAccessibleName(AccessibleName(context, role, subject, item));
+}
+
+}  // namespace merida

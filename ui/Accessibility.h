@@ -1,0 +1,44 @@
+#pragma once
+// Accessible names: every control a user operates or reads says what it is for, in the
+// current language, built here from the channel and the role ("InA Gain", "Out3 PEQ band 2
+// frequency"), so that screen readers and UI automation reach every control. Pages set
+// them when they build a control and again in Retranslate.
+
+#include <QString>
+#include <string_view>
+
+class QWidget;
+
+namespace merida {
+
+class EditorContext;
+
+// What a control is for. Each role has an English and a Chinese pattern; %1 is the
+// channel ("InA", "Out3") or the page caption, %2 a band or item number.
+enum class Role {
+    PageButton,       // "%1 page"
+    ConnectionButton, // "Connection to the unit"
+    CurrentPresetName,   // "Current preset name"
+    CurrentPresetNumber, // "Current preset number"
+    InterfaceLabel,   // "Link in use"
+    AddressLabel,     // "Unit IP address"
+    UnitIdLabel,      // "Unit ID"
+    Block,            // "%1 %2 block" (%2 the block's caption)
+    ChannelNameLabel, // "%1 name"
+    Routing,          // "Routing from inputs to outputs"
+    Chart,            // "%1 response chart"
+    TransferPlot,     // "%1 transfer curve"
+    Level,            // "%1 level"
+    Heading,          // "%1" (a page's or column's heading)
+    AddressOctet,     // "IP address, part %2"
+    UnitIdEdit,       // "Unit ID"
+};
+
+// The name of a control of channel/caption `subject` in the current language.
+QString AccessibleName(const EditorContext& context, Role role, const QString& subject = {},
+                       const QString& item = {});
+// Sets it on the widget.
+void SetAccessibleName(QWidget* widget, const EditorContext& context, Role role, const QString& subject = {},
+                       const QString& item = {});
+
+}  // namespace merida

@@ -1,0 +1,103 @@
+#pragma once
+// EditorContext: what every page and dialog of the window is given — the unit model, the
+// device session (absent in a window built without links), the language texts, the dialog
+// runner and the typed dialogs, and the way to the page switch. The window owns it.
+//
+// The model's commands leave through Send, the model's only sender, set once here:
+// with a session they go to Session::SendCommand (dropped there while no link is open);
+// without one they are dropped. An observer (tests) sees each frame exactly once, at the
+// point where it is handed towards the link.
+
+#include <QObject>
+#include <QString>
+#include <array>
+#include <functional>
+#include <memory>
+#include <string_view>
+
+#include "model/LUnitControl.h"
+#include "ui/Language.h"
+
+namespace merida {
+
+class DialogRunner;
+class EditorDialogs;
+class Session;
+
+// The unit's network address for the network link, as the settings dialog and --address
+// set it; read by the connection search at every attempt.
+struct NetworkSettings {
+    std::array<int, 4> octets{192, 168, 1, 101};
+    quint16 port = 0;         // 0: the link's default port
+    bool automatic = false;   // automatic mode: no address, the network is no candidate
+};
+
+class EditorContext final : public QObject {
+    Q_OBJECT
+public:
+    using CommandObserver = std::function<void(const LCmd&, bool keep)>;
+
+    explicit EditorContext(DialogRunner& runner);
+    ~EditorContext() override;
+    EditorContext(const EditorContext&) = delete;
+    EditorContext& operator=(const EditorContext&) = delete;
+
+    LUnitControl& model() { return model_; }
+    const LUnitControl& model() const { return model_; }
+
+    // The session, once the window has made one; nullptr otherwise.
+    Session* session() const { return session_; }
+    void AttachSession(Session* session);
+
+    Texts& texts() { return texts_; }
+    const Texts& texts() const { return texts_; }
+    // The text of a language key in the current language (English when the table lacks it).
+    QString Text(std::string_view key) const;
+    QString Text(const QString& key) const { return texts_.LookupText(key); }
+    bool IsEnglish() const { return texts_.CurrentLanguage() == kLanguageEnglish; }
+
+    DialogRunner& runner() { return runner_; }
+    EditorDialogs& dialogs() { return *dialogs_; }
+    void SetDialogs(EditorDialogs* dialogs) { dialogs_ = dialogs; }
+
+    // The page switch, as a click on page button p; `channel` is the channel the user came
+    // for (the block diagram's GEQ block), or -1. Set by the window.
+    void ShowPage(int p, int channel = -1) const {
+        if (showPage_) showPage_(p, channel);
+    }
+    void SetPageSwitch(std::function<void(int, int)> showPage) { showPage_ = std::move(showPage); }
+
+    // ---- Commands --------------------------------------------------------------------------
+    void Send(const LCmd& cmd, bool keep);
+    void SetCommandObserver(CommandObserver observer);
+
+    // ---- Facts the session keeps (the model's or the defaults without a session) -----------
+    int UnitId() const;
+    // 1-254; other values are ignored.
+    void SetUnitId(int id);
+    bool IsOnline() const;
+    bool HasAnswered() const;
+    int CurrentPreset() const;
+
+    const NetworkSettings& network() const { return network_; }
+    void SetAddress(const std::array<int, 4>& octets);
+    void SetNetworkPort(quint16 port) { network_.port = port; }
+    void SetAutomaticAddress(bool automatic) { network_.automatic = automatic; }
+
+signals:
+    // The unit ID or the unit's address was set (the preset bar shows both).
+    void unitIdChanged();
+    void addressChanged();
+
+private:
+    DialogRunner& runner_;
+    LUnitControl model_;
+    Texts texts_;
+    Session* session_ = nullptr;
+    EditorDialogs* dialogs_ = nullptr;
+    CommandObserver observer_;
+    std::function<void(int, int)> showPage_;
+    NetworkSettings network_;
+};
+
+}  // namespace merida

@@ -1,0 +1,31 @@
+#pragma once
+// The page of one channel (InA-InD, Out1-Out8): its response chart above, its parameters
+// below. Built twelve times; a linked channel's page button shows its group head's page
+// under the linked channel's own heading.
+
+#include "ui/pages/Page.h"
+
+class QFrame;
+class QLabel;
+
+namespace merida {
+
+class ChannelPage final : public Page {
+    Q_OBJECT
+public:
+    ChannelPage(EditorContext& context, int channel, QWidget* area);
+
+    int channel() const { return number(); }
+    QFrame* chartArea() const { return chartArea_; }
+
+    void Retranslate() override;
+    void Layout(const FormGeometry& g) override;
+    void Shown(int p, int channel) override;
+
+private:
+    QLabel* title_;      // lbFftChannel<ch>
+    QFrame* chartArea_;  // pnChart<ch>
+    QLabel* name_;       // lbGainName<ch>
+};
+
+}  // namespace merida

@@ -1,0 +1,49 @@
+#include "ui/pages/GainPage.h"
+
+#include <QFrame>
+#include <QLabel>
+
+#include "ui/Accessibility.h"
+#include "ui/EditorContext.h"
+
+namespace merida {
+
+namespace {
+constexpr int kChartTop = 26;
+}
+
+GainPage::GainPage(EditorContext& context, QWidget* area) : Page(context, page::kGain, area) {
+    const QFont heading = HeadingFont(1);
+    auto headingLabel = [&](const char* name, QWidget* parent, const QRect& at) {
+        QLabel* label = MakeLabel(QLatin1String(name), QString(), parent);
+        label->setFont(heading);
+        label->setGeometry(at);
+        return label;
+    };
+    chartHeadingIn_ = headingLabel("lbFftGainIn", upper(), QRect(14, 4, 200, 20));
+    chartHeadingOut_ = headingLabel("lbFftGainOut", upper(), QRect(552, 4, 200, 20));
+    chartIn_ = MakeChartArea(QStringLiteral("pnChartGainIn"), upper());
+    chartIn_->setGeometry(10, kChartTop, 530, 255);
+    chartOut_ = MakeChartArea(QStringLiteral("pnChartGainOut"), upper());
+    chartOut_->setGeometry(550, kChartTop, 530, 255);
+    inputHeading_ = headingLabel("lbGainInput", lower(), QRect(12, 6, 200, 20));
+    outputHeading_ = headingLabel("lbGainOutput", lower(), QRect(372, 6, 200, 20));
+}
+
+void GainPage::Retranslate() {
+    const QString in = context_.Text(std::string_view("SID_IN"));
+    const QString out = context_.Text(std::string_view("SID_OUT"));
+    for (QLabel* label : {chartHeadingIn_, inputHeading_}) label->setText(in);
+    for (QLabel* label : {chartHeadingOut_, outputHeading_}) label->setText(out);
+    SetAccessibleName(chartIn_, context_, Role::Chart, in);
+    SetAccessibleName(chartOut_, context_, Role::Chart, out);
+}
+
+void GainPage::Layout(const FormGeometry& g) {
+    Page::Layout(g);
+    chartIn_->setGeometry(10, kChartTop, g.dw / 2 + 530, g.chartHeight);
+    chartOut_->setGeometry(g.dw / 2 + 550, kChartTop, g.dw / 2 + 530, g.chartHeight);
+    chartHeadingOut_->move(g.dw / 2 + 552, chartHeadingOut_->y());
+}
+
+}  // namespace merida

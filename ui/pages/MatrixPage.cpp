@@ -1,0 +1,188 @@
+#include "ui/pages/MatrixPage.h"
+
+#include <QPainter>
+
+#include "controls/TClickLabel.h"
+#include "controls/TPaintBox.h"
+#include "controls/Tag.h"
+#include "model/LUnitControl.h"
+#include "ui/Accessibility.h"
+#include "ui/EditorContext.h"
+#include "ui/EditorDialogs.h"
+#include "ui/UnitText.h"
+#include "ui/Theme.h"
+
+namespace merida {
+
+namespace {
+
+// The blocks of an input row and of an output row, left to right: the name part of their
+// labels (lbMatrix<part><channel>), their caption and the page a click shows (-1: the
+// channel's own page).
+struct Block {
+    const char* part;
+    const char* caption;
+    int target;
+};
+constexpr std::array<Block, 6> kInputBlocks{{
+    {"Gain", "GAIN", -1},
+    {"Gate", "GATE", page::kGate},
+    {"Geq", "GEQ", page::kGeq},
+    {"Peq", "PEQ", -1},
+    {"HpLp", "HP/LP", -1},
+    {"Delay", "DELAY", page::kDelay},
+}};
+constexpr std::array<Block, 7> kOutputBlocks{{
+    {"Xover", "XOVER", -1},
+    {"Peq", "PEQ", -1},
+    {"Gain", "GAIN", -1},
+    {"Comp", "COMP", page::kComp},
+    {"Phase", "LIMIT", page::kLimit},  // the LIMIT labels have always carried this name
+    {"Delay", "DELAY", page::kDelay},
+    {"Mute", "MUTE", -1},
+}};
+
+// Routing lines: y of each input's start and each output's end inside pbMatrix at the
+// design height, and the colour of each input.
+constexpr std::array<int, 4> kInputRowY{16, 76, 138, 199};
+constexpr std::array<int, 8> kOutputRowY{0, 31, 61, 91, 121, 156, 182, 209};
+const std::array<QColor, 4> kRoutingColours{QColor(128, 0, 128), QColor(128, 128, 0), QColor(0, 128, 128),
+                                            QColor(128, 0, 0)};
+
+constexpr int kBlockHeight = 22;
+constexpr int kInputBlockPitch = 65;
+constexpr int kInputBlockWidth = 58;
+constexpr int kOutputBlockPitch = 63;
+constexpr int kOutputBlockWidth = 56;
+
+constexpr int kTargetName = -2;  // the Tag-independent marker of a name label
+
+}  // namespace
+
+MatrixPage::MatrixPage(EditorContext& context, QWidget* area) : Page(context, page::kMatrix, area) {
+    QFont blockFont = HeadingFont(-1);
+    auto block = [&](const QString& name, const Block& b, int ch, QWidget* parent) {
+        auto* label = new TClickLabel(QLatin1String(b.caption), parent);
+        label->setObjectName(name);
+        label->setAlignment(Qt::AlignCenter);
+        label->setFont(blockFont);
+        label->SetFramed(theme::kBlock, theme::kBlockBorder, theme::kSelectedCaption);
+        SetTag(label, ch);
+        label->setProperty("target", b.target >= 0 ? b.target : ch);
+        connect(label, &TClickLabel::clicked, this, [this, label] { BlockClicked(label); });
+        return label;
+    };
+    auto nameLabel = [&](const QString& name, int ch, QWidget* parent) {
+        auto* label = new TClickLabel(QString(), parent);
+        label->setObjectName(name);
+        label->setAlignment(Qt::AlignCenter);
+        theme::SetTextColour(label, theme::kSelectedCaption);
+        SetTag(label, ch);
+        label->setProperty("target", kTargetName);
+        connect(label, &TClickLabel::clicked, this, [this, label] { BlockClicked(label); });
+        return label;
+    };
+
+    for (int ch = 0; ch < kInputCount; ++ch) {
+        const QString suffix = ChannelSuffix(ch);
+        const auto c = static_cast<std::size_t>(ch);
+        names_[c] = nameLabel(QStringLiteral("lbMatrixChName") + suffix, ch, upper());
+        for (std::size_t k = 0; k < kInputBlocks.size(); ++k) {
+            blocks_[c][k] = block(QStringLiteral("lbMatrix") + QLatin1String(kInputBlocks[k].part) + suffix, kInputBlocks[k], ch, upper());
+        }
+    }
+    routing_ = new TPaintBox(upper());
+    routing_->setObjectName(QStringLiteral("pbMatrix"));
+    routing_->SetPaint([this](QPainter& painter, const QRect& box) { DrawRouting(painter, box); });
+    for (int ch = kInputCount; ch < kChannelCount; ++ch) {
+        const QString suffix = ChannelSuffix(ch);
+        const auto c = static_cast<std::size_t>(ch);
+        auto* row = new QWidget(upper());
+        row->setObjectName(QStringLiteral("pnMatrixRow") + suffix);
+        outputRows_[static_cast<std::size_t>(SideIndex(ch))] = row;
+        for (std::size_t k = 0; k < kOutputBlocks.size(); ++k) {
+            blocks_[c][k] = block(QStringLiteral("lbMatrix") + QLatin1String(kOutputBlocks[k].part) + suffix, kOutputBlocks[k], ch, row);
+        }
+        names_[c] = nameLabel(QStringLiteral("lbMatrixChName") + suffix, ch, row);
+    }
+}
+
+void MatrixPage::Refresh() {
+    for (int ch = 0; ch < kChannelCount; ++ch) {
+        names_[static_cast<std::size_t>(ch)]->setText(UnitTextToQString(context_.model().GetNameText(ch)));
+    }
+    RedrawRouting();
+}
+
+void MatrixPage::Retranslate() {
+    for (int ch = 0; ch < kChannelCount; ++ch) {
+        const auto c = static_cast<std::size_t>(ch);
+        const QString suffix = ChannelSuffix(ch);
+        SetAccessibleName(names_[c], context_, Role::ChannelNameLabel, suffix);
+        for (TClickLabel* label : blocks_[c]) {
+            if (label != nullptr) SetAccessibleName(label, context_, Role::Block, suffix, label->text());
+        }
+    }
+    SetAccessibleName(routing_, context_, Role::Routing);
+}
+
+void MatrixPage::RedrawRouting() { routing_->update(); }
+
+void MatrixPage::BlockClicked(TClickLabel* label) {
+    const int ch = Tag(label);
+    if (!IsChannel(ch)) return;
+    const int target = label->property("target").toInt();
+    if (target == kTargetName) {
+        emit channelNameRequested(ch);
+        context_.dialogs().Exec(DialogId::ChannelNameEdit);
+        return;
+    }
+    context_.ShowPage(target, ch);
+}
+
+void MatrixPage::Layout(const FormGeometry& g) {
+    Page::Layout(g);
+    extraHeight_ = g.dh;
+    const int dw = g.dw;
+    const int dh = g.dh;
+    // The routing drawing sits between the input rows and the output rows.
+    const int pbTop = dh / 9 + 38;
+    routing_->setGeometry(dw / 3 + 465, pbTop, dw / 3 + 97, g.H - 517);
+    const int widthIn = kInputBlockWidth + dw / 24;
+    const int pitchIn = kInputBlockPitch + dw / 27;
+    for (int i = 0; i < kInputCount; ++i) {
+        const auto c = static_cast<std::size_t>(i);
+        const int top = pbTop + kInputRowY[c] + i * (dh / 4) - kBlockHeight / 2;
+        names_[c]->setGeometry(8, top, widthIn, kBlockHeight);
+        for (std::size_t k = 0; k < kInputBlocks.size(); ++k) {
+            blocks_[c][k]->setGeometry(8 + static_cast<int>(k + 1) * pitchIn, top, widthIn, kBlockHeight);
+        }
+    }
+    const int widthOut = kOutputBlockWidth + dw / 24;
+    const int pitchOut = kOutputBlockPitch + dw / 27;
+    for (int j = 0; j < kOutputCount; ++j) {
+        const auto c = static_cast<std::size_t>(kInputCount + j);
+        const int top = pbTop + kOutputRowY[static_cast<std::size_t>(j)] + (dh / 9) * (j + 1) - kBlockHeight / 2;
+        outputRows_[static_cast<std::size_t>(j)]->setGeometry(2 * dw / 3 + 561, top, dw / 3 + 510, kBlockHeight);
+        for (std::size_t k = 0; k < kOutputBlocks.size(); ++k) {
+            blocks_[c][k]->setGeometry(static_cast<int>(k) * pitchOut, 0, widthOut, kBlockHeight);
+        }
+        names_[c]->setGeometry(static_cast<int>(kOutputBlocks.size()) * pitchOut, 0, widthOut, kBlockHeight);
+    }
+}
+
+void MatrixPage::DrawRouting(QPainter& painter, const QRect& box) const {
+    painter.setRenderHint(QPainter::Antialiasing);
+    const LUnitControl& model = context_.model();
+    for (int i = 0; i < kInputCount; ++i) {
+        painter.setPen(QPen(kRoutingColours[static_cast<std::size_t>(i)], 2));
+        const int y0 = kInputRowY[static_cast<std::size_t>(i)] + i * (extraHeight_ / 4);
+        for (int j = 0; j < kOutputCount; ++j) {
+            if ((model.GetRouting(kInputCount + j) & (1u << i)) == 0) continue;
+            const int y1 = (extraHeight_ / 9) * (j + 1) + kOutputRowY[static_cast<std::size_t>(j)];
+            painter.drawLine(0, y0, box.width(), y1);
+        }
+    }
+}
+
+}  // namespace merida

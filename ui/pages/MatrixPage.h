@@ -1,0 +1,49 @@
+#pragma once
+// The Matrix page: the block diagram (every channel's processing blocks, the routing lines
+// from the inputs to the outputs, the channel names) above. A click on a block shows its
+// page; a click on a channel name asks for a new name.
+
+#include <array>
+
+#include "ui/pages/Page.h"
+
+class QPainter;
+class QRect;
+
+namespace merida {
+
+class TClickLabel;
+class TPaintBox;
+
+class MatrixPage final : public Page {
+    Q_OBJECT
+public:
+    MatrixPage(EditorContext& context, QWidget* area);
+
+    void Refresh() override;
+    void Retranslate() override;
+    void Layout(const FormGeometry& g) override;
+
+    // Redraws the routing lines (after a routing or mixing change).
+    void RedrawRouting();
+    // A click on a block or name label of the diagram.
+    void BlockClicked(TClickLabel* label);
+    // How far the window is taller than its design height (the routing lines spread).
+    int extraHeight() const { return extraHeight_; }
+
+signals:
+    // A channel name was clicked: edit the name of channel ch.
+    void channelNameRequested(int ch);
+
+private:
+    void DrawRouting(QPainter& painter, const QRect& box) const;
+
+    TPaintBox* routing_ = nullptr;  // pbMatrix
+    // Per channel: the name label, then the blocks left to right (inputs 6, outputs 7).
+    std::array<TClickLabel*, 12> names_{};
+    std::array<std::array<TClickLabel*, 7>, 12> blocks_{};
+    std::array<QWidget*, 8> outputRows_{};  // pnMatrixRow<Out n>
+    int extraHeight_ = 0;
+};
+
+}  // namespace merida

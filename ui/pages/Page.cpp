@@ -1,0 +1,94 @@
+#include "ui/pages/Page.h"
+
+#include <QFrame>
+#include <QLabel>
+#include <QVBoxLayout>
+#include <array>
+
+#include "model/LUnitControl.h"
+#include "controls/Tag.h"
+#include "ui/EditorContext.h"
+#include "ui/Theme.h"
+
+namespace merida {
+
+namespace {
+
+constexpr int kLowerPageWidth = 1072;
+constexpr int kLowerPageHeight = 284;
+
+// Name part of the non-channel pages 12-18.
+constexpr std::array<const char*, 7> kSpecialPages{"Comp", "Delay", "Gain", "Matrix", "Gate", "Limit", "Geq"};
+
+QFrame* MakePanel(const QString& name, QWidget* parent) {
+    auto* panel = new QFrame(parent);
+    panel->setObjectName(name);
+    panel->setFrameShape(QFrame::StyledPanel);
+    panel->setAutoFillBackground(true);
+    QPalette p = panel->palette();
+    p.setColor(QPalette::Window, theme::kPanel);
+    panel->setPalette(p);
+    return panel;
+}
+
+}  // namespace
+
+QString ChannelSuffix(int ch) {
+    const std::string_view label = ChannelLabel(ch);
+    return QString::fromLatin1(label.data(), static_cast<qsizetype>(label.size()));
+}
+
+QString PageKey(int p) {
+    if (p >= 0 && p < kChannelCount) return ChannelSuffix(p);
+    if (p >= page::kComp && p < page::kCount) return QLatin1String(kSpecialPages[static_cast<std::size_t>(p - page::kComp)]);
+    return {};
+}
+
+Page::Page(EditorContext& context, int number, QWidget* area)
+    : QObject(area),
+      context_(context),
+      number_(number),
+      upper_(MakePanel(QStringLiteral("rzgFft") + PageKey(number), area)),
+      lower_(MakePanel(QStringLiteral("rzgParam") + PageKey(number), area)) {
+    SetTag(upper_, number);
+    SetTag(lower_, number);
+    upper_->hide();
+    lower_->hide();
+}
+
+Page::~Page() = default;
+
+void Page::Layout(const FormGeometry& g) {
+    upper_->setGeometry(0, 4, g.W - 13, g.H - 443);
+    lower_->setGeometry(20 + g.dw / 2, g.H - 435, kLowerPageWidth, kLowerPageHeight);
+}
+
+QLabel* Page::MakeLabel(const QString& name, const QString& text, QWidget* parent) const {
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(name);
+    return label;
+}
+
+QFrame* Page::MakeChartArea(const QString& name, QWidget* parent) const {
+    auto* area = new QFrame(parent);
+    area->setObjectName(name);
+    area->setFrameShape(QFrame::Box);
+    area->setAutoFillBackground(true);
+    QPalette p = area->palette();
+    p.setColor(QPalette::Window, Qt::black);
+    p.setColor(QPalette::WindowText, theme::kPanelBorder);
+    area->setPalette(p);
+    auto* layout = new QVBoxLayout(area);
+    layout->setContentsMargins(1, 1, 1, 1);
+    layout->setSpacing(0);
+    return area;
+}
+
+QFont Page::HeadingFont(int delta) const {
+    QFont font = upper_->font();
+    font.setBold(true);
+    font.setPointSize(font.pointSize() + delta);
+    return font;
+}
+
+}  // namespace merida

@@ -1,0 +1,87 @@
+#pragma once
+// A page of the main window: its upper panel (charts) and its lower panel (parameters),
+// shown together by the page bar. Each kind of page is a class built from the editor
+// context and the main area it lives in; it holds typed pointers to its own widgets
+// (objectName and Tag set as the unit's editor names them) and knows how to
+//  - Refresh: write its controls from the model (the caller holds a SuppressSending guard),
+//  - Retranslate: set its captions and accessible names in the current language,
+//  - Layout: place its widgets for the window's outer size,
+//  - Shown: react to being shown for page number p (a linked channel's page shows its
+//    group head's panels under its own heading).
+
+#include <QObject>
+#include <QString>
+
+class QFont;
+class QFrame;
+class QLabel;
+class QWidget;
+
+namespace merida {
+
+class EditorContext;
+struct MeterFrame;
+
+// Page numbers (the Tag of each page button).
+namespace page {
+inline constexpr int kFirstOutput = 4;  // 0-3 inputs A-D, 4-11 outputs 1-8
+inline constexpr int kComp = 12;
+inline constexpr int kDelay = 13;
+inline constexpr int kGain = 14;
+inline constexpr int kMatrix = 15;
+inline constexpr int kGate = 16;
+inline constexpr int kLimit = 17;
+inline constexpr int kGeq = 18;
+inline constexpr int kCount = 19;
+}  // namespace page
+
+// "InA" ... "InD" for channels 0-3, "Out1" ... "Out8" for 4-11; empty otherwise.
+QString ChannelSuffix(int ch);
+// Name part of page p's panels and button: the channel suffix, or "Comp", "Delay", "Gain",
+// "Matrix", "Gate", "Limit", "Geq".
+QString PageKey(int p);
+
+// The window's size as the layout rules use it: the outer size, at least the design size,
+// and how much it exceeds the design size.
+struct FormGeometry {
+    int W = 0;
+    int H = 0;
+    int dw = 0;
+    int dh = 0;
+    int chartHeight = 0;  // height of the channel and GEQ charts
+};
+
+class Page : public QObject {
+    Q_OBJECT
+public:
+    Page(EditorContext& context, int number, QWidget* area);
+    ~Page() override;
+
+    int number() const { return number_; }
+    QFrame* upper() const { return upper_; }
+    QFrame* lower() const { return lower_; }
+
+    virtual void Refresh() {}
+    virtual void Retranslate() {}
+    // Places the panels; pages with content of their own place it after calling this.
+    virtual void Layout(const FormGeometry& g);
+    // `channel` is the channel the user came for (the block diagram's GEQ block), or -1.
+    virtual void Shown(int /*p*/, int /*channel*/) {}
+    virtual void ShowMeters(const MeterFrame& /*meters*/) {}
+
+protected:
+    QLabel* MakeLabel(const QString& name, const QString& text, QWidget* parent) const;
+    // The black box a response chart or transfer plot fills.
+    QFrame* MakeChartArea(const QString& name, QWidget* parent) const;
+    // The window's font, bold, `delta` points larger.
+    QFont HeadingFont(int delta) const;
+
+    EditorContext& context_;
+
+private:
+    int number_;
+    QFrame* upper_;
+    QFrame* lower_;
+};
+
+}  // namespace merida
