@@ -32,14 +32,16 @@ constexpr std::array kPatterns{
     Pattern{Role::Heading, u"%1", u"%1"},
     Pattern{Role::AddressOctet, u"IP address, part %2", u"IP 地址第 %2 段"},
     Pattern{Role::UnitIdEdit, u"Unit ID", u"设备 ID"},
+    Pattern{Role::SerialPort, u"Serial port", u"串口"},
 };
 
 }  // namespace
 
-QString AccessibleName(const EditorContext& context, Role role, const QString& subject, const QString& item) {
+QString AccessibleName(const Texts& texts, Role role, const QString& subject, const QString& item) {
+    const bool english = texts.CurrentLanguage() == kLanguageEnglish;
     for (const Pattern& p : kPatterns) {
         if (p.role != role) continue;
-        QString text = QString::fromUtf16(context.IsEnglish() ? p.english : p.chinese);
+        QString text = QString::fromUtf16(english ? p.english : p.chinese);
         if (text.contains(QLatin1String("%1"))) text.replace(QLatin1String("%1"), subject);
         if (text.contains(QLatin1String("%2"))) text.replace(QLatin1String("%2"), item);
         return text.simplified();
@@ -47,9 +49,13 @@ QString AccessibleName(const EditorContext& context, Role role, const QString& s
     return subject;
 }
 
+void SetAccessibleName(QWidget* widget, const Texts& texts, Role role, const QString& subject, const QString& item) {
+    if (widget != nullptr) widget->setAccessibleName(AccessibleName(texts, role, subject, item));
+}
+
 void SetAccessibleName(QWidget* widget, const EditorContext& context, Role role, const QString& subject,
                        const QString& item) {
-    if (widget != nullptr) widget->setAccessibleName(AccessibleName(context, role, subject, item));
+    SetAccessibleName(widget, context.texts(), role, subject, item);
 }
 
 }  // namespace merida

@@ -12,6 +12,7 @@ class QWidget;
 namespace merida {
 
 class EditorContext;
+class Texts;
 
 // What a control is for. Each role has an English and a Chinese pattern; %1 is the
 // channel ("InA", "Out3") or the page caption, %2 a band or item number.
@@ -32,12 +33,14 @@ enum class Role {
     Heading,          // "%1" (a page's or column's heading)
     AddressOctet,     // "IP address, part %2"
     UnitIdEdit,       // "Unit ID"
+    SerialPort,       // "Serial port"
 };
 
 // The name of a control of channel/caption `subject` in the current language.
-QString AccessibleName(const EditorContext& context, Role role, const QString& subject = {},
-                       const QString& item = {});
+QString AccessibleName(const Texts& texts, Role role, const QString& subject = {}, const QString& item = {});
 // Sets it on the widget.
+void SetAccessibleName(QWidget* widget, const Texts& texts, Role role, const QString& subject = {},
+                       const QString& item = {});
 void SetAccessibleName(QWidget* widget, const EditorContext& context, Role role, const QString& subject = {},
                        const QString& item = {});
 

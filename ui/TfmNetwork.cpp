@@ -8,6 +8,8 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "ui/Accessibility.h"
+
 namespace merida {
 
 TfmNetwork::TfmNetwork(const Texts& texts, QWidget* parent)
@@ -93,6 +95,7 @@ void TfmNetwork::FormShow() {
     btnOK_->setText(T("SID_START_SCAN"));
     btnId_->setText(T("SID_SET"));
     btnExit_->setText(T("SID_DEMO"));
+    SetAccessibleName(cbCOM_, texts_, Role::SerialPort);
     if (!statusKey_.isEmpty()) lblScan_->setText(texts_.LookupText(statusKey_) + statusSuffix_);
 }
 

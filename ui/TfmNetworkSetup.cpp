@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 #include <optional>
 
+#include "ui/Accessibility.h"
 #include "ui/EditorContext.h"
 #include "ui/EditorDialogs.h"
 
@@ -141,6 +142,10 @@ void TfmNetworkSetup::FormShow() {
     lbMessage_->setText(T("SID_NUMBER"));
     bnSet_->setText(T("SID_SET"));
     bnExit_->setText(T("SID_EXIT"));
+    for (std::size_t i = 0; i < edIp_.size(); ++i) {
+        SetAccessibleName(edIp_[i], texts_, Role::AddressOctet, {}, QString::number(i + 1));
+    }
+    SetAccessibleName(edId_, texts_, Role::UnitIdEdit);
 }
 
 bool TfmNetworkSetup::eventFilter(QObject* watched, QEvent* event) {

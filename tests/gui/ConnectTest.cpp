@@ -2,6 +2,7 @@
 
 #include <QProcess>
 #include <QTcpServer>
+#include <QLineEdit>
 #include <QTest>
 #include <functional>
 #include <optional>
@@ -126,9 +127,12 @@ TEST_F(ConnectTest, FindsTheUnitReadsItAndGoesOnline) {
     EXPECT_EQ(Text(QStringLiteral("lbMatrixChNameInA")), QStringLiteral("InA"));
     EXPECT_EQ(Text(QStringLiteral("lbPstNum")), QStringLiteral("F00"));
 
-    // The traffic log shows the link's frames while it is open.
+    // The traffic log shows the link's frames while it is open; the record of sent commands
+    // sees the model's edits at the session, as without one.
     window->Action(QStringLiteral("HidData"))->trigger();
+    sent.clear();
     window->model().SetGain(1, 300);
+    EXPECT_EQ(SentCount(code::Gain), 1);
     ASSERT_TRUE(WaitFor([&] {
         return !window->dialogs().hidData().Lines().filter(QStringLiteral("NET W 10 02 00 01 04 34 01 2C 01")).isEmpty();
     }));
@@ -172,6 +176,34 @@ TEST_F(ConnectTest, LeavingWhileOnlineTellsTheUnitFirst) {
     ASSERT_TRUE(WaitFor([&] { return !window->isVisible(); }));
     EXPECT_EQ(window->dialogs().hidData().Lines().filter(QStringLiteral("NET W 10 02 00 01 01 11 10 03 10")).size(), 1);
     EXPECT_FALSE(window->session()->ActiveLinkKind());
+}
+
+// A locked unit asks for its code before anything is read: a wrong code is refused and the
+// prompt stays; the right one unlocks the unit, which is then read.
+TEST_F(ConnectTest, ALockedUnitAsksForItsCodeFirst) {
+    Simulator sim({QStringLiteral("--locked"), QStringLiteral("1234")});
+    ASSERT_NE(sim.port(), 0);
+    Start(sim.port());
+    ASSERT_TRUE(WaitFor([&] { return runner.Count(QStringLiteral("TfmLockPassWord")) == 1; }));
+    auto* prompt = window->dialogs().Get(DialogId::Unlock);
+    ASSERT_TRUE(prompt->isVisible());
+    EXPECT_FALSE(window->session()->IsLevelPolling());
+    auto* edit = prompt->findChild<QLineEdit*>(QStringLiteral("edName"));
+    auto* ok = prompt->findChild<QAbstractButton*>(QStringLiteral("btnOK"));
+
+    edit->setText(QStringLiteral("9999"));
+    QTest::mouseClick(ok, Qt::LeftButton);
+    ASSERT_TRUE(WaitFor([&] { return runner.Count(QStringLiteral("TfmInformation")) == 1; }));
+    EXPECT_EQ(window->dialogs().information().Message(), QStringLiteral("Password Error!!"));
+    EXPECT_TRUE(prompt->isVisible());
+    EXPECT_EQ(edit->text(), QStringLiteral("****"));
+
+    edit->setText(QStringLiteral("1234"));
+    QTest::keyClick(edit, Qt::Key_Return);
+    ASSERT_TRUE(WaitFor([&] { return window->session()->IsLevelPolling(); }));
+    EXPECT_FALSE(prompt->isVisible());
+    EXPECT_TRUE(window->IsOnline());
+    EXPECT_EQ(Text(QStringLiteral("lbMatrixChNameInA")), QStringLiteral("InA"));
 }
 
 TEST_F(ConnectTest, AUnitOfTheWrongModelOrVersionIsRefused) {

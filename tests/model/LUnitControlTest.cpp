@@ -336,6 +336,44 @@ TEST(LinkGroups, ResolvedFromTheLinkWords) {
     }
 }
 
+// The page a channel's button shows: its own unless its word is empty, else the lowest
+// channel of its side whose word claims it.
+TEST(LinkGroups, PageHeadFollowsTheClaimingWord) {
+    const std::vector<LinkCase> cases{
+        {"default: each its own", {}, {{0, 0}, {2, 2}, {4, 4}, {11, 11}}},
+        {"outputs 1 and 2 linked", {{4, 0x3}, {5, 0x0}}, {{4, 4}, {5, 4}}},
+        {"a follower with a word of its own shows itself", {{0, 0x3}, {1, 0x3}}, {{1, 1}}},
+        {"the lowest claimant, not the edit group's head", {{0, 0x1}, {1, 0xB}, {3, 0x0}}, {{3, 1}}},
+        {"nobody claims an empty word", {{6, 0x0}}, {{6, 6}}},
+        {"foreign side's bits do not claim", {{0, 0x10}, {4, 0x0}}, {{4, 4}}},
+        {"no channel", {}, {{-1, -1}, {12, 12}}},
+    };
+    for (const auto& c : cases) {
+        LUnitControl unit;
+        for (auto [ch, word] : c.words) WriteWord(unit.image(), layout::Link(ch), static_cast<unsigned>(word));
+        for (auto [ch, head] : c.groups) EXPECT_EQ(unit.PageHead(ch), head) << c.what << ", channel " << ch;
+    }
+}
+
+TEST(LUnitControl, SuppressionGuardsNestAndRestore) {
+    LUnitControl unit;
+    {
+        SuppressSending outer(unit);
+        EXPECT_TRUE(unit.IsSendingSuppressed());
+        {
+            SuppressSending inner(unit);
+            EXPECT_TRUE(unit.IsSendingSuppressed());
+        }
+        EXPECT_TRUE(unit.IsSendingSuppressed());  // the inner guard left it as it found it
+    }
+    EXPECT_FALSE(unit.IsSendingSuppressed());
+}
+
+TEST(Presets, Labels) {
+    const std::vector<std::pair<int, std::string>> cases{{0, "F00"}, {-3, "F00"}, {1, "U01"}, {5, "U05"}, {20, "U20"}};
+    for (const auto& [n, label] : cases) EXPECT_EQ(PresetLabel(n), label) << n;
+}
+
 TEST(LinkGroups, InconsistentWordsEditOnlyTheChannel) {
     // Input C's own word lacks its bit and only D claims it: the edit stays on C.
     LUnitControl unit;

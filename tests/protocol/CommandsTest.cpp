@@ -86,6 +86,13 @@ TEST(Catalogue, LayoutsMatchTheClassesAndCodesAreUnique) {
     for (const auto& c : Commands()) EXPECT_TRUE(codes.insert(c.code).second) << int(c.code);
 }
 
+TEST(Catalogue, ParameterCommandsAreTheLiveSettings) {
+    const std::set<std::uint8_t> parameters{0x15, 0x2A, 0x30, 0x31, 0x32, 0x33, 0x34, 0x35, 0x36, 0x38,
+                                            0x39, 0x3A, 0x3B, 0x3C, 0x3D, 0x3E, 0x3F, 0x41, 0x48, 0x49};
+    for (const auto& c : Commands()) EXPECT_EQ(IsParameterCode(c.code), parameters.contains(c.code)) << c.className;
+    EXPECT_FALSE(IsParameterCode(0xEE));  // unknown
+}
+
 TEST(Catalogue, KeepFlags) {
     // Coalescable: the setters' parameter commands, the bypass commands and the level request.
     const std::set<std::uint8_t> replaceable{0x15, 0x30, 0x31, 0x32, 0x33, 0x34, 0x35, 0x36,
