@@ -20,6 +20,9 @@ inline constexpr std::uint8_t kDle = 0x10;
 inline constexpr std::uint8_t kStx = 0x02;
 inline constexpr std::uint8_t kEtx = 0x03;
 // A frame's length is N + kFrameOverhead, N being its length byte (payload + 1).
+// The TCP port the unit listens on for the editor's frames.
+inline constexpr std::uint16_t kUnitTcpPort = 9761;
+
 inline constexpr std::size_t kFrameOverhead = 8;
 inline constexpr std::size_t kMinFrameSize = kFrameOverhead + 1;    // empty payload
 inline constexpr std::size_t kMaxFrameSize = kFrameOverhead + 255;  // N is one byte

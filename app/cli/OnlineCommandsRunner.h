@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "app/cli/Cli.h"
+#include "protocol/LCmd.h"
 #include "model/LUnitControl.h"
 #include "session/Session.h"
 #include "session/SessionView.h"
@@ -41,7 +42,7 @@ namespace merida::cli {
 
 struct OnlineOptions {
     std::optional<std::string> host;
-    std::uint16_t port = 9761;
+    std::uint16_t port = kUnitTcpPort;
     std::optional<std::string> serial;
     bool usb = false;
     std::uint8_t unitId = 1;

@@ -28,7 +28,7 @@ namespace merida {
 class LNetProc final : public QObject, public EngineLink {
     Q_OBJECT
 public:
-    static constexpr quint16 kDefaultPort = 9761;
+    static constexpr quint16 kDefaultPort = kUnitTcpPort;
     static constexpr int kDefaultConnectTimeOutMs = 3000;
     // A read of at most this many bytes is not passed on; see above.
     static constexpr qint64 kShortRead = 5;

@@ -3,6 +3,8 @@
 
 #include <QHostAddress>
 #include <QString>
+
+#include "protocol/LCmd.h"
 #include <QStringList>
 
 #include <optional>
@@ -11,7 +13,7 @@
 
 namespace merida::sim {
 
-inline constexpr quint16 kDefaultTcpPort = 9761;
+inline constexpr quint16 kDefaultTcpPort = kUnitTcpPort;
 
 struct SimOptions {
     QHostAddress tcpAddress = QHostAddress(QHostAddress::LocalHost);
