@@ -369,7 +369,7 @@ void TfmMain::rzbMenuInAClick(int p, int channel) {
     if (p == currentPage_ || p < 0 || p >= page::kCount) {
         // The page already shown: nothing, not even a redraw. Keep its button down.
         pageButtons_[static_cast<std::size_t>(currentPage_)]->setChecked(true);
-        if (p == currentPage_) shownPage_->Shown(p, channel);
+        if (p == currentPage_ && channel >= 0) shownPage_->Shown(p, channel);
         return;
     }
     // A linked channel shows its group head's page.
