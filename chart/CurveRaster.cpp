@@ -124,6 +124,7 @@ void StrokeSpans(const Runs& runs, double penWidth, ColumnSpans& out) {
     const double halfWidth = penWidth / 2.0;
     for (std::size_t r = 0; r < runs.RunCount(); ++r) {
         const auto run = runs.Run(r);
+        // A single point draws nothing, as in a polyline.
         for (std::size_t i = 1; i < run.size(); ++i) Segment(run[i - 1], run[i], halfWidth, out);
     }
 }
