@@ -75,13 +75,6 @@ PlotMapping MakeMapping(Range x, AxisFormat xFormat, Range y, AxisFormat yFormat
     return {AxisMap(x, xFormat, width, false), AxisMap(y, yFormat, height, true)};
 }
 
-int TruncPixel(double value) {
-    if (std::isnan(value)) return -kFarPixel;
-    if (value >= kFarPixel) return kFarPixel;
-    if (value <= -kFarPixel) return -kFarPixel;
-    return static_cast<int>(value);
-}
-
 // ---- Frequencies ----------------------------------------------------------------------
 
 int FullScaleIndex(FFTNumber n) { return 256 << static_cast<int>(n); }

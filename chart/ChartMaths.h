@@ -57,6 +57,10 @@ public:
     double FromPixel(double pixel) const;
     Range range() const { return range_; }
     double extent() const { return extent_; }
+    // A linear axis as pixel = value * scale + offset (for loops over many points).
+    bool IsLinear() const { return format_ == AxisFormat::Linear; }
+    double LinearScale() const { return (inverted_ ? -extent_ : extent_) / span_; }
+    double LinearOffset() const { return inverted_ ? extent_ + extent_ * lo_ / span_ : -extent_ * lo_ / span_; }
 
 private:
     double Unit(double value) const;
@@ -80,7 +84,12 @@ PlotMapping MakeMapping(Range x, AxisFormat xFormat, Range y, AxisFormat yFormat
 // A mapped value as a whole pixel: truncated toward zero, saturated to +-kFarPixel (a NaN
 // gives -kFarPixel), so that no conversion overflows.
 inline constexpr int kFarPixel = 1 << 24;
-int TruncPixel(double value);
+inline int TruncPixel(double value) {
+    if (value != value) return -kFarPixel;  // NaN
+    if (value >= kFarPixel) return kFarPixel;
+    if (value <= -kFarPixel) return -kFarPixel;
+    return static_cast<int>(value);
+}
 
 // ---- Frequencies ----------------------------------------------------------------------
 

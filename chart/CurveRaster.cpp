@@ -1,6 +1,7 @@
 #include "chart/CurveRaster.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -20,10 +21,13 @@ void MapCurve(std::span<const double> xs, std::span<const double> ys, const Plot
     const double w = mapping.x.extent() * scale;
     const double h = mapping.y.extent() * scale;
     bool open = false;  // whether the next near point continues the current run
+    const bool linear = mapping.x.IsLinear() && mapping.y.IsLinear();
+    const double ax = mapping.x.LinearScale() * scale, bx = mapping.x.LinearOffset() * scale;
+    const double ay = mapping.y.LinearScale() * scale, by = mapping.y.LinearOffset() * scale;
     for (std::size_t i = 0; i < count; ++i) {
         const double xv = xs.empty() ? static_cast<double>(i) : xs[i];
-        const double sx = mapping.ScreenX(xv) * scale;
-        const double sy = mapping.ScreenY(ys[i]) * scale;
+        const double sx = linear ? xv * ax + bx : mapping.ScreenX(xv) * scale;
+        const double sy = linear ? ys[i] * ay + by : mapping.ScreenY(ys[i]) * scale;
         if (!std::isfinite(sx) || !std::isfinite(sy)) {
             open = false;
             continue;
@@ -82,8 +86,22 @@ namespace {
 void Segment(DevicePoint a, DevicePoint b, double halfWidth, ColumnSpans& out) {
     const double dx = b.x - a.x;
     const double dy = b.y - a.y;
+    if (dx == 0.0) {
+        // Vertical (most segments once a curve is reduced): a pen-wide box, no ends.
+        if (dy == 0.0) return;
+        const int c0 = std::max(0, static_cast<int>(std::ceil(a.x - halfWidth - 0.5)));
+        const int c1 = std::min(out.width() - 1, static_cast<int>(std::floor(a.x + halfWidth - 0.5)));
+        const auto yLo = static_cast<float>(std::min(a.y, b.y));
+        const auto yHi = static_cast<float>(std::max(a.y, b.y));
+        for (int c = c0; c <= c1; ++c) {
+            auto& lo = out.lo[static_cast<std::size_t>(c)];
+            auto& hi = out.hi[static_cast<std::size_t>(c)];
+            lo = std::min(lo, yLo);
+            hi = std::max(hi, yHi);
+        }
+        return;
+    }
     const double length = std::sqrt(dx * dx + dy * dy);
-    if (length == 0.0) return;
     const double nx = -dy / length * halfWidth;
     const double ny = dx / length * halfWidth;
     const double xMin = std::min(a.x, b.x) - std::fabs(nx);
@@ -126,6 +144,74 @@ void StrokeSpans(const Runs& runs, double penWidth, ColumnSpans& out) {
         const auto run = runs.Run(r);
         // A single point draws nothing, as in a polyline.
         for (std::size_t i = 1; i < run.size(); ++i) Segment(run[i - 1], run[i], halfWidth, out);
+    }
+}
+
+}  // namespace merida::chart
+
+namespace merida::chart {
+
+void FillCoverage(std::span<const DevicePoint> curve, double level, int width, int height, FillArea& out) {
+    out.columns.clear();
+    out.partial.clear();
+    if (curve.size() < 2 || width <= 0 || height <= 0) return;
+    constexpr int kSamples = 4;
+    const double first = curve.front().x;
+    const double last = curve.back().x;
+    const int c0 = std::max(0, static_cast<int>(std::floor(first)));
+    const int c1 = std::min(width - 1, static_cast<int>(std::ceil(last)));
+    const double limit = 4.0 * height;  // far values change nothing on the page
+    level = std::clamp(level, -limit, limit);
+    std::size_t seg = 0;  // segment [seg, seg + 1] holding the current sample
+    for (int c = c0; c <= c1; ++c) {
+        std::array<double, kSamples> lo{}, hi{};
+        int samples = 0;
+        for (int s = 0; s < kSamples; ++s) {
+            const double x = c + (s + 0.5) / kSamples;
+            if (x < first || x > last) continue;
+            while (seg + 2 < curve.size() && curve[seg + 1].x < x) ++seg;
+            const DevicePoint a = curve[seg];
+            const DevicePoint b = curve[seg + 1];
+            const double t = b.x > a.x ? (x - a.x) / (b.x - a.x) : 1.0;
+            double y = a.y + t * (b.y - a.y);
+            y = std::isfinite(y) ? std::clamp(y, -limit, limit) : limit;
+            lo[static_cast<std::size_t>(samples)] = std::min(y, level);
+            hi[static_cast<std::size_t>(samples)] = std::max(y, level);
+            ++samples;
+        }
+        if (samples == 0) continue;
+        double loMin = lo[0], loMax = lo[0], hiMin = hi[0], hiMax = hi[0];
+        for (int s = 1; s < samples; ++s) {
+            const auto i = static_cast<std::size_t>(s);
+            loMin = std::min(loMin, lo[i]);
+            loMax = std::max(loMax, lo[i]);
+            hiMin = std::min(hiMin, hi[i]);
+            hiMax = std::max(hiMax, hi[i]);
+        }
+        // Whole rows: inside the band for every sample.
+        const int fullTop = std::clamp(static_cast<int>(std::ceil(loMax)), 0, height);
+        const int fullBottom = std::clamp(static_cast<int>(std::floor(hiMin)), fullTop, height);
+        FillColumn col{c, fullTop, fullBottom, out.partial.size(), 0};
+        auto partialRows = [&](int r0, int r1) {
+            for (int r = std::max(r0, 0); r < std::min(r1, height); ++r) {
+                double covered = 0.0;
+                for (int s = 0; s < samples; ++s) {
+                    const auto i = static_cast<std::size_t>(s);
+                    covered += std::max(0.0, std::min(hi[i], r + 1.0) - std::max(lo[i], static_cast<double>(r)));
+                }
+                const auto coverage = static_cast<float>(covered / kSamples);
+                if (coverage > 0.0F) out.partial.push_back({r, coverage});
+            }
+        };
+        if (fullTop < fullBottom) {
+            partialRows(static_cast<int>(std::floor(loMin)), fullTop);
+            partialRows(fullBottom, static_cast<int>(std::ceil(hiMax)));
+        } else {
+            partialRows(static_cast<int>(std::floor(loMin)), static_cast<int>(std::ceil(hiMax)));
+            col.fullTop = col.fullBottom = 0;
+        }
+        col.partialEnd = out.partial.size();
+        if (col.fullTop < col.fullBottom || col.partialBegin < col.partialEnd) out.columns.push_back(col);
     }
 }
 

@@ -64,4 +64,24 @@ struct ColumnSpans {
 };
 void StrokeSpans(const Runs& runs, double penWidth, ColumnSpans& out);
 
+// The anti-aliased area between a curve and a horizontal level (a band's translucent
+// fill), per device column: rows fullTop ... fullBottom - 1 are wholly covered, and the
+// partial pixels at the edges carry their coverage (0 ... 1, the mean of four sub-column
+// samples of the exact overlap). `curve` holds unrounded device points in rising x;
+// columns outside its x range stay empty.
+struct FillPixel {
+    int row;
+    float coverage;
+};
+struct FillColumn {
+    int column;
+    int fullTop, fullBottom;
+    std::size_t partialBegin, partialEnd;  // into FillArea::partial
+};
+struct FillArea {
+    std::vector<FillColumn> columns;
+    std::vector<FillPixel> partial;
+};
+void FillCoverage(std::span<const DevicePoint> curve, double level, int width, int height, FillArea& out);
+
 }  // namespace merida::chart

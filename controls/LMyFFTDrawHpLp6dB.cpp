@@ -5,7 +5,6 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
-#include <QPolygonF>
 #include <QStringList>
 #include <QWheelEvent>
 #include <algorithm>
@@ -20,9 +19,6 @@ QColor ToQColor(curves::Rgb c) { return QColor(c.r, c.g, c.b); }
 
 // Fill under the selected band: grey 128 at alpha 30.
 const QColor kFillColour(128, 128, 128, 30);
-// Closing points of the fill polygon, far outside the editor's X range on either side.
-constexpr double kFillLeftX = 10.0;
-constexpr double kFillRightX = 20000.0;
 // The chart's texts are sized in points on a 96 pixel-per-inch grid: its pixel geometry
 // (text offsets around a handle) is fixed, so its fonts must not follow the screen's DPI.
 constexpr double kPixelsPerPoint = 96.0 / 72.0;
@@ -591,6 +587,7 @@ void LMyFFTDrawHpLp6dB::EnsureFrame(qreal dpr) {
         QPainter p(&frame_);
         DrawOverlays(p);
     }
+    if (param_.on) DrawFill(frame_, dpr);  // after the read-out, as the last overlay
     frameDpr_ = dpr;
     frameValid_ = true;
     UpdateAccessibleText();
@@ -776,10 +773,7 @@ void LMyFFTDrawHpLp6dB::DrawOverlays(QPainter& p) const {
         p.setPen(text_.colour);
         p.drawText(text_.x, text_.y + QFontMetrics(f).ascent(), text_.text);
     }
-    if (param_.on) {
-        DrawParamText(p, param_.kind, param_.gain, param_.x, param_.frequency, param_.q, param_.colour);
-        DrawFill(p);
-    }
+    if (param_.on) DrawParamText(p, param_.kind, param_.gain, param_.x, param_.frequency, param_.q, param_.colour);
 }
 
 void LMyFFTDrawHpLp6dB::DrawBlocks(QPainter& p) const {
@@ -819,31 +813,45 @@ void LMyFFTDrawHpLp6dB::DrawParamText(QPainter& p, int kind, double gain, double
         p.drawText(sx + chart::kParamTextDx, sy + line.dy + ascent, QString::fromStdString(line.text));
 }
 
-void LMyFFTDrawHpLp6dB::DrawFill(QPainter& p) const {
-    if (param_.fill.empty()) return;
-    const double w = layout_.plot.width();
-    const double h = layout_.plot.height();
-    // Points beyond the page add nothing but their clipped edges: keep the last one before
-    // the page and the first one after it; keep coordinates finite and moderate.
-    auto clampY = [h](double y) { return std::isfinite(y) ? std::clamp(y, -2.0 * h, 3.0 * h) : 3.0 * h; };
-    QPolygonF polygon;
-    polygon.reserve(static_cast<qsizetype>(param_.fill.size()) + 4);
+void LMyFFTDrawHpLp6dB::DrawFill(QImage& image, qreal dpr) {
+    const chart::Rect& pr = layout_.plot;
+    if (param_.fill.empty() || pr.empty()) return;
+    const int ox = DeviceLength(pr.left, dpr);
+    const int oy = DeviceLength(pr.top, dpr);
+    const int pageW = DeviceLength(pr.width(), dpr);
+    const int pageH = DeviceLength(pr.height(), dpr);
+    // The band's values in device pixels; of the points beyond the page only the nearest
+    // one on either side matters.
+    fillPoints_.clear();
     const std::size_t n = param_.fill.size();
     for (std::size_t i = 0; i < n; ++i) {
-        const double x = mapping_.ScreenX(static_cast<double>(i));
-        if (x < -1.0 && i + 1 < n && mapping_.ScreenX(static_cast<double>(i + 1)) < -1.0) continue;
-        polygon << QPointF(x, clampY(mapping_.ScreenY(param_.fill[i])));
-        if (x > w + 1.0) break;
+        const double x = mapping_.ScreenX(static_cast<double>(i)) * dpr;
+        if (x < -1.0 && i + 1 < n && mapping_.ScreenX(static_cast<double>(i + 1)) * dpr < -1.0) continue;
+        fillPoints_.push_back({x, mapping_.ScreenY(param_.fill[i]) * dpr});
+        if (x > pageW + 1.0) break;
     }
-    const double base = clampY(mapping_.ScreenY(chart::FillBaseline(param_.kind, yRange_)));
-    polygon << QPointF(std::min(mapping_.ScreenX(kFillRightX), 4.0 * w), base)
-            << QPointF(std::max(mapping_.ScreenX(kFillLeftX), -2.0 * w), base);
-    p.save();
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(kFillColour, 1));
-    p.setBrush(kFillColour);
-    p.drawPolygon(polygon);
-    p.restore();
+    const double level = mapping_.ScreenY(chart::FillBaseline(param_.kind, yRange_)) * dpr;
+    chart::FillCoverage(fillPoints_, level, pageW, pageH, fillArea_);
+
+    // Premultiplied source over the frame, scaled by each pixel's coverage.
+    const QRgb src = qPremultiply(kFillColour.rgba());
+    const int sa = qAlpha(src), sr = qRed(src), sg = qGreen(src), sb = qBlue(src);
+    const qsizetype stride = image.bytesPerLine() / static_cast<qsizetype>(sizeof(QRgb));
+    auto* bits = reinterpret_cast<QRgb*>(image.bits());
+    auto blend = [&](int column, int row, int coverage256) {
+        const int x = ox + column;
+        const int y = oy + row;
+        if (x < 0 || x >= image.width() || y < 0 || y >= image.height()) return;
+        QRgb& d = bits[static_cast<qsizetype>(y) * stride + x];
+        const int inv = 255 * 256 - sa * coverage256;  // (1 - a * c), scaled by 255 * 256
+        auto mix = [&](int s, int dv) { return (s * coverage256 * 255 + dv * inv) / (255 * 256); };
+        d = qRgba(mix(sr, qRed(d)), mix(sg, qGreen(d)), mix(sb, qBlue(d)), mix(sa, qAlpha(d)));
+    };
+    for (const auto& col : fillArea_.columns) {
+        for (int r = col.fullTop; r < col.fullBottom; ++r) blend(col.column, r, 256);
+        for (std::size_t i = col.partialBegin; i < col.partialEnd; ++i)
+            blend(col.column, fillArea_.partial[i].row, static_cast<int>(std::lround(fillArea_.partial[i].coverage * 256.0F)));
+    }
 }
 
 // ---- Events ---------------------------------------------------------------------------------------

@@ -301,7 +301,7 @@ private:
     void DrawBlocks(QPainter& painter) const;
     void DrawParamText(QPainter& painter, int kind, double gain, double x, double frequency, double q,
                        QColor colour) const;
-    void DrawFill(QPainter& painter) const;
+    void DrawFill(QImage& image, qreal dpr);
     void UpdateAccessibleText();
     QFont PointFont(const QString& family, int points) const;
 
@@ -352,6 +352,8 @@ private:
     qreal frameDpr_ = 0.0;
     bool frameValid_ = false;
     chart::Runs runs_, reduced_;  // scratch
+    std::vector<chart::DevicePoint> fillPoints_;
+    chart::FillArea fillArea_;
     QString readout_;
 };
 
