@@ -118,3 +118,41 @@ TEST(CurveRaster, WidePenSpans) {
     EXPECT_LE(rows.second, 49);
     EXPECT_EQ(s.width(), 10);
 }
+
+TEST(CurveRaster, FillCoverageBetweenCurveAndLevel) {
+    FillArea area;
+    // A flat curve at y = 10.5 over columns 0 ... 4, level 20: rows 11 ... 19 whole, row 10
+    // half covered.
+    const std::vector<DevicePoint> flat{{-3, 10.5}, {5, 10.5}};
+    FillCoverage(flat, 20.0, 5, 50, area);
+    ASSERT_EQ(area.columns.size(), 5u);
+    for (const auto& c : area.columns) {
+        EXPECT_EQ(c.fullTop, 11);
+        EXPECT_EQ(c.fullBottom, 20);
+        ASSERT_EQ(c.partialEnd - c.partialBegin, 1u);
+        EXPECT_EQ(area.partial[c.partialBegin].row, 10);
+        EXPECT_FLOAT_EQ(area.partial[c.partialBegin].coverage, 0.5F);
+    }
+    // Below the level (a cut) fills between level and curve; rows clip to the page.
+    const std::vector<DevicePoint> cut{{0, 80}, {2, 80}};
+    FillCoverage(cut, 45.5, 10, 50, area);
+    ASSERT_EQ(area.columns.size(), 2u);  // columns 0 and 1: the curve ends at x = 2
+    EXPECT_EQ(area.columns[0].fullTop, 46);
+    EXPECT_EQ(area.columns[0].fullBottom, 50);
+    // A rising edge inside one column: coverage is the mean over four sub-columns.
+    const std::vector<DevicePoint> ramp{{0, 4}, {1, 0}};
+    FillCoverage(ramp, 4.0, 1, 10, area);
+    ASSERT_EQ(area.columns.size(), 1u);
+    float total = 0.0F;
+    for (std::size_t i = area.columns[0].partialBegin; i < area.columns[0].partialEnd; ++i)
+        total += area.partial[i].coverage;
+    total += static_cast<float>(area.columns[0].fullBottom - area.columns[0].fullTop);
+    EXPECT_FLOAT_EQ(total, 2.0F);  // the triangle's area
+    // Non-finite and huge values stay within the page.
+    const std::vector<DevicePoint> wild{{0, -1e300}, {3, std::numeric_limits<double>::quiet_NaN()}};
+    FillCoverage(wild, 5.0, 3, 20, area);
+    for (const auto& c : area.columns) {
+        EXPECT_GE(c.fullTop, 0);
+        EXPECT_LE(c.fullBottom, 20);
+    }
+}

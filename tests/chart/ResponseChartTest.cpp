@@ -313,6 +313,10 @@ TEST_F(ChannelChart, MousePressOnAHandleReachesTheOwner) {
     ASSERT_EQ(up.size(), 1);
     EXPECT_EQ(QPoint(up.front()[3].toInt(), up.front()[4].toInt()), handle + QPoint(20, -10));
     EXPECT_GE(move.size(), 1);
+    QSignalSpy doubleClick(&chart, &LMyFFTDrawHpLp6dB::MouseDoubleClick);
+    QTest::mouseDClick(&chart, Qt::LeftButton, Qt::NoModifier, handle);
+    ASSERT_EQ(doubleClick.size(), 1);
+    EXPECT_EQ(QPoint(doubleClick.front()[3].toInt(), doubleClick.front()[4].toInt()), handle);
 
     // The owner finds the handle from the raised position with the chart's own origin.
     std::vector<chart::HandleTarget> handles(chart::kBlockCount);
@@ -396,4 +400,15 @@ TEST_F(ChannelChart, ReducedDrawingMatchesTheFullDrawing) {
                     curvePixels);
         EXPECT_EQ(shifted, 0) << "dpr " << dpr;
     }
+}
+
+TEST(PhaseChart, ReadoutKindsOfThePhaseVariant) {
+    merida::LMyFFTDrawPhase phase;
+    LMyFFTDrawHpLp6dB magnitude;
+    for (LMyFFTDrawHpLp6dB* c : {static_cast<LMyFFTDrawHpLp6dB*>(&phase), &magnitude}) {
+        c->DrawParam(3, -2.0, 2000, 1500.0F, 0.71, QColor(Qt::yellow));
+        c->SetCurveDisplay(true);
+    }
+    EXPECT_EQ(phase.Readout(), "Q:0.71 1.50KHz");
+    EXPECT_EQ(magnitude.Readout(), "1.50KHz");
 }
