@@ -46,7 +46,7 @@ std::string TrimZeros(std::string digits) {
 std::string Scientific(const Decimal& d, std::string mantissaDigits, int exponentDigits) {
     std::string out = d.negative ? "-" : "";
     out += mantissaDigits.substr(0, 1);
-    if (mantissaDigits.size() > 1) out += "." + mantissaDigits.substr(1);
+    if (mantissaDigits.size() > 1) out.append(1, '.').append(mantissaDigits, 1);
     out += d.exponent < 0 ? "E-" : "E+";
     std::string exp = std::to_string(std::abs(d.exponent));
     while (static_cast<int>(exp.size()) < exponentDigits) exp.insert(exp.begin(), '0');
@@ -60,7 +60,7 @@ std::string Group(const std::string& fixedText) {
     std::string integer = body.substr(0, dot);
     const std::string rest = dot == std::string::npos ? "" : body.substr(dot);
     for (int i = static_cast<int>(integer.size()) - 3; i > 0; i -= 3)
-        integer.insert(static_cast<std::size_t>(i), ",");
+        integer.insert(static_cast<std::size_t>(i), 1, ',');
     return (negative ? "-" : "") + integer + rest;
 }
 
@@ -89,8 +89,11 @@ std::string FloatToStrF(double value, FloatFormat format, int precision, int dig
         if (format == FloatFormat::Fixed) return text;
         text = Group(text);
         if (format == FloatFormat::Number) return text;
-        if (!text.empty() && text[0] == '-') return "($" + text.substr(1) + ")";
-        return "$" + text;
+        const bool negative = !text.empty() && text[0] == '-';
+        std::string out = negative ? "($" : "$";
+        out.append(text, negative ? 1 : 0);
+        if (negative) out += ')';
+        return out;
     }
     case FloatFormat::General:
     default: {
@@ -103,9 +106,9 @@ std::string FloatToStrF(double value, FloatFormat format, int precision, int dig
             std::string padded = mantissa;
             if (padded.size() < intDigits) padded.append(intDigits - padded.size(), '0');
             out += padded.substr(0, intDigits);
-            if (padded.size() > intDigits) out += "." + padded.substr(intDigits);
+            if (padded.size() > intDigits) out.append(1, '.').append(padded, intDigits);
         } else {
-            out += "0." + std::string(static_cast<std::size_t>(-d.exponent - 1), '0') + mantissa;
+            out.append("0.").append(static_cast<std::size_t>(-d.exponent - 1), '0').append(mantissa);
         }
         return out;
     }
@@ -117,7 +120,7 @@ std::string FormatParamFrequency(double hz) {
     return Printf("%4.2f", hz * 0.001) + "KHz";
 }
 
-std::string FormatParamQ(double q) { return "Q:" + Printf("%4.2f", q); }
+std::string FormatParamQ(double q) { return std::string("Q:").append(Printf("%4.2f", q)); }
 
 std::string FormatParamGain(double db) { return Printf("%4.1f", db) + "dB"; }
 

@@ -412,3 +412,29 @@ TEST(PhaseChart, ReadoutKindsOfThePhaseVariant) {
     EXPECT_EQ(phase.Readout(), "Q:0.71 1.50KHz");
     EXPECT_EQ(magnitude.Readout(), "1.50KHz");
 }
+
+TEST(DefaultChart, AutoScaleFollowsTheCurvesAndClampsSettings) {
+    LMyFFTDrawHpLp6dB chart;  // defaults: auto-scale on both axes, 500 x 250
+    EXPECT_EQ(chart.size(), QSize(500, 250));
+    EXPECT_EQ(chart.YMin(), -1);  // no curve: -1 ... 1
+    EXPECT_EQ(chart.YMax(), 1);
+    std::vector<double> values(100);
+    for (std::size_t i = 0; i < values.size(); ++i) values[i] = -3.0 + 0.12 * static_cast<double>(i);
+    chart.FFTDraw(values, 1, QColor(Qt::red), 0);
+    EXPECT_DOUBLE_EQ(chart.YMin(), -3);
+    EXPECT_DOUBLE_EQ(chart.YMax(), values.back());
+    EXPECT_EQ(chart.XMin(), 0);
+    EXPECT_EQ(chart.XMax(), 99);
+    chart.RemovePlot(1);
+    EXPECT_EQ(chart.YMax(), 1);
+
+    chart.SetPointSize(40);
+    EXPECT_EQ(chart.PointSize(), 10);
+    chart.SetPointSize(0);
+    EXPECT_EQ(chart.PointSize(), 1);
+    chart.SetNumHorzGrid(-2);
+    EXPECT_EQ(chart.NumHorzGrid(), 0);
+    chart.SetVertTickLength(-1);
+    EXPECT_EQ(chart.VertTickLength(), 0);
+    EXPECT_FALSE(chart.Render(1.0).isNull());
+}
