@@ -437,64 +437,52 @@ void LMyFFTDrawHpLp6dB::UpdateAccessibleText() {
 
 // ---- Properties ---------------------------------------------------------------------------------
 
-#define MERIDA_STATIC_SETTER(Name, field, Type) \
-    void LMyFFTDrawHpLp6dB::Name(Type v) {      \
-        field = v;                              \
-        StaticChanged();                        \
-        Shown();                                \
+template <class T>
+void LMyFFTDrawHpLp6dB::Set(T& field, const T& value, Effect effect) {
+    field = value;
+    switch (effect) {
+    case Effect::Static: StaticChanged(); break;
+    case Effect::Layout: LayoutChanged(); break;
+    case Effect::Ranges: RecheckRanges(); break;
     }
-#define MERIDA_LAYOUT_SETTER(Name, field, Type) \
-    void LMyFFTDrawHpLp6dB::Name(Type v) {      \
-        field = v;                              \
-        LayoutChanged();                        \
-        Shown();                                \
-    }
-#define MERIDA_RANGE_SETTER(Name, field, Type) \
-    void LMyFFTDrawHpLp6dB::Name(Type v) {     \
-        field = v;                             \
-        RecheckRanges();                       \
-        Shown();                               \
-    }
+    Shown();
+}
 
-MERIDA_STATIC_SETTER(SetAxisColor, axisColor_, QColor)
-MERIDA_STATIC_SETTER(SetGridColor, gridColor_, QColor)
-MERIDA_STATIC_SETTER(SetBackgroundColor, background_, QColor)
-MERIDA_STATIC_SETTER(SetAxisStyle, axisStyle_, AxisStyle)
-MERIDA_STATIC_SETTER(SetYLabelScale, yLabelScale_, double)
-MERIDA_STATIC_SETTER(SetYLabelPrecision, yLabelPrecision_, int)
-MERIDA_STATIC_SETTER(SetYLabelDigits, yLabelDigits_, int)
-MERIDA_STATIC_SETTER(SetYLabelFormat, yLabelFormat_, FloatFormat)
-MERIDA_STATIC_SETTER(SetShowVertGrid, showVertGrid_, bool)
-MERIDA_STATIC_SETTER(SetShowHorzGrid, showHorzGrid_, bool)
-MERIDA_STATIC_SETTER(SetShowVertTicks, showVertTicks_, bool)
-MERIDA_STATIC_SETTER(SetShowHorzTicks, showHorzTicks_, bool)
-MERIDA_STATIC_SETTER(SetXTitle, xTitle_, const QString&)
-MERIDA_STATIC_SETTER(SetYTitle, yTitle_, const QString&)
-MERIDA_STATIC_SETTER(SetYLabel, yLabel_, const QString&)
-MERIDA_STATIC_SETTER(SetPlotTitle, plotTitle_, const QString&)
-MERIDA_STATIC_SETTER(SetFFTNuimber, fftNumber_, FFTNumber)
-MERIDA_STATIC_SETTER(SetSampleRate, sampleRate_, SampleRate)
-MERIDA_LAYOUT_SETTER(SetShowXLabel, showXLabel_, bool)
-MERIDA_LAYOUT_SETTER(SetShowYLabel, showYLabel_, bool)
-MERIDA_LAYOUT_SETTER(SetShowXTitle, showXTitle_, bool)
-MERIDA_LAYOUT_SETTER(SetShowYTitle, showYTitle_, bool)
-MERIDA_LAYOUT_SETTER(SetShowPlotTitle, showPlotTitle_, bool)
-MERIDA_LAYOUT_SETTER(SetXLabelPrecision, xLabelPrecision_, int)
-MERIDA_LAYOUT_SETTER(SetXLabelDigits, xLabelDigits_, int)
-MERIDA_LAYOUT_SETTER(SetXLabelFormat, xLabelFormat_, FloatFormat)
-MERIDA_LAYOUT_SETTER(SetPlotTitleFont, plotTitleFont_, const ChartFont&)
-MERIDA_LAYOUT_SETTER(SetAxisTitleFont, axisTitleFont_, const ChartFont&)
-MERIDA_LAYOUT_SETTER(SetAxisLabelFont, axisLabelFont_, const ChartFont&)
-MERIDA_RANGE_SETTER(SetXAutoScale, xAutoScale_, bool)
-MERIDA_RANGE_SETTER(SetYAutoScale, yAutoScale_, bool)
-MERIDA_RANGE_SETTER(SetXMin, xSet_.min, double)
-MERIDA_RANGE_SETTER(SetXMax, xSet_.max, double)
-MERIDA_RANGE_SETTER(SetYMin, ySet_.min, double)
-MERIDA_RANGE_SETTER(SetYMax, ySet_.max, double)
-
-#undef MERIDA_STATIC_SETTER
-#undef MERIDA_LAYOUT_SETTER
-#undef MERIDA_RANGE_SETTER
+void LMyFFTDrawHpLp6dB::SetAxisColor(QColor v) { Set(axisColor_, v, Effect::Static); }
+void LMyFFTDrawHpLp6dB::SetGridColor(QColor v) { Set(gridColor_, v, Effect::Static); }
+void LMyFFTDrawHpLp6dB::SetBackgroundColor(QColor v) { Set(background_, v, Effect::Static); }
+void LMyFFTDrawHpLp6dB::SetAxisStyle(AxisStyle v) { Set(axisStyle_, v, Effect::Static); }
+void LMyFFTDrawHpLp6dB::SetYLabelScale(double v) { Set(yLabelScale_, v, Effect::Static); }
+void LMyFFTDrawHpLp6dB::SetYLabelPrecision(int v) { Set(yLabelPrecision_, v, Effect::Static); }
+void LMyFFTDrawHpLp6dB::SetYLabelDigits(int v) { Set(yLabelDigits_, v, Effect::Static); }
+void LMyFFTDrawHpLp6dB::SetYLabelFormat(FloatFormat v) { Set(yLabelFormat_, v, Effect::Static); }
+void LMyFFTDrawHpLp6dB::SetShowVertGrid(bool v) { Set(showVertGrid_, v, Effect::Static); }
+void LMyFFTDrawHpLp6dB::SetShowHorzGrid(bool v) { Set(showHorzGrid_, v, Effect::Static); }
+void LMyFFTDrawHpLp6dB::SetShowVertTicks(bool v) { Set(showVertTicks_, v, Effect::Static); }
+void LMyFFTDrawHpLp6dB::SetShowHorzTicks(bool v) { Set(showHorzTicks_, v, Effect::Static); }
+void LMyFFTDrawHpLp6dB::SetXTitle(const QString& v) { Set(xTitle_, v, Effect::Static); }
+void LMyFFTDrawHpLp6dB::SetYTitle(const QString& v) { Set(yTitle_, v, Effect::Static); }
+void LMyFFTDrawHpLp6dB::SetYLabel(const QString& v) { Set(yLabel_, v, Effect::Static); }
+void LMyFFTDrawHpLp6dB::SetPlotTitle(const QString& v) { Set(plotTitle_, v, Effect::Static); }
+void LMyFFTDrawHpLp6dB::SetFFTNuimber(FFTNumber v) { Set(fftNumber_, v, Effect::Static); }
+void LMyFFTDrawHpLp6dB::SetSampleRate(SampleRate v) { Set(sampleRate_, v, Effect::Static); }
+void LMyFFTDrawHpLp6dB::SetShowXLabel(bool v) { Set(showXLabel_, v, Effect::Layout); }
+void LMyFFTDrawHpLp6dB::SetShowYLabel(bool v) { Set(showYLabel_, v, Effect::Layout); }
+void LMyFFTDrawHpLp6dB::SetShowXTitle(bool v) { Set(showXTitle_, v, Effect::Layout); }
+void LMyFFTDrawHpLp6dB::SetShowYTitle(bool v) { Set(showYTitle_, v, Effect::Layout); }
+void LMyFFTDrawHpLp6dB::SetShowPlotTitle(bool v) { Set(showPlotTitle_, v, Effect::Layout); }
+void LMyFFTDrawHpLp6dB::SetXLabelPrecision(int v) { Set(xLabelPrecision_, v, Effect::Layout); }
+void LMyFFTDrawHpLp6dB::SetXLabelDigits(int v) { Set(xLabelDigits_, v, Effect::Layout); }
+void LMyFFTDrawHpLp6dB::SetXLabelFormat(FloatFormat v) { Set(xLabelFormat_, v, Effect::Layout); }
+void LMyFFTDrawHpLp6dB::SetPlotTitleFont(const ChartFont& v) { Set(plotTitleFont_, v, Effect::Layout); }
+void LMyFFTDrawHpLp6dB::SetAxisTitleFont(const ChartFont& v) { Set(axisTitleFont_, v, Effect::Layout); }
+void LMyFFTDrawHpLp6dB::SetAxisLabelFont(const ChartFont& v) { Set(axisLabelFont_, v, Effect::Layout); }
+void LMyFFTDrawHpLp6dB::SetXAutoScale(bool v) { Set(xAutoScale_, v, Effect::Ranges); }
+void LMyFFTDrawHpLp6dB::SetYAutoScale(bool v) { Set(yAutoScale_, v, Effect::Ranges); }
+void LMyFFTDrawHpLp6dB::SetXMin(double v) { Set(xSet_.min, v, Effect::Ranges); }
+void LMyFFTDrawHpLp6dB::SetXMax(double v) { Set(xSet_.max, v, Effect::Ranges); }
+void LMyFFTDrawHpLp6dB::SetYMin(double v) { Set(ySet_.min, v, Effect::Ranges); }
+void LMyFFTDrawHpLp6dB::SetYMax(double v) { Set(ySet_.max, v, Effect::Ranges); }
 
 void LMyFFTDrawHpLp6dB::SetXAxisFormat(AxisFormat f) {
     xFormat_ = f;

@@ -282,6 +282,11 @@ private:
         QString text;
     };
 
+    // What a property change invalidates: the static layer, the layout, or the ranges
+    // (and, through them, the layout).
+    enum class Effect { Static, Layout, Ranges };
+    template <class T>
+    void Set(T& field, const T& value, Effect effect);
     Curve* Find(int id);
     const Curve* Find(int id) const;
     void StoreCurve(int id, QColor colour, int style, std::vector<double> xs, std::vector<double> ys);
