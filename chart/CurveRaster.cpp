@@ -76,7 +76,8 @@ std::pair<int, int> ColumnSpans::Rows(int column, int height) const {
     if (!(lo[c] <= hi[c])) return {0, -1};
     const double first = std::ceil(static_cast<double>(lo[c]) - 0.5);
     const double last = std::floor(static_cast<double>(hi[c]) - 0.5);
-    return {static_cast<int>(std::max(first, 0.0)), static_cast<int>(std::min(last, height - 1.0))};
+    const double bottom = height - 1.0;
+    return {static_cast<int>(std::clamp(first, 0.0, bottom + 1.0)), static_cast<int>(std::clamp(last, -1.0, bottom))};
 }
 
 namespace {
@@ -158,8 +159,9 @@ void FillCoverage(std::span<const DevicePoint> curve, double level, int width, i
     constexpr int kSamples = 4;
     const double first = curve.front().x;
     const double last = curve.back().x;
-    const int c0 = std::max(0, static_cast<int>(std::floor(first)));
-    const int c1 = std::min(width - 1, static_cast<int>(std::ceil(last)));
+    if (!(first <= last)) return;  // NaN, or not in rising x
+    const int c0 = static_cast<int>(std::clamp(std::floor(first), 0.0, static_cast<double>(width)));
+    const int c1 = static_cast<int>(std::clamp(std::ceil(last), -1.0, width - 1.0));
     const double limit = 4.0 * height;  // far values change nothing on the page
     level = std::clamp(level, -limit, limit);
     std::size_t seg = 0;  // segment [seg, seg + 1] holding the current sample

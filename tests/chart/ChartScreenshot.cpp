@@ -47,6 +47,8 @@ int main(int argc, char** argv) {
     chart.UpdateCurvePage();
 
     const QImage image = chart.Render(ratio);
+    const QRect page = chart.PlotRect();
+    std::printf("plot page at (%d, %d), %d x %d pixels\n", page.left(), page.top(), page.width(), page.height());
     if (!image.save(QString::fromLocal8Bit(argv[1]))) {
         std::fprintf(stderr, "cannot write %s\n", argv[1]);
         return 1;

@@ -155,4 +155,7 @@ TEST(CurveRaster, FillCoverageBetweenCurveAndLevel) {
         EXPECT_GE(c.fullTop, 0);
         EXPECT_LE(c.fullBottom, 20);
     }
+    const std::vector<DevicePoint> farAway{{-1e300, 3}, {1e300, 3}};
+    FillCoverage(farAway, 5.0, 3, 20, area);
+    EXPECT_EQ(area.columns.size(), 3u);
 }
