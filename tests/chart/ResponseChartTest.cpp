@@ -438,3 +438,46 @@ TEST(DefaultChart, AutoScaleFollowsTheCurvesAndClampsSettings) {
     EXPECT_EQ(chart.VertTickLength(), 0);
     EXPECT_FALSE(chart.Render(1.0).isNull());
 }
+
+TEST_F(ChannelChart, AxisStyles) {
+    const QColor axis(0, 140, 0);
+    const QRect plot = chart.PlotRect();
+    // Probes: right edge, top edge, left edge, bottom edge, the 0 dB line; away from the
+    // vertical grid lines (x at grid 1450) and from the horizontal ones.
+    const int x = At(1450, 0).x();
+    const int y = At(1450, 9).y();
+    struct Case {
+        chart::AxisStyle style;
+        bool right, top, left, bottom, zero;
+    } cases[] = {
+        {chart::AxisStyle::Box, true, true, true, true, false},
+        {chart::AxisStyle::Centered, false, false, false, false, true},
+        {chart::AxisStyle::CenteredBox, true, true, true, true, true},
+        {chart::AxisStyle::None, false, false, true, true, false},
+    };
+    for (const Case& c : cases) {
+        chart.SetAxisStyle(c.style);
+        const QImage image = chart.Render(1.0);
+        const auto style = static_cast<int>(c.style);
+        EXPECT_EQ(image.pixelColor(plot.right(), y) == axis, c.right) << style;
+        EXPECT_EQ(image.pixelColor(x, plot.top()) == axis, c.top) << style;
+        EXPECT_EQ(image.pixelColor(plot.left(), y) == axis, c.left) << style;
+        EXPECT_EQ(image.pixelColor(x, plot.bottom()) == axis, c.bottom) << style;
+        EXPECT_EQ(image.pixelColor(x, At(1450, 0).y()) == axis, c.zero) << style;
+    }
+}
+
+TEST_F(ChannelChart, PointStylesDrawSquares) {
+    const std::vector<double> xs{1500, 2500};
+    const std::vector<double> ys{6, 6};
+    chart.FFTDraw(xs, ys, 1, QColor(Qt::red), 1);  // filled squares, no line
+    chart.SetPointSize(3);
+    QImage image = chart.Render(1.0);
+    EXPECT_EQ(Pixel(image, At(1500, 6) + QPoint(1, 1)), QColor(Qt::red));
+    EXPECT_NE(Pixel(image, At(2000, 6)), QColor(Qt::red));  // no line between
+    chart.SetPlotStyle(1, 4);  // line with hollow squares
+    image = chart.Render(1.0);
+    EXPECT_EQ(Pixel(image, At(2000, 6)), QColor(Qt::red));
+    EXPECT_EQ(Pixel(image, At(1500, 6) + QPoint(-2, -2)), kBlack);  // hollow inside
+    EXPECT_EQ(Pixel(image, At(1500, 6) + QPoint(-3, -2)), QColor(Qt::red));
+}
