@@ -2,7 +2,7 @@
 set(failures "")
 
 # Standard library only.
-foreach(dir protocol model curves link/engine session)
+foreach(dir protocol model curves chart link/engine session)
   file(GLOB_RECURSE files ${ROOT}/${dir}/*.h ${ROOT}/${dir}/*.cpp)
   foreach(f ${files})
     file(STRINGS ${f} hits REGEX "^[ \t]*#[ \t]*include[ \t]*<Q")
@@ -20,6 +20,22 @@ foreach(f ${files})
   if(hits)
     list(APPEND failures "${f}: widget header outside ui/ and controls/: ${hits}")
   endif()
+endforeach()
+
+# The widget layer draws what it is given and reads no unit data: controls/ includes
+# neither the protocol, the model nor the session (the curves layer's chart interface
+# and the chart geometry are allowed). The chart geometry depends on nothing of ours.
+foreach(rule "controls|protocol|model|session" "chart|protocol|model|session|curves|link|controls|ui")
+  string(REPLACE "|" ";" parts "${rule}")
+  list(POP_FRONT parts dir)
+  string(REPLACE ";" "|" banned "${parts}")
+  file(GLOB_RECURSE files ${ROOT}/${dir}/*.h ${ROOT}/${dir}/*.cpp)
+  foreach(f ${files})
+    file(STRINGS ${f} hits REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"](${banned})/")
+    if(hits)
+      list(APPEND failures "${f}: ${dir}/ may not include ${banned}: ${hits}")
+    endif()
+  endforeach()
 endforeach()
 
 if(failures)
