@@ -7,6 +7,7 @@
 #include <QMetaMethod>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QRegularExpressionValidator>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -160,7 +161,10 @@ void TMyPEQType8::CreateRow(int b) {
         return box;
     };
     r.freq = makeBox(QStringLiteral("frequency"));
-    r.freq->setMaxLength(kFreqMaxLength);
+    // A typing limit only: "20.16KHz" is longer and must still show (a maximum length
+    // would cut texts set from here too).
+    r.freq->setValidator(new QRegularExpressionValidator(
+        QRegularExpression(QStringLiteral(".{0,%1}").arg(kFreqMaxLength)), r.freq));
     r.q = makeBox(QStringLiteral("Q"));
     r.gain = makeBox(QStringLiteral("gain"));
 
