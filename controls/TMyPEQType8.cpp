@@ -45,10 +45,19 @@ void SetTextColour(QWidget* w, const QColor& c) {
     w->setPalette(p);
 }
 
+QColor Contrast(const QColor& background) { return background.lightness() > 128 ? Qt::black : Qt::white; }
+
 void SetBase(QWidget* w, const QColor& c) {
     QPalette p = w->palette();
     p.setColor(QPalette::Base, c);
     p.setColor(QPalette::Button, c);
+    p.setColor(QPalette::Window, c);
+    // The type lists' texts stay readable on any background; the boxes' texts follow the
+    // band marking instead.
+    if (qobject_cast<QComboBox*>(w) != nullptr) {
+        p.setColor(QPalette::Text, Contrast(c));
+        p.setColor(QPalette::ButtonText, Contrast(c));
+    }
     w->setPalette(p);
 }
 
@@ -293,7 +302,7 @@ void TMyPEQType8::ColourBypass(int b) {
     p.setColor(QPalette::Button, c);
     p.setColor(QPalette::Window, c);
     // Dark text on the light colours, light text on the dark default.
-    p.setColor(QPalette::ButtonText, c.lightness() > 128 ? Qt::black : Qt::white);
+    p.setColor(QPalette::ButtonText, Contrast(c));
     button->setPalette(p);
 }
 
