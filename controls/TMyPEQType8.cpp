@@ -70,6 +70,14 @@ TMyPEQType8::TMyPEQType8(QWidget* parent) : QGroupBox(parent) {
     resize(490, 420);
 }
 
+TMyPEQType8::~TMyPEQType8() {
+    // A focused box loses its focus while the rows are deleted: no typed-text handling then.
+    for (const Row& r : rows_)
+        for (QObject* o : {static_cast<QObject*>(r.freq), static_cast<QObject*>(r.q), static_cast<QObject*>(r.gain),
+                           static_cast<QObject*>(r.type)})
+            o->removeEventFilter(this);
+}
+
 // ---- Properties -----------------------------------------------------------------------
 
 void TMyPEQType8::SetChannelNumber(int n) {

@@ -38,6 +38,7 @@ public:
     static inline const QColor kBypassedColor{255, 128, 128};
 
     explicit TMyPEQType8(QWidget* parent = nullptr);
+    ~TMyPEQType8() override;
 
     // ---- Properties -------------------------------------------------------------------
     int ChannelNumber() const { return channelNumber_; }

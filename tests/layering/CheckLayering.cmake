@@ -22,6 +22,16 @@ foreach(f ${files})
   endif()
 endforeach()
 
+# The controls know nothing of the unit: no protocol, model or session headers (the band
+# values they show come through the curves layer).
+file(GLOB_RECURSE files ${ROOT}/controls/*.h ${ROOT}/controls/*.cpp)
+foreach(f ${files})
+  file(STRINGS ${f} hits REGEX "#[ \t]*include[ \t]*\"(protocol|model|session)/")
+  if(hits)
+    list(APPEND failures "${f}: controls/ includes a unit layer: ${hits}")
+  endif()
+endforeach()
+
 if(failures)
   string(REPLACE ";" "\n" text "${failures}")
   message(FATAL_ERROR "${text}")
