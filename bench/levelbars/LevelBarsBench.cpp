@@ -26,8 +26,10 @@ QApplication& App() {
     static char name[] = "levelbars_bench";
     static char* argv[] = {name, nullptr};
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication app(argc, argv);
-    return app;
+    // Never destroyed: a QApplication torn down by the static destructors, after main has
+    // returned, crashes.
+    static auto* app = new QApplication(argc, argv);
+    return *app;
 }
 
 // 240 bars on a shown window, inputs as 1/2/6 segments up to 9, outputs 1/3/4 up to 8.
