@@ -20,3 +20,5 @@ shot docs/editor-block-diagram.png --address "127.0.0.1:$port" --screenshot-dela
 shot docs/editor-block-diagram-zh.png --address "127.0.0.1:$port" --screenshot-delay 2500 --page 15 --language chinese
 shot docs/editor-connect.png --address 127.0.0.1:1 --screenshot-of connect --screenshot-delay 800
 shot docs/editor-code-table.png --no-connect --screenshot-of codes --screenshot-delay 500
+# The band editor, level bars and transfer plots on their own, offscreen.
+QT_QPA_PLATFORM=offscreen "${BUILD_DIR:-build}/tests/widgets/widget_gallery" docs/editor-controls.png 2>&1 | grep -v XDG_RUNTIME || true

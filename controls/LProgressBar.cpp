@@ -1,0 +1,210 @@
+#include "controls/LProgressBar.h"
+
+#include <QAccessible>
+#include <QAccessibleValueInterface>
+#include <QAccessibleWidget>
+#include <QPaintEvent>
+#include <QPainter>
+
+#include <algorithm>
+
+namespace merida {
+
+namespace {
+
+std::size_t ZoneIndex(levelbar::Zone z) { return static_cast<std::size_t>(z); }
+
+// Screen readers and automation read a bar as a progress bar with its value and range.
+class LProgressBarAccessible : public QAccessibleWidget, public QAccessibleValueInterface {
+public:
+    explicit LProgressBarAccessible(QWidget* w) : QAccessibleWidget(w, QAccessible::ProgressBar) {}
+
+    void* interface_cast(QAccessible::InterfaceType t) override {
+        if (t == QAccessible::ValueInterface) return static_cast<QAccessibleValueInterface*>(this);
+        return QAccessibleWidget::interface_cast(t);
+    }
+    QString text(QAccessible::Text t) const override {
+        if (t == QAccessible::Value) return QString::number(Bar()->Position());
+        return QAccessibleWidget::text(t);
+    }
+    QVariant currentValue() const override { return Bar()->Position(); }
+    void setCurrentValue(const QVariant& /*value*/) override {}  // a meter is read-only
+    QVariant maximumValue() const override { return Bar()->Max(); }
+    QVariant minimumValue() const override { return Bar()->Min(); }
+    QVariant minimumStepSize() const override { return 1; }
+
+private:
+    const LProgressBar* Bar() const { return static_cast<const LProgressBar*>(object()); }
+};
+
+QAccessibleInterface* BarAccessibleFactory(const QString& className, QObject* object) {
+    if (className == QLatin1String(LProgressBar::staticMetaObject.className()) && object != nullptr &&
+        object->isWidgetType())
+        return new LProgressBarAccessible(static_cast<QWidget*>(object));
+    return nullptr;
+}
+
+}  // namespace
+
+LProgressBar::LProgressBar(QWidget* parent) : QWidget(parent) {
+    static const bool installed = [] {
+        QAccessible::installFactory(BarAccessibleFactory);
+        return true;
+    }();
+    (void)installed;
+    // Segments cover the whole bar and are drawn in full on every paint.
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    resize(sizeHint());
+    Rebuild();
+}
+
+void LProgressBar::SetFirstNum(int n) { SetZones(n, zones_.second, zones_.third); }
+void LProgressBar::SetSecondNum(int n) { SetZones(zones_.first, n, zones_.third); }
+void LProgressBar::SetThirdNum(int n) { SetZones(zones_.first, zones_.second, n); }
+
+void LProgressBar::SetZones(int first, int second, int third) {
+    if (first == zones_.first && second == zones_.second && third == zones_.third) return;
+    zones_ = {first, second, third};
+    Rebuild();
+}
+
+void LProgressBar::Rebuild() {
+    const int n = zones_.Count();
+    segments_.assign(static_cast<std::size_t>(n), Segment{});
+    for (int k = 0; k < n; ++k) segments_[static_cast<std::size_t>(k)].zone = zones_.ZoneOf(k);
+    laidOutFor_ = QSize();
+    litCount_ = 0;
+    // New segments start dark; the stored position then lights them again, so a bar keeps
+    // showing its value across a change of its zones.
+    ApplyLit(levelbar::LitSegments(position_, position_, max_, n));
+    update();
+}
+
+void LProgressBar::EnsureLayout() const {
+    if (laidOutFor_ == size()) return;
+    laidOutFor_ = size();
+    const int n = static_cast<int>(segments_.size());
+    for (int k = 0; k < n; ++k) {
+        const levelbar::SegmentSpan span = levelbar::SegmentGeometry(k, n, height());
+        segments_[static_cast<std::size_t>(k)].top = span.top;
+        segments_[static_cast<std::size_t>(k)].height = span.height;
+    }
+}
+
+void LProgressBar::SetPosition(int p) {
+    if (p == position_) return;
+    position_ = levelbar::ClampPosition(p, min_, max_);
+    ApplyLit(levelbar::LitSegments(position_, p, max_, SegmentCount()));
+    NotifyValue();
+}
+
+void LProgressBar::SetMax(int max) {
+    if (max == max_) return;
+    max_ = max;
+    position_ = levelbar::ClampPosition(position_, min_, max_);
+    ApplyLit(levelbar::LitSegments(position_, position_, max_, SegmentCount()));
+}
+
+void LProgressBar::SetMin(int min) {
+    if (min == min_) return;
+    min_ = min;
+    position_ = levelbar::ClampPosition(position_, min_, max_);
+    ApplyLit(levelbar::LitSegments(position_, position_, max_, SegmentCount()));
+}
+
+void LProgressBar::ApplyLit(int lit) {
+    litCount_ = lit;
+    const int n = SegmentCount();
+    int first = n;
+    int last = -1;
+    for (int k = 0; k < n; ++k) {
+        Segment& s = segments_[static_cast<std::size_t>(k)];
+        const bool want = k >= n - lit;
+        if (s.lit == want) continue;
+        s.lit = want;
+        first = std::min(first, k);
+        last = k;
+    }
+    UpdateSegments(first, last);
+}
+
+void LProgressBar::UpdateSegments(int first, int last) {
+    if (first > last) return;
+    EnsureLayout();
+    const Segment& a = segments_[static_cast<std::size_t>(first)];
+    const Segment& b = segments_[static_cast<std::size_t>(last)];
+    update(QRect(0, a.top, width(), b.top + b.height - a.top));
+}
+
+void LProgressBar::SetDark(levelbar::Zone zone, const QColor& c) {
+    QColor& slot = dark_[ZoneIndex(zone)];
+    if (slot == c) return;
+    slot = c;
+    int first = SegmentCount();
+    int last = -1;
+    for (int k = 0; k < SegmentCount(); ++k) {
+        const Segment& s = segments_[static_cast<std::size_t>(k)];
+        if (s.zone != zone || s.lit) continue;
+        first = std::min(first, k);
+        last = k;
+    }
+    UpdateSegments(first, last);
+}
+
+void LProgressBar::SetLit(levelbar::Zone zone, const QColor& c) {
+    QColor& slot = lit_[ZoneIndex(zone)];
+    if (slot == c) return;
+    slot = c;
+    int first = SegmentCount();
+    int last = -1;
+    for (int k = 0; k < SegmentCount(); ++k) {
+        const Segment& s = segments_[static_cast<std::size_t>(k)];
+        if (s.zone != zone || !s.lit) continue;
+        first = std::min(first, k);
+        last = k;
+    }
+    UpdateSegments(first, last);
+}
+
+QColor LProgressBar::SegmentColor(int k) const {
+    if (k < 0 || k >= SegmentCount()) return {};
+    const Segment& s = segments_[static_cast<std::size_t>(k)];
+    return s.lit ? lit_[ZoneIndex(s.zone)] : dark_[ZoneIndex(s.zone)];
+}
+
+QRect LProgressBar::SegmentRect(int k) const {
+    if (k < 0 || k >= SegmentCount()) return {};
+    EnsureLayout();
+    const Segment& s = segments_[static_cast<std::size_t>(k)];
+    return {0, s.top, width(), s.height};
+}
+
+void LProgressBar::resizeEvent(QResizeEvent* /*event*/) { EnsureLayout(); }
+
+void LProgressBar::paintEvent(QPaintEvent* event) {
+    EnsureLayout();
+    QPainter painter(this);
+    const QRect dirty = event->rect();
+    // The background shows only where no segment reaches (a bar without segments).
+    if (segments_.empty()) painter.fillRect(dirty, Qt::black);
+    // Each segment is a filled box with a black one-pixel outline; neighbours overlap by
+    // two pixels, so one black line separates them.
+    painter.setPen(Qt::black);
+    for (int k = 0; k < SegmentCount(); ++k) {
+        const QRect r = SegmentRect(k);
+        if (!r.intersects(dirty)) continue;
+        painter.setBrush(SegmentColor(k));
+        painter.drawRect(r.adjusted(0, 0, -1, -1));
+    }
+    // Rows below the last segment (heights that do not divide evenly).
+    const int bottom = segments_.empty() ? 0 : SegmentRect(SegmentCount() - 1).bottom() + 1;
+    if (bottom < height()) painter.fillRect(QRect(0, bottom, width(), height() - bottom), Qt::black);
+}
+
+void LProgressBar::NotifyValue() {
+    if (!QAccessible::isActive()) return;
+    QAccessibleValueChangeEvent event(this, position_);
+    QAccessible::updateAccessibility(&event);
+}
+
+}  // namespace merida

@@ -1,0 +1,168 @@
+// The level bar offscreen: colours by position, what is repainted, layout and
+// accessibility.
+
+#include <QAccessible>
+#include <QAccessibleValueInterface>
+#include <QImage>
+#include <QPaintEvent>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "controls/LProgressBar.h"
+
+namespace merida {
+namespace {
+
+// Records the rectangles of the paint events a widget receives.
+class PaintRecorder : public QObject {
+public:
+    bool eventFilter(QObject* /*watched*/, QEvent* event) override {
+        if (event->type() == QEvent::Paint) region += static_cast<QPaintEvent*>(event)->region();
+        return false;
+    }
+    QRegion region;
+};
+
+// An input bar as the channel strips use it: 1 red, 2 yellow, 6 green segments, Max 9.
+std::unique_ptr<LProgressBar> InputBar() {
+    auto bar = std::make_unique<LProgressBar>();
+    bar->SetZones(1, 2, 6);
+    bar->SetMax(9);
+    return bar;
+}
+
+TEST(LevelBar, DefaultsOfTheControl) {
+    const LProgressBar bar;
+    EXPECT_EQ(bar.size(), QSize(14, 132));
+    EXPECT_EQ(bar.SegmentCount(), 5);
+    EXPECT_EQ(bar.Max(), 100);
+    EXPECT_EQ(bar.Position(), 0);
+    EXPECT_EQ(bar.SegmentColor(0), LProgressBar::kMaroon);
+    EXPECT_EQ(bar.SegmentColor(1), LProgressBar::kOlive);
+    EXPECT_EQ(bar.SegmentColor(4), LProgressBar::kGreen);
+    EXPECT_FALSE(bar.SegmentColor(5).isValid());
+    EXPECT_TRUE(bar.SegmentRect(-1).isEmpty());
+}
+
+TEST(LevelBar, PositionLightsTheBottomSegments) {
+    auto bar = InputBar();
+    struct Case {
+        int position;
+        std::vector<QColor> colours;  // top to bottom
+    };
+    const QColor d1 = LProgressBar::kMaroon, d2 = LProgressBar::kOlive, d3 = LProgressBar::kGreen;
+    const QColor l1 = LProgressBar::kRed, l2 = LProgressBar::kYellow, l3 = LProgressBar::kLime;
+    const Case cases[] = {
+        {6, {d1, d2, d2, l3, l3, l3, l3, l3, l3}}, {8, {d1, l2, l2, l3, l3, l3, l3, l3, l3}},
+        {9, {l1, l2, l2, l3, l3, l3, l3, l3, l3}}, {1, {d1, d2, d2, d3, d3, d3, d3, d3, l3}},
+        {0, {d1, d2, d2, d3, d3, d3, d3, d3, d3}}, {42, {l1, l2, l2, l3, l3, l3, l3, l3, l3}},
+    };
+    for (const Case& c : cases) {
+        bar->SetPosition(c.position);
+        for (int k = 0; k < 9; ++k)
+            EXPECT_EQ(bar->SegmentColor(k), c.colours[static_cast<std::size_t>(k)]) << c.position << " shape " << k + 1;
+    }
+    EXPECT_EQ(bar->Position(), 9) << "clamped to Max";
+}
+
+TEST(LevelBar, RenderedSegmentsShowTheirColours) {
+    auto bar = InputBar();
+    bar->SetPosition(8);
+    const QImage image = bar->grab().toImage();
+    for (int k = 0; k < 9; ++k) {
+        const QPoint centre = bar->SegmentRect(k).center();
+        EXPECT_EQ(image.pixelColor(centre), bar->SegmentColor(k)) << "shape " << k + 1;
+    }
+    // One black line between neighbours.
+    const QRect second = bar->SegmentRect(1);
+    EXPECT_EQ(image.pixelColor(7, second.bottom()), QColor(Qt::black));
+}
+
+TEST(LevelBar, OnlySegmentsWhoseColourChangesAreRepainted) {
+    auto bar = InputBar();
+    bar->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(bar.get()));
+    bar->SetPosition(6);
+    QCoreApplication::processEvents();
+    PaintRecorder recorder;
+    bar->installEventFilter(&recorder);
+
+    bar->SetPosition(6);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(recorder.region.isEmpty()) << "the same position again paints nothing";
+
+    bar->SetPosition(7);  // shape 3 lights
+    QCoreApplication::processEvents();
+    const QRect changed = bar->SegmentRect(2);
+    EXPECT_TRUE(recorder.region.contains(changed));
+    EXPECT_FALSE(recorder.region.intersects(bar->SegmentRect(0)));
+    EXPECT_FALSE(recorder.region.intersects(bar->SegmentRect(5)));
+
+    recorder.region = QRegion();
+    bar->SetLThirdColor(QColor(0, 200, 255));  // lit green segments only
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(recorder.region.contains(bar->SegmentRect(8)));
+    EXPECT_FALSE(recorder.region.intersects(bar->SegmentRect(0)));
+    EXPECT_EQ(bar->SegmentColor(8), QColor(0, 200, 255));
+    EXPECT_EQ(bar->SegmentColor(0), LProgressBar::kMaroon);
+}
+
+TEST(LevelBar, LampUsesItsOwnColours) {
+    LProgressBar lamp;
+    lamp.SetZones(0, 1, 0);
+    lamp.SetMax(1);
+    lamp.SetSecondColor(LProgressBar::kLampDark);
+    lamp.SetLSecondColor(LProgressBar::kLampLit);
+    EXPECT_EQ(lamp.SegmentColor(0), LProgressBar::kLampDark);
+    lamp.SetPosition(1);
+    EXPECT_EQ(lamp.SegmentColor(0), LProgressBar::kLampLit);
+    const QImage image = lamp.grab().toImage();
+    EXPECT_EQ(image.pixelColor(lamp.SegmentRect(0).center()), LProgressBar::kLampLit);
+}
+
+TEST(LevelBar, ChangedZonesAndRangeKeepShowingThePosition) {
+    auto bar = InputBar();
+    bar->SetPosition(5);
+    bar->SetZones(1, 3, 4);  // the output layout, still Max 9
+    EXPECT_EQ(bar->SegmentCount(), 8);
+    EXPECT_EQ(bar->LitCount(), 4);
+    bar->SetMax(4);
+    EXPECT_EQ(bar->Position(), 4);
+    EXPECT_EQ(bar->LitCount(), 8);
+    bar->SetMax(0);
+    bar->SetPosition(3);
+    EXPECT_EQ(bar->Position(), 0);
+    EXPECT_EQ(bar->LitCount(), 8) << "full scale of an empty range";
+}
+
+TEST(LevelBar, ResizeLaysTheSegmentsOutAgain) {
+    auto bar = InputBar();
+    bar->resize(20, 90);
+    for (int k = 0; k < 9; ++k) {
+        const levelbar::SegmentSpan span = levelbar::SegmentGeometry(k, 9, 90);
+        EXPECT_EQ(bar->SegmentRect(k), QRect(0, span.top, 20, span.height)) << k;
+    }
+}
+
+TEST(LevelBar, AccessibleAsAProgressBarWithItsValue) {
+    auto bar = InputBar();
+    bar->setAccessibleName(QStringLiteral("InA level"));
+    bar->SetPosition(7);
+    QAccessibleInterface* a = QAccessible::queryAccessibleInterface(bar.get());
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->role(), QAccessible::ProgressBar);
+    EXPECT_EQ(a->text(QAccessible::Name), QStringLiteral("InA level"));
+    EXPECT_EQ(a->text(QAccessible::Value), QStringLiteral("7"));
+    QAccessibleValueInterface* value = a->valueInterface();
+    ASSERT_NE(value, nullptr);
+    EXPECT_EQ(value->currentValue().toInt(), 7);
+    EXPECT_EQ(value->maximumValue().toInt(), 9);
+    EXPECT_EQ(value->minimumValue().toInt(), 0);
+    bar->SetPosition(2);
+    EXPECT_EQ(value->currentValue().toInt(), 2);
+}
+
+}  // namespace
+}  // namespace merida
