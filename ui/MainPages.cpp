@@ -260,6 +260,7 @@ void TfmMain::rzbMenuInAClick(int p) {
     shownUpper_ = shown.upper;
     shownLower_ = shown.lower;
     currentPage_ = p;
+    if (session_) session_->PageSwitched();
     emit pageShown(p);
 }
 

@@ -494,7 +494,7 @@ void TfmMain::DownloadClick() {
 }
 
 void TfmMain::FactoryDefaultClick() {
-    if (IsOnline()) {
+    if (HasAnswered()) {
         ShowFeatureDialog(QStringLiteral("TfmFactory"));
     } else {
         ShowInformationKey(QStringLiteral("SID_INFO_CON_FIRST"));

@@ -110,7 +110,11 @@ public:
     }
     void PrepareNetwork() override { ++prepared; }
     void NetworkClosed() override { ++networkClosed; }
-    void RecheckDevices() override { ++rechecked; }
+    void RecheckDevices() override {
+        ++rechecked;
+        if (onRecheck) onRecheck();
+    }
+    std::function<void()> onRecheck;  // what the re-check finds (a device claimed again)
 };
 
 // Records every view call as one line ("Info SID_INFO_ERROR_UNIT").
