@@ -378,8 +378,7 @@ TEST_F(Connection, ShortStatusReplyIsAskedAgainThenEndsTheConnection) {
 }
 
 TEST_F(Connection, AcknowledgementBeforeThePromptCancelsIt) {
-    ConnectNetwork();
-    Reply(0x2C, {0, 0, 0, 0, 0, 1});
+    ConnectNetwork("MERIDA V010", {0, 0, 0, 0, 0, 1});
     Reply(0x01);
     clock.Advance(1000);
     EXPECT_FALSE(view.Saw("UnlockPrompt"));
