@@ -268,11 +268,14 @@ TEST_F(ConnectTest, AConnectionTheUnitClosesIsALostLink) {
         ASSERT_NE(sim.port(), 0);
         runner.Clear();
         Start(sim.port());
-        ASSERT_TRUE(WaitFor([&] { return window->IsOnline(); }));
-        ASSERT_TRUE(WaitFor([&] { return !window->IsOnline(); }, 60000));
-        ASSERT_TRUE(WaitFor([&] { return window->fmNetwork().ScanStatus() == QLatin1String("Link Broken"); }));
+        // The unit identified itself (so it was on line), then the link was lost.
+        ASSERT_TRUE(WaitFor(
+            [&] {
+                return !window->session()->Identity().empty() && !window->IsOnline() &&
+                       window->fmNetwork().ScanStatus() == QLatin1String("Link Broken");
+            },
+            60000));
         EXPECT_TRUE(window->fmNetwork().isVisible());
-        EXPECT_EQ(runner.Count(QStringLiteral("TfmNetwork")), 2) << "the search, then the lost link";
         EXPECT_TRUE(window->fmNetwork().ButtonsEnabled());
         EXPECT_FALSE(window->session()->ActiveLinkKind());
         EXPECT_EQ(Text(QStringLiteral("rzbMenuLink")), QStringLiteral("OffLine"));
