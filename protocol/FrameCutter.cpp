@@ -1,5 +1,7 @@
 #include "protocol/FrameCutter.h"
 
+#include <algorithm>
+
 namespace merida {
 
 bool FrameCutter::Push(std::uint8_t byte) {
@@ -15,8 +17,16 @@ bool FrameCutter::Push(std::uint8_t byte) {
         return true;
     }
     if (size_ >= minimumCheck_ && size_ > expected) {
+        // The bytes after the bogus start may hold the start of a genuine frame (its DLE
+        // may even be the byte that pushed the length over), so scan them again rather than
+        // throwing them away. They are fewer than kMinFrameSize, so none of them can
+        // complete a frame or overflow again: this recursion is one level deep.
         ++dropped_;
+        std::array<std::uint8_t, kMaxFrameSize> rest{};
+        const std::size_t restSize = size_ - 1;
+        std::copy_n(buffer_.begin() + 1, restSize, rest.begin());
         size_ = 0;
+        for (std::size_t i = 0; i < restSize; ++i) Push(rest[i]);
     }
     return false;
 }

@@ -74,6 +74,9 @@ void Session::StartSearch() {
     unitFound_ = false;
     view_.SetScanButtonsEnabled(false);
     serialPorts_ = provider_.SerialPorts();
+    // A unit's device that is present but not claimed (closed after a read error, or back
+    // after an unplug that was missed) is claimed again before the search asks for it.
+    provider_.RecheckDevices();
     const bool usb = provider_.UsbDeviceClaimed();
     const bool network = !usb && provider_.NetworkAddressKnown();
     if (usb || network) nonSerialCount_ = 1;
@@ -215,12 +218,15 @@ void Session::OnIdentityReply(const LCmd& reply) {
     online_ = true;
     view_.ShowOnline(label);
     SetTimeOut(usb_ && !serial_ ? replytime::kStatusUsb : replytime::kStatusOther);
-    SendCommand(CM_MCS_CMD(unitId_, code::LockState), kKeep);
+    // The first step of the read-all: an answer without its lock state byte is asked for
+    // again like any malformed answer, and ends the connection when it stays malformed.
+    SendRequest(SessionSequence::ReadAll, CM_MCS_CMD(unitId_, code::LockState), kKeep, code::LockState);
 }
 
 void Session::OnStatusReply(const LCmd& reply) {
-    if (reply.data.size() <= kStatusLockByte) return;  // the lock state byte is missing
+    if (!TakeReply(code::LockState, false, reply.data.size() > kStatusLockByte, -1)) return;
     if (reply.data[kStatusLockByte] != 0) {
+        EndSequence();  // the unlock dialog takes over
         unitLocked_ = true;
         pending_ = PendingAction::LockPrompt;
         timers_->unlockPrompt->Start(timing::kUnlockPrompt);
@@ -251,6 +257,10 @@ void Session::OnLinkError(LinkError error, std::uint8_t /*detail*/) {
         CandidateDone(false);
     }
     if (answered_) {
+        // The editor is leaving already (its disconnect notice, the lock or the restart
+        // command is on its way and the link closes shortly): a unit that ends the
+        // connection first is no lost link.
+        if (timers_->disconnect->IsActive() || timers_->lockClose->IsActive()) return;
         Disconnect();
         view_.SetScanProgress(0, -1);
         LinkBroken();
@@ -260,6 +270,11 @@ void Session::OnLinkError(LinkError error, std::uint8_t /*detail*/) {
 
 void Session::UsbUnplugged() {
     if (usb_) timers_->linkBroken->Start(timing::kLinkBroken);
+}
+
+void Session::UsbReadFailed(std::string_view message) {
+    view_.ShowInformationText(message);  // modal
+    UsbUnplugged();
 }
 
 void Session::OnLinkBrokenTimer() {

@@ -37,8 +37,9 @@ public:
     virtual void PrepareNetwork() {}
     // The network link was closed by a disconnect: stop the TCP client.
     virtual void NetworkClosed() {}
-    // After a disconnect: ask the HID controller to re-check its devices, so that a unit
-    // that came back is claimed again.
+    // At the start of every search and after a disconnect: ask the HID controller to
+    // re-check its devices, so that a unit that came back (or whose device was closed after
+    // a read error) is claimed again.
     virtual void RecheckDevices() {}
 };
 

@@ -135,6 +135,10 @@ void Session::SetRetries(int n) {
     if (Link* link = ActiveLink()) link->SetRetries(n);
 }
 
+void Session::PageSwitched() {
+    if (serial_ && serial_->link) serial_->link->SetExtraResends(1);
+}
+
 void Session::SetPollSuspended(bool suspended) {
     if (Link* link = ActiveLink()) link->SetPollSuspended(suspended);
 }

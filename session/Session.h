@@ -140,6 +140,10 @@ public:
     void DemoClick();
     // The HID device of the unit went away (from the HID controller).
     void UsbUnplugged();
+    // Reading the unit's HID device failed and the device was closed (the next search
+    // opens it afresh): shows `message` ("READ ERROR: " and the system's text), then a USB
+    // link in use is lost as if the device had been unplugged.
+    void UsbReadFailed(std::string_view message);
     // Closes the active link and returns to the offline state (see the connection rules).
     void Disconnect();
     // At program exit: the disconnect notice 0x11, always queued on its own.
@@ -205,6 +209,11 @@ public:
     // With a unit: stop the meters and read the whole unit again after a poll; offline:
     // refresh the controls.
     void AfterLinkRefresh();
+    // The user switched to another channel or block page: with a serial link, its next
+    // reply time-out writes the frame in flight once more before the resends are counted,
+    // so the unit gets one more chance before the link gives up. Without a serial link
+    // nothing changes.
+    void PageSwitched();
     // The test tone dialog: mode 0 analogue input, 1 pink, 2 white, 3 sine; `index` 0-30
     // into the sine frequency list. Stored in the model and sent (0x39).
     void SetTestTone(int mode, int index);

@@ -80,6 +80,10 @@ public:
     // ---- Messages ---------------------------------------------------------------------------
     // The information box with the text of `key` and one OK button. Modal.
     virtual void ShowInformation(std::string_view key) = 0;
+    // The same box with a text that is no language key: the USB read error ("READ ERROR: "
+    // and the system's message). By default through ShowInformation, whose lookup shows a
+    // text that is no key as it stands.
+    virtual void ShowInformationText(std::string_view text) { ShowInformation(text); }
 
     // ---- Progress dialog (TfmProcess) -----------------------------------------------------
     // Status text by key (empty: cleared), position and maximum of the bar. The view clamps

@@ -55,8 +55,17 @@ bool Session::TakeReply(std::uint8_t replyCode, bool indexed, bool wellFormed, i
 
 void Session::AbortSequence() {
     const SessionSequence sequence = outstanding_ ? outstanding_->sequence : SessionSequence::ReadAll;
+    const bool handshake = outstanding_ && outstanding_->reply == code::LockState;
     EndSequence();
     pending_ = PendingAction::Idle;
+    if (handshake) {
+        // Without the lock state the unit cannot be used: end the connection as a refused
+        // identity does (the link closes 300 ms after the box), telling the unit first.
+        SendCommand(CM_MCS_CMD(unitId_, code::Disconnect), kKeep);
+        view_.ShowInformation("SID_INFO_ERROR_CMD");
+        timers_->disconnect->Start(timing::kDisconnect);
+        return;
+    }
     std::string_view key = "SID_INFO_ERROR_CMD";
     switch (sequence) {
         case SessionSequence::ReadAll: view_.SetConnectControlsEnabled(true); break;

@@ -18,6 +18,13 @@ EditorLinks::EditorLinks(Scheduler& scheduler, HidController* controller, std::f
     connect(controller_, &HidController::Unplugged, this, [this] {
         if (onUnplugged_) onUnplugged_();
     });
+    connect(controller_, &HidController::ReadError, this, [this](int /*errorCode*/, const QString& text) {
+        // The device's reader has stopped, so it would stay claimed but deaf and every
+        // later search would try it first in vain: close it, so that the next search (or
+        // disconnect) opens it afresh.
+        controller_->Release();
+        if (onReadError_) onReadError_(text);
+    });
 }
 
 void EditorLinks::ClaimUsb() {

@@ -38,6 +38,9 @@ public:
     void SetNetworkStatusHandler(std::function<void(const QString&)> handler) { networkStatus_ = std::move(handler); }
     // Called when the claimed unit's USB device goes away.
     void SetUnplugHandler(std::function<void()> handler) { onUnplugged_ = std::move(handler); }
+    // Called when reading the claimed device failed, with the message for the user
+    // ("READ ERROR: " and the system's text). The device has been closed by then.
+    void SetReadErrorHandler(std::function<void(const QString&)> handler) { onReadError_ = std::move(handler); }
     // Claims the unit's USB device if one is present and none is claimed.
     void ClaimUsb();
 
@@ -58,6 +61,7 @@ private:
     std::vector<QString> extraPorts_;
     bool systemPorts_ = true;
     std::function<void()> onUnplugged_;
+    std::function<void(const QString&)> onReadError_;
     std::function<void(const QString&)> networkStatus_;
 };
 

@@ -390,6 +390,7 @@ void TfmMain::rzbMenuInAClick(int p, int channel) {
     shown->lower()->raise();
     shownPage_ = shown;
     currentPage_ = p;
+    if (session_) session_->PageSwitched();
     emit pageShown(p);
 }
 

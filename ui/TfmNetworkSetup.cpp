@@ -74,7 +74,6 @@ TfmNetworkSetup::TfmNetworkSetup(EditorContext& context, QWidget* parent)
         edit->setAlignment(Qt::AlignCenter);
         edit->setFixedWidth(48);
         edit->installEventFilter(this);
-        connect(edit, &QLineEdit::returnPressed, this, [this, edit] { OctetLeft(edit); });
         edIp_[static_cast<std::size_t>(i)] = edit;
         if (i > 0) octets->addWidget(new QLabel(QStringLiteral("."), gbIpSetting_));
         octets->addWidget(edit);
@@ -86,7 +85,6 @@ TfmNetworkSetup::TfmNetworkSetup(EditorContext& context, QWidget* parent)
     edId_->setFixedWidth(64);
     edId_->setText(QString::number(context_.UnitId()));
     edId_->installEventFilter(this);
-    connect(edId_, &QLineEdit::returnPressed, this, &TfmNetworkSetup::IdLeft);
 
     auto* modes = new QHBoxLayout;
     modes->addWidget(rbManualSetting_);
@@ -157,17 +155,30 @@ bool TfmNetworkSetup::eventFilter(QObject* watched, QEvent* event) {
             // After the click has placed the caret, select the whole text.
             QTimer::singleShot(0, edit, &QLineEdit::selectAll);
             break;
+        case QEvent::KeyPress: {
+            // Enter in an edit only corrects its value: taken here, it never reaches the
+            // dialog, which would press its default button and apply a half-typed
+            // address or ID.
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            if (key != Qt::Key_Return && key != Qt::Key_Enter) break;
+            Corrected(edit);
+            return true;
+        }
         case QEvent::FocusOut:
-            if (edit == edId_) {
-                IdLeft();
-            } else {
-                OctetLeft(edit);
-            }
+            Corrected(edit);
             break;
         default:
             break;
     }
     return TfmDialog::eventFilter(watched, event);
+}
+
+void TfmNetworkSetup::Corrected(QLineEdit* edit) {
+    if (edit == edId_) {
+        IdLeft();
+    } else {
+        OctetLeft(edit);
+    }
 }
 
 void TfmNetworkSetup::OctetLeft(QLineEdit* edit) {

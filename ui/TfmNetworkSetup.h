@@ -37,6 +37,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Leaving an edit or Enter in it: corrects the value and selects the text.
+    void Corrected(QLineEdit* edit);
     void OctetLeft(QLineEdit* edit);
     void IdLeft();
     void SetEditsEnabled(bool enabled, bool includeId);

@@ -133,7 +133,8 @@ void TfmRs232Code::keyPressEvent(QKeyEvent* event) {
         case Qt::Key_Down: ScrollBy(0, kStep); break;
         case Qt::Key_Left: ScrollBy(-kStep, 0); break;
         case Qt::Key_Right: ScrollBy(kStep, 0); break;
-        default: TfmDialog::keyPressEvent(event); return;
+        // Every other key does nothing; QDialog would close the viewer on Escape.
+        default: break;
     }
     event->accept();
 }

@@ -129,11 +129,13 @@ std::optional<int> ParsePresetNumber(std::string_view text, bool allowFactory) {
 }
 
 std::string Hex(ByteView bytes) {
+    static constexpr char kDigits[] = "0123456789ABCDEF";
     std::string out;
-    char text[4];
+    out.reserve(bytes.size() * 3);
     for (std::size_t i = 0; i < bytes.size(); ++i) {
-        std::snprintf(text, sizeof text, "%02X", bytes[i]);
-        out += (i ? " " : "") + std::string(text);
+        if (i != 0) out.push_back(' ');
+        out.push_back(kDigits[bytes[i] >> 4]);
+        out.push_back(kDigits[bytes[i] & 0x0F]);
     }
     return out;
 }

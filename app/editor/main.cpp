@@ -15,6 +15,7 @@
 #include <QTimer>
 #include <cstdio>
 #include <exception>
+#include <initializer_list>
 #include <optional>
 #include <time.h>
 #include <unistd.h>
@@ -166,18 +167,37 @@ private:
     bool done_ = false;
 };
 
+// Qt's own command-line options (QGuiApplication and QApplication take them out of argv
+// themselves): known to the early parse only so that it does not call them unknown.
+void AddQtOptions(QCommandLineParser& parser) {
+    const auto add = [&parser](std::initializer_list<const char*> names, bool takesValue) {
+        for (const char* name : names) {
+            QCommandLineOption option{QString::fromLatin1(name)};
+            if (takesValue) option.setValueName(QStringLiteral("VALUE"));
+            option.setFlags(QCommandLineOption::HiddenFromHelp);
+            parser.addOption(option);
+        }
+    };
+    add({"platform", "platformpluginpath", "platformtheme", "plugin", "qwindowgeometry", "qwindowicon",
+         "qwindowtitle", "session", "display", "geometry", "style", "stylesheet"},
+        true);
+    add({"reverse", "widgetcount", "qmljsdebugger"}, false);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     QElapsedTimer fromMain;
     fromMain.start();
-    EditorApplication app(argc, argv);
-    QCoreApplication::setApplicationName(QLatin1String(merida::kApplicationTitle));
-    QCoreApplication::setApplicationVersion(QLatin1String(merida::kVersionText));
 
+    // The command line is read before the application object exists: creating it needs a
+    // display, and --help or a mistyped option must not.
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Editor for the Halvane MERIDA loudspeaker processor."));
-    parser.addHelpOption();
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    const QCommandLineOption helpOption = parser.addHelpOption();
     const QCommandLineOption addressOption(QStringLiteral("address"),
                                            QStringLiteral("Unit address for the network link (default 192.168.1.101:9761)."),
                                            QStringLiteral("HOST[:PORT]"));
@@ -205,7 +225,18 @@ int main(int argc, char** argv) {
     }
     parser.addOptions({addressOption, serialOption, noConnectOption, languageOption, screenshotOption,
                        screenshotDelayOption, screenshotOfOption, pageOption, startupOption});
-    parser.process(app);
+    AddQtOptions(parser);
+    if (!parser.parse(arguments)) {
+        std::fprintf(stderr, "merida-editor: %s\n", qPrintable(parser.errorText()));
+        return 2;
+    }
+    if (parser.isSet(helpOption) || parser.isSet(QStringLiteral("help-all"))) {
+        QString help = parser.helpText();
+        // Without an application object the parser cannot know the program's name.
+        help.replace(QLatin1String("<executable_name>"), QLatin1String("merida-editor"));
+        std::fputs(qPrintable(help), stdout);
+        return 0;
+    }
 
     std::optional<AddressOption> address;
     if (parser.isSet(addressOption)) {
@@ -222,6 +253,10 @@ int main(int argc, char** argv) {
     }
     const bool measuring = parser.isSet(startupOption);
     const bool screenshot = parser.isSet(screenshotOption);
+
+    EditorApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QLatin1String(merida::kApplicationTitle));
+    QCoreApplication::setApplicationVersion(QLatin1String(merida::kVersionText));
 
     merida::theme::Apply(app);
     // The splash shows while the window is built and goes when the window is up; it never
@@ -257,6 +292,9 @@ int main(int argc, char** argv) {
     links.SetNetworkStatusHandler([&window](const QString& text) { window.dialogs().network().SetScanStatus(QString(), text); });
     links.SetUnplugHandler([&window] {
         if (window.session() != nullptr) window.session()->UsbUnplugged();
+    });
+    links.SetReadErrorHandler([&window](const QString& message) {
+        if (window.session() != nullptr) window.session()->UsbReadFailed(message.toStdString());
     });
     links.ClaimUsb();
 

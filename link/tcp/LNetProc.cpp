@@ -42,6 +42,11 @@ bool LNetProc::Open() {
     });
     // Errors are left to the link's time-outs: a unit that cannot be reached never answers.
     QObject::connect(socket_.get(), &QIODevice::readyRead, this, &LNetProc::OnReadyRead);
+    // A unit that closes the connection will answer nothing more: report the link lost at
+    // once instead of after every resend has timed out. Queued behind the read of what it
+    // sent before closing, which is still delivered.
+    QObject::connect(socket_.get(), &QAbstractSocket::disconnected, this, &LNetProc::OnPeerClosed,
+                     Qt::QueuedConnection);
     engine_.Start();
     connectTimer_->Start(connectTimeOutMs_);
     socket_->connectToHost(address, port_);
@@ -87,6 +92,11 @@ void LNetProc::OnReadyRead() {
     if (readQueued_) return;
     readQueued_ = true;
     QMetaObject::invokeMethod(this, &LNetProc::ReadAvailable, Qt::QueuedConnection);
+}
+
+void LNetProc::OnPeerClosed() {
+    if (!socket_ || !engine_.IsOpen()) return;
+    engine_.Fail(LinkError::LINK_NO_REPLY);
 }
 
 void LNetProc::ReadAvailable() {

@@ -8,6 +8,9 @@
 // (and the connection search's watchdog) decide. Frames written while the connection is
 // still being made go out once it stands.
 //
+// A connection the unit closes is a lost link: LINK_NO_REPLY at once (after what the unit
+// sent before closing has been delivered), as the time-outs would report it later.
+//
 // A read of 5 bytes or fewer cannot carry a frame: it is not passed on, and the last
 // frame is written again at once ("NET RW ") so that the unit answers it afresh.
 //
@@ -56,6 +59,7 @@ private:
     void WriteFrame(ByteView frame, bool resend) override;
     void OnReadyRead();
     void ReadAvailable();
+    void OnPeerClosed();
     void Status(const QString& text);
 
     QString address_;

@@ -73,4 +73,49 @@ TEST(Programs, LockedSimulatorAsksForTheCode) {
     EXPECT_EQ(r.status, 0) << r.err;
 }
 
+// --help and option errors of the editor need no display: run where none can be opened.
+TEST(Programs, EditorHelpAndOptionErrorsNeedNoDisplay) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove("DISPLAY");
+    env.remove("WAYLAND_DISPLAY");
+    env.insert("QT_QPA_PLATFORM", "xcb");
+    const auto run = [&env](const QStringList& args) {
+        QProcess editor;
+        editor.setProcessEnvironment(env);
+        editor.start(MERIDA_EDITOR_PROGRAM, args);
+        ::Run r;
+        if (!editor.waitForFinished(30000)) {
+            editor.kill();
+            editor.waitForFinished();
+            return r;
+        }
+        r.status = editor.exitStatus() == QProcess::NormalExit ? editor.exitCode() : -2;
+        r.out = editor.readAllStandardOutput().toStdString();
+        r.err = editor.readAllStandardError().toStdString();
+        return r;
+    };
+    for (const QStringList& help : {QStringList{"--help"}, QStringList{"-h"}, QStringList{"-platform", "xcb", "--help"}}) {
+        const ::Run r = run(help);
+        EXPECT_EQ(r.status, 0) << help.join(' ').toStdString() << ": " << r.err;
+        EXPECT_NE(r.out.find("merida-editor"), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find("--address <HOST[:PORT]>"), std::string::npos) << r.out;
+        EXPECT_EQ(r.out.find("--screenshot"), std::string::npos) << "hidden helpers stay hidden";
+    }
+    const struct {
+        QStringList args;
+        const char* says;
+    } errors[] = {
+        {{"--nosuch"}, "nosuch"},
+        {{"--address"}, "address"},
+        {{"--address", "300.1.1.1"}, "--address wants"},
+        {{"--language", "klingon"}, "--language is"},
+    };
+    for (const auto& e : errors) {
+        const ::Run r = run(e.args);
+        EXPECT_EQ(r.status, 2) << e.args.join(' ').toStdString() << ": " << r.err;
+        EXPECT_NE(r.err.find(e.says), std::string::npos) << r.err;
+        EXPECT_TRUE(r.out.empty()) << r.out;
+    }
+}
+
 }  // namespace

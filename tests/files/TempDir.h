@@ -17,10 +17,15 @@ public:
     TempDir() {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
         std::string name = "merida-";
-        if (info) name += std::string(info->test_suite_name()) + "-" + info->name();
+        if (info) {
+            name += info->test_suite_name();
+            name += '-';
+            name += info->name();
+        }
         for (auto& c : name)
             if (c == '/') c = '_';
-        name += "-" + std::to_string(::getpid());
+        name += '-';
+        name += std::to_string(::getpid());
         path_ = std::filesystem::temp_directory_path() / name;
         std::filesystem::remove_all(path_);
         std::filesystem::create_directories(path_);

@@ -1,8 +1,10 @@
 // The connect dialog and the on-line indicators against merida-sim on 127.0.0.1.
 
+#include <QDialog>
 #include <QProcess>
 #include <QTcpServer>
 #include <QLineEdit>
+#include <QTcpSocket>
 #include <QTest>
 #include <functional>
 #include <optional>
@@ -11,6 +13,7 @@
 #include "protocol/Commands.h"
 #include "session/Session.h"
 #include "tests/gui/GuiFixture.h"
+#include "tests/link/FakeHidController.h"
 #include "ui/EditorLinks.h"
 #include "ui/TfmHidData.h"
 #include "ui/TfmInformation.h"
@@ -65,6 +68,28 @@ quint16 ClosedPort() {
     server.close();
     return port;
 }
+
+// A unit on 127.0.0.1 that answers the connect command and nothing else: it has answered
+// but never identifies itself, so the editor never goes on line.
+class AnswersOnlyConnect {
+public:
+    AnswersOnlyConnect() {
+        server_.listen(QHostAddress::LocalHost, 0);
+        QObject::connect(&server_, &QTcpServer::newConnection, [this] {
+            QTcpSocket* client = server_.nextPendingConnection();
+            if (client == nullptr) return;
+            QObject::connect(client, &QTcpSocket::readyRead, client, [client] {
+                const QByteArray frame = client->readAll();
+                if (frame.size() >= 9 && static_cast<std::uint8_t>(frame[5]) == code::Connect)
+                    client->write(QByteArray::fromHex("100201000110100311"));
+            });
+        });
+    }
+    quint16 port() const { return server_.serverPort(); }
+
+private:
+    QTcpServer server_;
+};
 
 class ConnectTest : public WindowTest {
 protected:
@@ -222,6 +247,69 @@ TEST_F(ConnectTest, AUnitOfTheWrongModelOrVersionIsRefused) {
         ASSERT_TRUE(WaitFor([&] { return !window->dialogs().network().isVisible() && !window->session()->ActiveLinkKind(); }))
             << c.identity;
         EXPECT_FALSE(window->IsOnline());
+        EXPECT_EQ(Text(QStringLiteral("rzbMenuLink")), QStringLiteral("OffLine"));
+        window.reset();
+    }
+}
+
+// A failed HID read leaves the device deaf: it is closed, the message reaches the user
+// as it stands, and the next check (every search makes one) opens the device again.
+TEST_F(WindowTest, UsbReadErrorClosesTheDeviceAndTheNextCheckReopensIt) {
+    QtScheduler scheduler;
+    FakeHidController hid;
+    EditorLinks links(scheduler, &hid, [] { return EditorLinks::Address{}; });
+    links.SetReadErrorHandler([this](const QString& message) { window->presenter().ShowInformationText(message.toStdString()); });
+    links.ClaimUsb();
+    ASSERT_TRUE(links.UsbDeviceClaimed());
+    hid.FailRead(5);
+    EXPECT_FALSE(links.UsbDeviceClaimed());
+    EXPECT_EQ(runner.Count(QStringLiteral("TfmInformation")), 1);
+    EXPECT_EQ(window->dialogs().information().Message(), QStringLiteral("READ ERROR: test"));
+    links.RecheckDevices();
+    EXPECT_TRUE(links.UsbDeviceClaimed());
+}
+
+// Factory default asks whether the unit has answered, not whether it is on line.
+TEST_F(ConnectTest, FactoryDefaultNeedsAnAnsweringUnit) {
+    Start(ClosedPort(), false);
+    auto* factory = new QDialog(window.get());
+    factory->setObjectName(QStringLiteral("TfmFactory"));
+    window->FactoryDefaultClick();  // no unit
+    EXPECT_EQ(window->dialogs().information().Message(), QStringLiteral("No device connected !!"));
+    EXPECT_EQ(runner.Count(QStringLiteral("TfmFactory")), 0);
+    window.reset();
+
+    AnswersOnlyConnect unit;
+    Start(unit.port());
+    ASSERT_TRUE(WaitFor([&] { return window->session()->HasAnswered(); }));
+    EXPECT_FALSE(window->IsOnline());
+    factory = new QDialog(window.get());
+    factory->setObjectName(QStringLiteral("TfmFactory"));
+    runner.Clear();
+    window->FactoryDefaultClick();
+    EXPECT_EQ(runner.Count(QStringLiteral("TfmFactory")), 1);
+    EXPECT_EQ(runner.Count(QStringLiteral("TfmInformation")), 0);
+}
+
+// A unit that closes the connection after it had answered has gone, just as one that
+// falls silent: the window goes off line and the connect dialog says "Link Broken".
+TEST_F(ConnectTest, AConnectionTheUnitClosesIsALostLink) {
+    for (const char* after : {"50", "70"}) {  // inside the first read, and while polling levels
+        SCOPED_TRACE(after);
+        Simulator sim({QStringLiteral("--disconnect-after"), QLatin1String(after)});
+        ASSERT_NE(sim.port(), 0);
+        runner.Clear();
+        Start(sim.port());
+        // The unit identified itself (so it was on line), then the link was lost.
+        ASSERT_TRUE(WaitFor(
+            [&] {
+                return !window->session()->Identity().empty() && !window->IsOnline() &&
+                       window->dialogs().network().ScanStatus() == QLatin1String("Link Broken");
+            },
+            60000));
+        EXPECT_TRUE(window->dialogs().network().isVisible());
+        EXPECT_TRUE(window->dialogs().network().ButtonsEnabled());
+        EXPECT_FALSE(window->session()->ActiveLinkKind());
         EXPECT_EQ(Text(QStringLiteral("rzbMenuLink")), QStringLiteral("OffLine"));
         window.reset();
     }

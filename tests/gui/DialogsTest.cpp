@@ -105,7 +105,13 @@ TEST_F(NetworkSetupTest, LeavingAnEditCorrectsItsValue) {
         QTest::keyClick(edit, Qt::Key_Return);
         EXPECT_EQ(edit->text(), QLatin1String(c.shown)) << c.edit << " " << c.typed;
         EXPECT_EQ(edit->selectedText(), QLatin1String(c.shown)) << c.edit;
+        // Enter only corrects: it does not press Set for the half-typed values.
+        EXPECT_TRUE(dialog().isVisible()) << c.edit << " " << c.typed;
     }
+    QTest::keyClick(Edit("edIp4"), Qt::Key_Enter);  // the keypad's Enter alike
+    EXPECT_TRUE(dialog().isVisible());
+    EXPECT_EQ(window->unitId(), 1);
+    EXPECT_EQ(window->context().network().octets, (std::array<int, 4>{192, 168, 1, 101}));
     Set();
     EXPECT_EQ(window->context().network().octets[1], 255);
     EXPECT_EQ(window->unitId(), 42);
@@ -275,6 +281,12 @@ TEST_F(WindowTest, CodeTableViewerCentresAndScrolls) {
     QTest::keyClick(&viewer, Qt::Key_PageUp);
     QTest::keyClick(&viewer, Qt::Key_Up);
     EXPECT_EQ(v->value(), 0);
+    // Other keys do nothing: the viewer stays open where it was.
+    for (Qt::Key key : {Qt::Key_Escape, Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space, Qt::Key_A}) {
+        QTest::keyClick(&viewer, key);
+        EXPECT_TRUE(viewer.isVisible()) << key;
+        EXPECT_EQ(v->value(), 0) << key;
+    }
     QWheelEvent wheel(QPointF(10, 10), QPointF(10, 10), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
                       Qt::NoScrollPhase, false);
     QCoreApplication::sendEvent(viewer.Scroller().viewport(), &wheel);

@@ -141,6 +141,32 @@ TEST(NetworkLink, UnreachableUnitIsLeftToTheTimeOuts) {
     EXPECT_EQ(log.lines.size(), 3u) << "the writes are logged even when they cannot go out";
 }
 
+// A unit that closes the connection is reported lost at once, on virtual time that never
+// moves (no time-out is involved); what it sent before closing is still delivered.
+TEST(NetworkLink, ConnectionClosedByTheUnitIsALostLinkAtOnce) {
+    ScriptedPeer peer;
+    ManualScheduler scheduler;
+    QtOwner owner;
+    LNetProc link(owner, scheduler, 1, QStringLiteral("127.0.0.1"), peer.Port());
+    ASSERT_TRUE(link.Open());
+    ASSERT_TRUE(WaitFor([&] { return peer.socket != nullptr && link.IsConnected(); }));
+    link.Post(Cmd(code::Connect), true);
+    ASSERT_TRUE(peer.WaitReceived(9));
+    peer.Send(Reply(code::Connect));
+    peer.socket->disconnectFromHost();
+    ASSERT_TRUE(WaitFor([&] {
+        scheduler.RunPending();
+        return !owner.errors.empty();
+    }));
+    EXPECT_EQ(owner.frames, (std::vector<Bytes>{Reply(code::Connect)}));
+    ASSERT_EQ(owner.errors.size(), 1u);
+    EXPECT_EQ(owner.errors[0].first, LinkError::LINK_NO_REPLY);
+    EXPECT_FALSE(link.IsOpen());
+    link.Post(Cmd(code::Identify), true);  // a stopped link takes nothing
+    Spin(50);
+    EXPECT_EQ(peer.received.size(), 9u);
+}
+
 TEST(NetworkLink, NoAddressDoesNotOpen) {
     ManualScheduler scheduler;
     QtOwner owner;

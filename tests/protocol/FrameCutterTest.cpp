@@ -64,9 +64,44 @@ TEST(FrameCutter, ZeroLengthByteDependsOnForm) {
         EXPECT_TRUE(Cut(standard, zero).empty());
         EXPECT_EQ(standard.Pending(), zero.size());
         Cut(standard, Hex("77"));  // the ninth byte passes N + 8: dropped
-        EXPECT_EQ(standard.Pending(), 0u);
         EXPECT_EQ(standard.Dropped(), 1u);
         EXPECT_EQ(Cut(standard, next), (std::vector<Bytes>{next}));
+    }
+}
+
+TEST(FrameCutter, DroppedStartIsRescannedForTheNextFrame) {
+    // A bogus start with length byte 0 is dropped on its ninth byte; whatever DLE lies in
+    // its bytes (or is that ninth byte) may begin a genuine frame, which must still be cut.
+    const auto good = Hex("10 02 01 00 01 01 10 03 13");
+    const auto concat = [](std::initializer_list<Bytes> parts) {
+        Bytes all;
+        for (const auto& p : parts) all.insert(all.end(), p.begin(), p.end());
+        return all;
+    };
+    struct Case {
+        const char* name;
+        Bytes stream;
+        std::vector<Bytes> frames;
+    };
+    const std::vector<Case> cases = {
+        {"full bogus frame, then a frame", concat({Hex("10 02 01 00 00 01 10 03"), good}), {good}},
+        {"bogus header, then a frame", concat({Hex("10 02 01 00 00"), good}), {good}},
+        {"bogus header cut off inside the frame header", concat({Hex("10 02 01 00 00 10"), good}), {good}},
+        {"two bogus starts, then a frame", concat({Hex("10 02 00 00 00"), Hex("10 02 00 00 00"), good}), {good}},
+        {"frame, bogus start, frame", concat({good, Hex("10 02 01 00 00 55 66"), good}), {good, good}},
+        {"bogus start with no frame after it", Hex("10 02 01 00 00 55 66 77 88 99 AA"), {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FrameCutter cutter;
+        EXPECT_EQ(Cut(cutter, c.stream), c.frames);
+        EXPECT_GE(cutter.Dropped(), 1u);
+        // Byte by byte gives the same frames as one buffer.
+        FrameCutter single;
+        std::vector<Bytes> again;
+        for (auto b : c.stream)
+            if (single.Push(b)) again.emplace_back(single.Frame().begin(), single.Frame().end());
+        EXPECT_EQ(again, c.frames);
     }
 }
 

@@ -329,9 +329,56 @@ TEST_F(Connection, LockedUnitPromptsAfterASecondAndReadsNothing) {
     EXPECT_EQ(LastLink()->Codes(), "10 13 2C");
 }
 
+// A status reply without its lock state byte is asked for again; a good answer then
+// carries on, and a fourth short one ends the connection with a message instead of
+// leaving the window on line with nothing read and the connection button disabled.
+TEST_F(Connection, ShortStatusReplyIsAskedAgainThenEndsTheConnection) {
+    const std::string id = "MERIDA V010";
+    for (const bool recovers : {true, false}) {
+        SCOPED_TRACE(recovers ? "recovers" : "stays short");
+        view.Clear();
+        provider.network = true;
+        session->ConnectClick();
+        clock.Advance(100);
+        auto link = LastLink();
+        Reply(0x10);
+        Reply(0x13, Bytes(id.begin(), id.end()));
+        clock.Advance(100);  // the dialog closes
+        Reply(0x2C, {});
+        Reply(0x2C, {0, 0, 0, 0, 0});
+        EXPECT_EQ(link->Codes(), "10 13 2C 2C 2C");
+        if (recovers) {
+            Reply(0x2C, Bytes(6, 0));
+            EXPECT_EQ(link->Codes(), "10 13 2C 2C 2C 22");
+            EXPECT_TRUE(session->IsOnline());
+            AnswerReadAll();
+            EXPECT_TRUE(session->IsLevelPolling());
+            session->ConnectClick();  // disconnect for the next case
+            clock.Advance(1000);
+            ASSERT_FALSE(session->IsOnline());
+            continue;
+        }
+        Reply(0x2C, {0, 0, 0, 0, 0});
+        EXPECT_FALSE(view.Saw("Info SID_INFO_ERROR_CMD"));
+        Reply(0x2C, {0, 0, 0, 0, 0});
+        EXPECT_EQ(link->Codes(), "10 13 2C 2C 2C 2C 11") << "the notice, no read";
+        EXPECT_TRUE(view.Saw("Info SID_INFO_ERROR_CMD"));
+        clock.Advance(299);
+        EXPECT_FALSE(link->closed);
+        clock.Advance(1);
+        EXPECT_TRUE(link->closed);
+        EXPECT_TRUE(view.Saw("Offline"));
+        EXPECT_FALSE(session->IsOnline());
+        EXPECT_FALSE(session->HasAnswered());
+        EXPECT_EQ(session->Pending(), PendingAction::Idle);
+        clock.Advance(100);
+        EXPECT_TRUE(view.Saw("ScanButtons on"));
+        EXPECT_FALSE(view.Saw("UnlockPrompt"));
+    }
+}
+
 TEST_F(Connection, AcknowledgementBeforeThePromptCancelsIt) {
-    ConnectNetwork();
-    Reply(0x2C, {0, 0, 0, 0, 0, 1});
+    ConnectNetwork("MERIDA V010", {0, 0, 0, 0, 0, 1});
     Reply(0x01);
     clock.Advance(1000);
     EXPECT_FALSE(view.Saw("UnlockPrompt"));
@@ -356,9 +403,23 @@ TEST_F(Connection, UserDisconnectSendsNoticeAndClosesLater) {
     EXPECT_FALSE(session->HasAnswered());
     EXPECT_FALSE(session->IsLevelPolling());
     EXPECT_EQ(provider.networkClosed, 1);
-    EXPECT_EQ(provider.rechecked, 1);
+    EXPECT_EQ(provider.rechecked, 2) << "once by the search, once by the disconnect";
     clock.Advance(100);
     EXPECT_TRUE(view.Saw("ScanStatus SID_LINK_BROKEN"));
+}
+
+// While the editor is leaving (its disconnect notice sent, the link closing 300 ms later)
+// a unit that ends the connection first is no lost link: no "Link Broken" dialog.
+TEST_F(Connection, LinkEndingWhileTheEditorLeavesIsNoLostLink) {
+    ConnectNetwork();
+    AnswerReadAll();
+    view.Clear();
+    session->ConnectClick();  // disconnect
+    Error(LinkError::LINK_NO_REPLY);
+    clock.Advance(300);
+    EXPECT_TRUE(LastLink()->closed);
+    EXPECT_TRUE(view.Saw("Offline"));
+    EXPECT_FALSE(view.Saw("ShowConnectDialog"));
 }
 
 TEST_F(Connection, LostLinkWhileOnlineReopensTheDialog) {
@@ -391,6 +452,43 @@ TEST_F(Connection, UsbUnplugWhileOnlineTakesTheLinkBrokenPath) {
     EXPECT_TRUE(LastLink()->closed);
     EXPECT_TRUE(view.Saw("Offline"));
     EXPECT_TRUE(view.Saw("ShowConnectDialog"));
+}
+
+// A failed HID read: the message as it stands; a USB link in use goes the unplug way,
+// and the next search re-checks the devices before it asks for a claimed one, so the
+// device closed after the error is tried again.
+TEST_F(Connection, UsbReadErrorShowsTheMessageAndTheNextSearchReopensTheDevice) {
+    session->UsbReadFailed("READ ERROR: Input/output error");  // offline: the message only
+    EXPECT_TRUE(view.Saw("Info READ ERROR: Input/output error"));
+    clock.Advance(1000);
+    EXPECT_FALSE(view.Saw("ShowConnectDialog"));
+
+    provider.usb = true;
+    session->ConnectClick();
+    clock.Advance(100);
+    Reply(0x10);
+    const std::string id = "MERIDA V010";
+    Reply(0x13, Bytes(id.begin(), id.end()));
+    clock.Advance(100);
+    auto usb = LastLink();
+    ASSERT_EQ(usb->kind, LinkKind::Usb);
+    view.Clear();
+    provider.usb = false;  // the device was closed
+    session->UsbReadFailed("READ ERROR: Input/output error");
+    EXPECT_TRUE(view.Saw("Info READ ERROR: Input/output error"));
+    clock.Advance(300);
+    EXPECT_TRUE(usb->closed);
+    EXPECT_TRUE(view.Saw("Offline"));
+    EXPECT_TRUE(view.Saw("ShowConnectDialog"));
+    clock.Advance(100);
+    EXPECT_TRUE(view.Saw("ScanStatus SID_LINK_BROKEN"));
+
+    provider.onRecheck = [this] { provider.usb = true; };
+    session->ScanClick();
+    EXPECT_TRUE(view.Saw("ScanStatus SID_SCAN_USB"));
+    clock.Advance(100);
+    EXPECT_EQ(LastLink()->kind, LinkKind::Usb);
+    EXPECT_NE(LastLink(), usb);
 }
 
 // A modal box inside a reply handler runs a nested event loop; a link closed meanwhile

@@ -130,8 +130,7 @@ class LockedUnit : public SessionTest {
 protected:
     void SetUp() override {
         SessionTest::SetUp();
-        ConnectNetwork();
-        Reply(0x2C, {0, 0, 0, 0, 0, 1});
+        ConnectNetwork("MERIDA V010", {0, 0, 0, 0, 0, 1});
         clock.Advance(1000);
         ASSERT_TRUE(view.Saw("UnlockPrompt"));
         link = LastLink();

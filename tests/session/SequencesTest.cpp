@@ -11,8 +11,8 @@ namespace {
 using Sequences = SessionTest;
 
 Bytes Page(int page, std::uint8_t fill) {
-    Bytes bytes{static_cast<std::uint8_t>(page)};
-    bytes.resize(51, fill);
+    Bytes bytes(51, fill);
+    bytes[0] = static_cast<std::uint8_t>(page);
     return bytes;
 }
 

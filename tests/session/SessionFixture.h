@@ -110,7 +110,11 @@ public:
     }
     void PrepareNetwork() override { ++prepared; }
     void NetworkClosed() override { ++networkClosed; }
-    void RecheckDevices() override { ++rechecked; }
+    void RecheckDevices() override {
+        ++rechecked;
+        if (onRecheck) onRecheck();
+    }
+    std::function<void()> onRecheck;  // what the re-check finds (a device claimed again)
 };
 
 // Records every view call as one line ("Info SID_INFO_ERROR_UNIT").
@@ -233,15 +237,14 @@ protected:
         link->owner->OnLinkError(error, 1);
     }
 
-    // Searches over a single network candidate and completes the handshake (unit not
-    // locked); stops once 0x22 was sent.
-    void ConnectNetwork(std::string identity = "MERIDA V010 1.00") {
+    // Searches over a single network candidate and completes the handshake with `status`
+    // as the lock-state reply (by default: not locked; stops once 0x22 was sent).
+    void ConnectNetwork(const std::string& identity = "MERIDA V010 1.00", const Bytes& status = Bytes(6, 0)) {
         provider.network = true;
         session->ConnectClick();
         clock.Advance(100);
         Reply(0x10);
         Reply(0x13, Bytes(identity.begin(), identity.end()));
-        Bytes status(6, 0);
         Reply(0x2C, status);
         clock.Advance(100);  // the dialog closes
     }

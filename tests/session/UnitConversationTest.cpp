@@ -18,12 +18,13 @@ using Latency = std::function<Millis(ByteView frame)>;
 // Replaces the unit's reply to a written frame (a line that mangles it); nullopt: as sent.
 using Mangle = std::function<std::optional<Bytes>(ByteView frame)>;
 
-// The network link's engine with the virtual unit as its far end.
+// A link's engine (network, or serial with its extra resends) with the virtual unit as its
+// far end.
 class CoreLink final : public EngineLink {
 public:
-    CoreLink(LinkOwner& owner, Scheduler& scheduler, std::uint8_t unitId, sim::UnitCore& core, sim::FaultPlan faults,
-             std::vector<Bytes>& written, const Latency& latency, const Mangle& mangle)
-        : EngineLink(LinkKind::Network, scheduler, owner, unitId), scheduler_(scheduler), session_(core, faults),
+    CoreLink(LinkKind kind, LinkOwner& owner, Scheduler& scheduler, std::uint8_t unitId, sim::UnitCore& core,
+             sim::FaultPlan faults, std::vector<Bytes>& written, const Latency& latency, const Mangle& mangle)
+        : EngineLink(kind, scheduler, owner, unitId), scheduler_(scheduler), session_(core, faults),
           written_(written), latency_(latency), mangle_(mangle) {}
     bool Open() override { return engine_.Start(); }
     void Close() override { engine_.Stop(); }
@@ -60,11 +61,16 @@ class CoreProvider final : public LinkProvider {
 public:
     CoreProvider(Scheduler& scheduler, sim::UnitCore& core) : scheduler_(scheduler), core_(&core) {}
     bool UsbDeviceClaimed() const override { return false; }
-    bool NetworkAddressKnown() const override { return true; }
-    std::vector<std::string> SerialPorts() override { return {}; }
-    std::unique_ptr<Link> CreateLink(LinkKind, const std::string&, LinkOwner& owner, std::uint8_t unitId) override {
-        return std::make_unique<CoreLink>(owner, scheduler_, unitId, *core_, faults, written, latency, mangle);
+    // The unit is on the network, or with `serial` on one serial port instead.
+    bool NetworkAddressKnown() const override { return !serial; }
+    std::vector<std::string> SerialPorts() override {
+        if (serial) return {"/dev/ttyS0"};
+        return {};
     }
+    std::unique_ptr<Link> CreateLink(LinkKind kind, const std::string&, LinkOwner& owner, std::uint8_t unitId) override {
+        return std::make_unique<CoreLink>(kind, owner, scheduler_, unitId, *core_, faults, written, latency, mangle);
+    }
+    bool serial = false;
     void Use(sim::UnitCore& core) { core_ = &core; }
     sim::FaultPlan faults;
     std::vector<Bytes> written;
@@ -272,6 +278,43 @@ TEST_F(UnitConversation, UnitThatStopsAnsweringMidUpload) {
     EXPECT_TRUE(view.savedUnitFile.empty());
     EXPECT_FALSE(Finished(SessionSequence::Upload));
     EXPECT_EQ(session->Pending(), PendingAction::Idle);
+}
+
+// A page switch by the user gives the serial link one extra resend of the frame in flight
+// before its resends are counted; the network link and a serial link without a switch
+// give up after the frame and its one resend.
+TEST_F(UnitConversation, PageSwitchGivesTheSerialLinkOneExtraResend) {
+    const struct {
+        const char* name;
+        bool serial;
+        bool pageSwitch;
+        int writes;
+    } cases[] = {
+        {"serial, page switched", true, true, 3},
+        {"serial, no switch", true, false, 2},
+        {"network, page switched", false, true, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        provider.serial = c.serial;
+        provider.mangle = nullptr;
+        provider.written.clear();
+        view.Clear();
+        Connect();
+        ASSERT_EQ(session->ActiveLinkKind(), c.serial ? LinkKind::Serial : LinkKind::Network);
+        session->StopLevelPolling();
+        clock.Advance(500);  // the last level request is answered; the poll is not due yet
+        const int before = Written(0x34);
+        if (c.pageSwitch) session->PageSwitched();
+        // The unit stops answering; one gain edit goes out.
+        provider.mangle = [](ByteView) -> std::optional<Bytes> { return Bytes{}; };
+        model.SetGain(0, 250);
+        clock.Advance(20000);
+        EXPECT_EQ(Written(0x34) - before, c.writes);
+        EXPECT_FALSE(session->IsOnline()) << "the link gave up";
+        EXPECT_TRUE(view.Saw("ScanStatus SID_LINK_BROKEN"));
+        session->CloseAllLinks();
+    }
 }
 
 }  // namespace
