@@ -11,11 +11,11 @@ constexpr std::array<char32_t, 32> kHighControls{
     0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
 
-std::uint8_t ToAnsi(char32_t c) {
-    if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) return static_cast<std::uint8_t>(c);
+std::optional<std::uint8_t> ToAnsi(char32_t c) {
+    if (c <= 0xFF) return static_cast<std::uint8_t>(c);
     for (std::size_t i = 0; i < kHighControls.size(); ++i)
         if (kHighControls[i] != 0 && kHighControls[i] == c) return static_cast<std::uint8_t>(0x80 + i);
-    return '?';
+    return std::nullopt;
 }
 
 // Decodes one UTF-8 character at `pos`, advancing it; U+FFFD for a malformed sequence.
@@ -64,7 +64,22 @@ void AppendUtf8(std::string& out, char32_t c) {
 std::vector<std::uint8_t> Utf8ToAnsi(std::string_view utf8, std::size_t maxBytes) {
     std::vector<std::uint8_t> out;
     std::size_t pos = 0;
-    while (pos < utf8.size() && out.size() < maxBytes) out.push_back(ToAnsi(NextCodePoint(utf8, pos)));
+    while (pos < utf8.size() && out.size() < maxBytes) {
+        const char32_t c = NextCodePoint(utf8, pos);
+        out.push_back(c == 0xFFFD ? '?' : ToAnsi(c).value_or('?'));
+    }
+    return out;
+}
+
+std::optional<std::vector<std::uint8_t>> Utf8ToAnsiExact(std::string_view utf8) {
+    std::vector<std::uint8_t> out;
+    std::size_t pos = 0;
+    while (pos < utf8.size()) {
+        const char32_t c = NextCodePoint(utf8, pos);
+        const auto byte = c == 0xFFFD ? std::nullopt : ToAnsi(c);
+        if (!byte) return std::nullopt;
+        out.push_back(*byte);
+    }
     return out;
 }
 

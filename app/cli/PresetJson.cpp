@@ -15,6 +15,7 @@
 #include "app/cli/PresetDoc.h"
 #include "model/PresetFile.h"
 #include "model/Scales.h"
+#include "session/AnsiText.h"
 
 namespace merida::cli {
 namespace {
@@ -96,17 +97,6 @@ std::string Number(double v) {
     char buf[32];
     std::snprintf(buf, sizeof buf, "%.10g", v);
     return buf;
-}
-
-// ---- Names ------------------------------------------------------------------------------
-
-void AppendUtf8(std::string& out, unsigned cp) {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
 }
 
 // ---- Reading ----------------------------------------------------------------------------
@@ -230,27 +220,13 @@ unsigned Members(const Json& j, const std::string& path, std::span<const std::st
     return bits;
 }
 
-// UTF-8 text of code points up to U+00FF, one stored byte each, 0x00-padded to `size`.
+// UTF-8 text in the unit's code page (1252), one stored byte each, 0x00-padded to `size`.
 void ReadName(const Json& j, const std::string& path, std::span<std::uint8_t> out) {
     if (!j.is_string()) Fail(path, "expected a text, found " + TypeName(j));
     const auto text = j.get<std::string>();
-    std::vector<std::uint8_t> bytes;
-    for (std::size_t i = 0; i < text.size();) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        unsigned cp = 0;
-        if (c < 0x80) {
-            cp = c;
-            i += 1;
-        } else if ((c & 0xE0) == 0xC0 && i + 1 < text.size() &&
-                   (static_cast<unsigned char>(text[i + 1]) & 0xC0) == 0x80) {
-            cp = ((c & 0x1Fu) << 6) | (static_cast<unsigned char>(text[i + 1]) & 0x3Fu);
-            i += 2;
-        } else {
-            cp = 0x100;  // a longer sequence: outside what a stored byte can hold
-        }
-        if (cp > 0xFF) Fail(path, "only characters up to U+00FF can be stored");
-        bytes.push_back(static_cast<std::uint8_t>(cp));
-    }
+    const auto converted = Utf8ToAnsiExact(text);
+    if (!converted) Fail(path, "only characters of the unit's code page (Western European, 1252) can be stored");
+    const std::vector<std::uint8_t>& bytes = *converted;
     if (bytes.size() > out.size())
         Fail(path, "\"" + text + "\" is longer than " + std::to_string(out.size()) + " characters");
     std::fill(out.begin(), out.end(), 0);
@@ -541,9 +517,7 @@ Json ChannelJson(const Image& image, int ch) {
 std::string NameText(std::span<const std::uint8_t> bytes) {
     std::size_t size = bytes.size();
     while (size > 0 && bytes[size - 1] == 0) --size;
-    std::string out;
-    for (std::size_t i = 0; i < size; ++i) AppendUtf8(out, bytes[i]);
-    return out;
+    return AnsiToUtf8(bytes.first(size));
 }
 
 std::string PresetToJson(const Image& image) {

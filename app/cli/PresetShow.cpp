@@ -9,6 +9,7 @@
 #include "app/cli/PresetDoc.h"
 #include "model/LUnitControl.h"
 #include "model/Scales.h"
+#include "session/AnsiText.h"
 
 namespace merida::cli {
 namespace {
@@ -36,7 +37,12 @@ std::string Quoted(std::span<const std::uint8_t> bytes) {
     std::string out = "\"";
     for (std::size_t i = 0; i < size; ++i) {
         const auto b = bytes[i];
-        if (b >= 0x20 && b < 0x7F && b != '"' && b != '\\') {
+        // Printable characters of the unit's code page as themselves; controls, quotes,
+        // backslashes and the bytes the code page leaves undefined escaped.
+        const bool undefined = b == 0x81 || b == 0x8D || b == 0x8F || b == 0x90 || b == 0x9D;
+        if (b >= 0x80 && b != 0xA0 && !undefined) {
+            out += AnsiToUtf8(bytes.subspan(i, 1));
+        } else if (b >= 0x20 && b < 0x7F && b != '"' && b != '\\') {
             out += static_cast<char>(b);
         } else {
             char buf[8];

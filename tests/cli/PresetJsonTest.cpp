@@ -137,6 +137,34 @@ TEST(PresetJson, ForeignBytesSurviveAsRawSteps) {
     EXPECT_EQ(doc["inputs"][0]["name"], std::string("\xC3\xA9\0x", 4));
 }
 
+// Names read as the unit's code page everywhere (the window, the session, the CLI): the
+// same byte is the same character, and every byte survives the trip through a document.
+TEST(PresetJson, NamesAreTheUnitsCodePage) {
+    const struct {
+        std::vector<std::uint8_t> stored;
+        const char* text;
+    } cases[] = {
+        {{'B', 0xFC, 'h', 'n', 'e'}, "B\xC3\xBChne"},  // Bühne
+        {{0x80, '5'}, "\xE2\x82\xAC" "5"},                // €5
+        {{0x9C, 0x8A}, "\xC5\x93\xC5\xA0"},             // œŠ
+        {{0x81, 0x9D}, "\xC2\x81\xC2\x9D"},             // undefined in 1252: the C1 code points
+    };
+    for (const auto& c : cases) {
+        Image image = DefaultImage();
+        std::fill_n(image.begin() + static_cast<std::ptrdiff_t>(layout::Name(3)), 8, std::uint8_t{0});
+        std::copy(c.stored.begin(), c.stored.end(), image.begin() + static_cast<std::ptrdiff_t>(layout::Name(3)));
+        const auto doc = Document(image);
+        EXPECT_EQ(doc["inputs"][3]["name"], std::string(c.text)) << c.text;
+        ExpectRoundTrip(image, c.text);
+    }
+    // A document written when names were read as Latin-1 still reads byte for byte.
+    auto doc = Document(DefaultImage());
+    doc["inputs"][0]["name"] = "\xC2\x80x";
+    const auto read = PresetFromJson(doc.dump(), DefaultImage());
+    ASSERT_TRUE(read.ok()) << read.error;
+    EXPECT_EQ(read.image[layout::Name(0)], 0x80);
+}
+
 TEST(PresetJson, DefaultDocumentReadsAsAPersonExpects) {
     const auto doc = Document(DefaultImage());
     EXPECT_EQ(doc["format"], "merida-preset");
@@ -247,7 +275,7 @@ TEST(PresetJson, BadValuesAreRefusedWithTheFieldNamed) {
         {"/outputs/0/limiter/knee_db", 13, "outputs[0].limiter.knee_db: 13 is outside 0 to 12 dB"},
         {"/inputs/1/channel", "A", "inputs[1].channel: expected \"B\" (channels are listed in order)"},
         {"/inputs/1/name", "Ninechars", "inputs[1].name: \"Ninechars\" is longer than 8 characters"},
-        {"/inputs/1/name", "\xE2\x82\xAC", "inputs[1].name: only characters up to U+00FF can be stored"},
+        {"/inputs/1/name", "\xCE\xA9", "inputs[1].name: only characters of the unit's code page (Western European, 1252) can be stored"},
         {"/name", "Fifteen chars!!", "name: \"Fifteen chars!!\" is longer than 14 characters"},
         {"/version", 2, "version: expected 1 (this program reads format version 1)"},
         {"/format", "other", "format: expected \"merida-preset\""},
