@@ -11,6 +11,7 @@
 #include "session/Session.h"
 #include "ui/DialogTexts.h"
 #include "ui/EditorContext.h"
+#include "ui/Theme.h"
 #include "ui/pages/Page.h"
 
 namespace merida {
@@ -82,6 +83,11 @@ TfmLinkSel::TfmLinkSel(EditorContext& context, QWidget* parent)
         }
         if (side == 0) grid->setRowMinimumHeight(gridRow++, 8);
     }
+    // A row's choice must be seen at a glance: the toggle that is down is filled.
+    setStyleSheet(QStringLiteral("QPushButton:checked { background-color: %1; border: 1px solid %2; color: %3; }"
+                                 "QPushButton:checked:disabled { color: %4; }")
+                      .arg(theme::kAccent.name(), theme::kBlockBorder.name(), theme::kCaption.name(),
+                           theme::kText.name()));
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(bnSet_);

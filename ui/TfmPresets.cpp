@@ -71,8 +71,11 @@ TfmPresetList::TfmPresetList(EditorContext& context, Mode mode, QWidget* parent)
         name->setFont(mono);
         vledPresetName_->setItem(row, 1, name);
     }
-    vledPresetName_->resizeRowsToContents();
-    vledPresetName_->setMinimumSize(300, 420);
+    // Every row in view at once, without a scroll bar.
+    const int rowHeight = vledPresetName_->fontMetrics().height() + 6;
+    vledPresetName_->verticalHeader()->setDefaultSectionSize(rowHeight);
+    vledPresetName_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    vledPresetName_->setMinimumSize(320, vledPresetName_->horizontalHeader()->sizeHint().height() + rows * rowHeight + 4);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(16, 16, 16, 12);
     layout->addWidget(lPresetSelect_);
