@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableWidget>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -109,6 +110,55 @@ TEST_F(FeatureDialogsTest, StoredPresetKeepsItsNameAcrossConnectionsAndRecalls) 
     EXPECT_EQ(sent.front().cmd.data, (std::vector<std::uint8_t>{5}));
     EXPECT_EQ(Text(QStringLiteral("lbPstNum")), QStringLiteral("U05"));
     EXPECT_EQ(Text(QStringLiteral("lbPstName")), name);
+}
+
+// Between the editor and merida-sim on 127.0.0.1: passes bytes both ways until muted, then
+// drops the unit's answers (a unit that stops answering mid-way).
+class MutingProxy : public QObject {
+public:
+    explicit MutingProxy(quint16 unitPort) : unitPort_(unitPort) {
+        server_.listen(QHostAddress::LocalHost, 0);
+        connect(&server_, &QTcpServer::newConnection, this, [this] {
+            QTcpSocket* client = server_.nextPendingConnection();
+            auto* unit = new QTcpSocket(client);
+            unit->connectToHost(QHostAddress::LocalHost, unitPort_);
+            connect(client, &QTcpSocket::readyRead, unit, [client, unit] { unit->write(client->readAll()); });
+            connect(unit, &QTcpSocket::readyRead, client, [this, client, unit] {
+                const QByteArray bytes = unit->readAll();
+                if (!muted_) client->write(bytes);
+            });
+            connect(client, &QTcpSocket::disconnected, client, &QObject::deleteLater);
+        });
+    }
+    quint16 port() const { return server_.serverPort(); }
+    void Mute() { muted_ = true; }
+
+private:
+    quint16 unitPort_;
+    QTcpServer server_;
+    bool muted_ = false;
+};
+
+// A store the unit never answers ends: the progress closes, the window is usable and the
+// connect dialog reports the broken link.
+TEST_F(FeatureDialogsTest, AStoreWithoutAnswerEndsWithTheWindowEnabled) {
+    Simulator sim;
+    ASSERT_NE(sim.port(), 0);
+    MutingProxy proxy(sim.port());
+    Start(proxy.port());
+    ASSERT_TRUE(Idle());
+    proxy.Mute();
+    runner.Clear();
+    Button(QStringLiteral("bStore"))->click();
+    window->dialogs().As<TfmPresetList>(DialogId::StorePreset)->SelectRow(0);
+    In<QPushButton>(DialogId::StoreName, "btnOK")->click();
+    EXPECT_TRUE(window->dialogs().process().isVisible());
+    ASSERT_TRUE(WaitFor([&] { return !window->dialogs().process().isVisible(); }, 90000));
+    ASSERT_TRUE(WaitFor([&] { return !window->IsOnline(); }, 10000));
+    EXPECT_TRUE(window->isEnabled());
+    EXPECT_EQ(runner.Count(QStringLiteral("TfmNetwork")), 1);  // the link broke; the search is offered
+    EXPECT_EQ(Text(QStringLiteral("rzbMenuLink")), QStringLiteral("OffLine"));
+    EXPECT_FALSE(Dialog(DialogId::StorePreset)->isVisible());
 }
 
 TEST_F(WindowTest, PresetNamesTheUnitCannotStoreAreRefused) {
