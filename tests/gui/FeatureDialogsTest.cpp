@@ -541,3 +541,39 @@ TEST_F(FeatureDialogsTest, DownloadAsksFirstThenReadsTheUnitBack) {
 
 }  // namespace
 }  // namespace merida::test
+
+namespace merida::test {
+namespace {
+
+// Every caption of every feature dialog fits, in both languages.
+TEST_F(WindowTest, FeatureDialogCaptionsAreNotClipped) {
+    for (int tag : {2, 0}) {
+        window->SelectLanguage(tag);
+        for (std::size_t i = 0; i < static_cast<std::size_t>(DialogId::Count); ++i) {
+            QDialog* dialog = window->dialogs().Get(static_cast<DialogId>(i));
+            dialog->show();
+            dialog->adjustSize();
+            QCoreApplication::processEvents();
+            for (QWidget* w : dialog->findChildren<QWidget*>()) {
+                if (!w->isVisible()) continue;
+                auto* label = qobject_cast<QLabel*>(w);
+                auto* button = qobject_cast<QAbstractButton*>(w);
+                if ((label == nullptr || label->wordWrap()) && button == nullptr) continue;
+                const QString text = label != nullptr ? label->text() : button->text();
+                if (text.isEmpty()) continue;
+                // A push button's size hint has a style minimum beyond its text; its text
+                // and a little margin must fit.
+                const int needed = qobject_cast<QPushButton*>(w) != nullptr
+                                       ? w->fontMetrics().horizontalAdvance(text) + 8
+                                       : w->sizeHint().width();
+                EXPECT_GE(w->width(), needed)
+                    << dialog->objectName().toStdString() << " " << w->objectName().toStdString() << " \""
+                    << text.toStdString() << "\" tag " << tag;
+            }
+            dialog->hide();
+        }
+    }
+}
+
+}  // namespace
+}  // namespace merida::test
