@@ -18,6 +18,12 @@ port=$(sed -n 's/^tcp 127\.0\.0\.1:\([0-9]*\)$/\1/p' "$out")
 shot docs/editor-gain.png --address "127.0.0.1:$port" --screenshot-delay 2500
 shot docs/editor-block-diagram.png --address "127.0.0.1:$port" --screenshot-delay 2500 --page 15
 shot docs/editor-block-diagram-zh.png --address "127.0.0.1:$port" --screenshot-delay 2500 --page 15 --language chinese
+for d in store recall storename factory link copy lock unlock testtone channelname namelist; do
+  shot "docs/dialog-$d.png" --address "127.0.0.1:$port" --screenshot-of "dialog:$d" --screenshot-delay 2500
+done
+for d in store storename lock unlock; do
+  shot "docs/dialog-$d-zh.png" --address "127.0.0.1:$port" --screenshot-of "dialog:$d" --screenshot-delay 2500 --language chinese
+done
 shot docs/editor-connect.png --address 127.0.0.1:1 --screenshot-of connect --screenshot-delay 800
 shot docs/editor-code-table.png --no-connect --screenshot-of codes --screenshot-delay 500
 # The band editor, level bars and transfer plots on their own, offscreen.

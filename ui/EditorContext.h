@@ -67,6 +67,16 @@ public:
     }
     void SetPageSwitch(std::function<void(int, int)> showPage) { showPage_ = std::move(showPage); }
 
+    // SetChannelNameAndShow: the one way a channel is renamed — the block diagram's label
+    // and the page button's hint, the model, and the unit (the name command, queued).
+    // Set by the window; ch outside 0-11 is ignored.
+    void SetChannelNameAndShow(int ch, const ChannelName& name) const {
+        if (setChannelName_) setChannelName_(ch, name);
+    }
+    void SetChannelNameHandler(std::function<void(int, const ChannelName&)> handler) {
+        setChannelName_ = std::move(handler);
+    }
+
     // ---- Commands --------------------------------------------------------------------------
     void Send(const LCmd& cmd, bool keep);
     void SetCommandObserver(CommandObserver observer);
@@ -97,6 +107,7 @@ private:
     EditorDialogs* dialogs_ = nullptr;
     CommandObserver observer_;
     std::function<void(int, int)> showPage_;
+    std::function<void(int, const ChannelName&)> setChannelName_;
     NetworkSettings network_;
 };
 

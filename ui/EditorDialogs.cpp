@@ -6,13 +6,18 @@
 #include "ui/TfmExit.h"
 #include "ui/TfmHidData.h"
 #include "ui/TfmInformation.h"
+#include "ui/TfmChannelName.h"
+#include "ui/TfmLinkCopy.h"
 #include "ui/TfmLockPassWord.h"
+#include "ui/TfmLockSetup.h"
 #include "ui/TfmMemo.h"
 #include "ui/TfmNetwork.h"
 #include "ui/TfmNetworkSetup.h"
 #include "ui/TfmPeqRst.h"
+#include "ui/TfmPresets.h"
 #include "ui/TfmProcess.h"
 #include "ui/TfmRs232Code.h"
+#include "ui/TfmTest.h"
 
 namespace merida {
 
@@ -28,8 +33,21 @@ EditorDialogs::EditorDialogs(EditorContext& context, QWidget* parent)
       information_(new TfmInformation(context.texts(), parent)),
       exit_(new TfmExit(context.texts(), parent)),
       memo_(new TfmMemo(context.texts(), parent)),
-      networkSetup_(new TfmNetworkSetup(context, parent)) {
+      networkSetup_(new TfmNetworkSetup(context, parent)),
+      downloadQuestion_(new TfmQuestion(context.texts(), QStringLiteral("TfmDownloadQuestion"), "SID_INFO_TITLE",
+                                        "SID_DOWNLOAD", parent)) {
+    Register(DialogId::Link, new TfmLinkSel(context, parent));
+    Register(DialogId::Copy, new TfmCopy(context, parent));
+    Register(DialogId::LockSetup, new TfmLockSetup(context, parent));
     Register(DialogId::Unlock, new TfmLockPassWord(context, parent));
+    Register(DialogId::StorePreset, new TfmPresetList(context, TfmPresetList::Mode::Store, parent));
+    Register(DialogId::RecallPreset, new TfmPresetList(context, TfmPresetList::Mode::Recall, parent));
+    Register(DialogId::StoreName, new TfmStoreName(context, parent));
+    Register(DialogId::Factory,
+             new TfmQuestion(context.texts(), QStringLiteral("TfmFactory"), "SID_INFO_TITLE", "SID_FACTORY_DEFAULT", parent));
+    Register(DialogId::TestTone, new TfmTest(context, parent));
+    Register(DialogId::ChannelNameEdit, new TfmChannelName(context, parent));
+    Register(DialogId::NameList, new TfmChNameList(context, parent));
 }
 
 void EditorDialogs::Register(DialogId id, QDialog* dialog) {

@@ -22,6 +22,7 @@ class TfmNetwork;
 class TfmNetworkSetup;
 class TfmPeqRst;
 class TfmProcess;
+class TfmQuestion;
 class TfmRs232Code;
 
 // The feature dialogs the menus, the preset bar, the block diagram and the session open.
@@ -58,6 +59,8 @@ public:
     TfmNetwork& network() { return *network_; }
     TfmNetworkSetup& networkSetup() { return *networkSetup_; }
     TfmProcess& process() { return *process_; }
+    // File > Download's confirmation.
+    TfmQuestion& downloadQuestion() { return *downloadQuestion_; }
 
     // ---- Feature dialogs ---------------------------------------------------------------------
     void Register(DialogId id, QDialog* dialog);
@@ -88,6 +91,7 @@ private:
     TfmExit* exit_;
     TfmMemo* memo_;
     TfmNetworkSetup* networkSetup_;
+    TfmQuestion* downloadQuestion_;
     std::array<QPointer<QDialog>, static_cast<std::size_t>(DialogId::Count)> features_{};
 };
 

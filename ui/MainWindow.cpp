@@ -1,6 +1,9 @@
 // TfmMain: construction, menus, the page bar, the preset bar, page switching and closing.
 
 #include <QAction>
+#include <QFileInfo>
+#include <QTimer>
+#include <algorithm>
 #include <QButtonGroup>
 #include <QCloseEvent>
 #include <QFrame>
@@ -16,6 +19,7 @@
 #include "model/FileIo.h"
 #include "model/FileName.h"
 #include "model/PresetFile.h"
+#include "model/UnitFile.h"
 #include "protocol/Commands.h"
 #include "session/Session.h"
 #include "ui/Accessibility.h"
@@ -23,6 +27,9 @@
 #include "ui/EditorDialogs.h"
 #include "ui/SessionPresenter.h"
 #include "ui/TfmAbout.h"
+#include "ui/TfmChannelName.h"
+#include "ui/DialogTexts.h"
+#include "ui/TfmPresets.h"
 #include "ui/TfmExit.h"
 #include "ui/TfmHidData.h"
 #include "ui/TfmMain.h"
@@ -88,6 +95,7 @@ TfmMain::TfmMain(DialogRunner& runner, Options options, QWidget* parent)
     : QMainWindow(parent), runner_(runner), options_(options), context_(std::make_unique<EditorContext>(runner)) {
     setObjectName(QStringLiteral("TfmMain"));
     context_->SetPageSwitch([this](int p, int channel) { rzbMenuInAClick(p, channel); });
+    context_->SetChannelNameHandler([this](int ch, const ChannelName& name) { SetChannelNameAndShow(ch, name); });
 
     // The form: its controls exist before its create step runs.
     BuildMenu();
@@ -341,6 +349,36 @@ void TfmMain::WireDialogs() {
             presenter_->CloseConnectDialog();
         }
     });
+    // lbMatrixChNameInAClick: the single-name dialog learns the channel and its shown name.
+    if (auto* matrix = pageAs<MatrixPage>(page::kMatrix)) {
+        connect(matrix, &MatrixPage::channelNameRequested, this, [this](int ch) {
+            auto* dialog = dialogs_->As<TfmChannelName>(DialogId::ChannelNameEdit);
+            auto* label = Control<QLabel>(QStringLiteral("lbMatrixChName") + ChannelSuffix(ch));
+            if (dialog != nullptr && label != nullptr) dialog->SetChannel(ch, label->text());
+        });
+    }
+}
+
+void TfmMain::SetChannelNameAndShow(int ch, const ChannelName& name) {
+    if (!IsChannel(ch)) return;
+    const auto end = std::find(name.begin(), name.end(), std::uint8_t{0});
+    const QString text = UnitTextToQString(ByteView(name.data(), static_cast<std::size_t>(end - name.begin())));
+    if (auto* label = Control<QLabel>(QStringLiteral("lbMatrixChName") + ChannelSuffix(ch))) label->setText(text);
+    pageButtons_[static_cast<std::size_t>(ch)]->setToolTip(text);
+    model().SetChannelName(ch, std::span<const std::uint8_t>(name));
+}
+
+void TfmMain::ShowLinkCaptions() {
+    // A follower's page button reads "B=A" / "3=1"; a leader's its own caption.
+    auto shortName = [](int ch) {
+        return IsInput(ch) ? QString(QChar(u'A' + ch)) : QString::number(ch - kInputCount + 1);
+    };
+    for (const PageButtonInfo& info : kPageBar) {
+        if (!IsChannel(info.page)) continue;
+        const int head = model().PageHead(info.page);
+        pageButtons_[static_cast<std::size_t>(info.page)]->setText(
+            head == info.page ? QLatin1String(info.caption) : shortName(info.page) + QLatin1Char('=') + shortName(head));
+    }
 }
 
 void TfmMain::ShowUnitId() { showId_->setText(QStringLiteral("ID : ") + QString::number(context_->UnitId())); }
@@ -402,6 +440,7 @@ void TfmMain::RefreshAllControls() {
     for (int ch = 0; ch < kChannelCount; ++ch) {
         pageButtons_[static_cast<std::size_t>(ch)]->setToolTip(UnitTextToQString(model().GetNameText(ch)));
     }
+    ShowLinkCaptions();
     for (Page* p : pages_) p->Refresh();
 }
 
@@ -522,12 +561,105 @@ void TfmMain::DownloadClick() {
         dialogs_->Inform(QStringLiteral("SID_INFO_ERROR_DOWNLAOD"));
         return;
     }
-    session_->StartDownload(file.bytes);
+    auto written = std::make_unique<UnitFileData>();
+    if (const UnitFileError error = ReadUnitFile(file.bytes, *written); error != UnitFileError::None) {
+        dialogs_->Inform(QString::fromLatin1(MessageKey(error).data(), static_cast<qsizetype>(MessageKey(error).size())));
+        return;
+    }
+    // The download erases every preset on the unit: ask first, naming the file, what it
+    // holds and which way the data goes.
+    const QString shownName = QFileInfo(name).fileName();
+    const Texts& texts = context_->texts();
+    TfmQuestion& question = dialogs_->downloadQuestion();
+    question.SetMessage(DialogText(texts, Say::DownloadTitle),
+                        DialogText(texts, Say::DownloadQuestion, shownName, QString::number(written->StoredCount())),
+                        DialogText(texts, Say::DownloadConfirm));
+    if (runner_.Exec(question) != QDialog::Accepted) return;
+    if (!session_->StartDownload(file.bytes)) return;
+    downloadCheck_ = std::make_unique<DownloadCheck>();
+    downloadCheck_->fileName = shownName;
+    downloadCheck_->data = std::move(written);
+}
+
+void TfmMain::OnSequenceFinished(SessionSequence sequence) {
+    if (!downloadCheck_) return;
+    DownloadCheck& check = *downloadCheck_;
+    if (sequence == SessionSequence::Download && check.stage == DownloadCheck::Stage::Writing) {
+        check.stage = DownloadCheck::Stage::Restarting;
+        return;
+    }
+    if (sequence != SessionSequence::ReadAll || check.stage != DownloadCheck::Stage::Reconnecting) return;
+    // The read after reconnecting brought the preset flags: compare them, then read the
+    // stored presets back when there are any.
+    for (std::size_t k = 0; k < kPresetMemoryCount; ++k)
+        if (check.data->IsStored(k) != model().IsPresetInUse(static_cast<int>(k))) ++check.differences;
+    if (model().PresetsInUseCount() > 0 && session_ && session_->StartUpload()) {
+        check.stage = DownloadCheck::Stage::ReadingBack;
+        return;
+    }
+    FinishDownloadCheck();
+}
+
+void TfmMain::OnConnectionClosed() {
+    if (!downloadCheck_) return;
+    if (downloadCheck_->stage != DownloadCheck::Stage::Restarting) {
+        // Lost while writing: the session has said so; there is nothing to compare.
+        if (downloadCheck_->stage == DownloadCheck::Stage::Writing) downloadCheck_.reset();
+        return;
+    }
+    downloadCheck_->stage = DownloadCheck::Stage::Reconnecting;
+    // The unit restarts after the download; look for it again once it has had a moment.
+    QTimer::singleShot(kReconnectPauseMs, this, [this] {
+        if (session_ && downloadCheck_ && !context_->IsOnline() && !session_->IsSearching()) session_->ConnectClick();
+    });
+}
+
+void TfmMain::OnSearchFailed() {
+    if (!downloadCheck_ || downloadCheck_->stage != DownloadCheck::Stage::Reconnecting) return;
+    if (++downloadCheck_->searches >= kReconnectTries) {
+        downloadCheck_.reset();
+        dialogs_->Inform(DialogText(context_->texts(), Say::DownloadNotBack));
+        return;
+    }
+    QTimer::singleShot(kReconnectPauseMs, this, [this] {
+        if (session_ && downloadCheck_ && !context_->IsOnline() && !session_->IsSearching()) session_->ScanClick();
+    });
+}
+
+bool TfmMain::TakeReadBack(ByteView unitFile) {
+    if (!downloadCheck_ || downloadCheck_->stage != DownloadCheck::Stage::ReadingBack) return false;
+    DownloadCheck& check = *downloadCheck_;
+    UnitFileData back;
+    if (ReadUnitFile(unitFile, back) != UnitFileError::None) {
+        ++check.differences;
+    } else {
+        // Byte 0 of the settings block is not the unit's to keep.
+        if (!std::equal(check.data->settings.begin() + 1, check.data->settings.end(), back.settings.begin() + 1))
+            ++check.differences;
+        for (std::size_t k = 0; k < kPresetMemoryCount; ++k) {
+            if (!check.data->IsStored(k) || !back.IsStored(k)) continue;
+            const auto written = check.data->RecordImage(k);
+            const auto read = back.RecordImage(k);
+            if (!written || !read ||
+                !std::equal(written->begin(), written->begin() + kUnitRecordImageBytes, read->begin()))
+                ++check.differences;
+        }
+    }
+    FinishDownloadCheck();
+    return true;
+}
+
+void TfmMain::FinishDownloadCheck() {
+    const std::unique_ptr<DownloadCheck> check = std::move(downloadCheck_);
+    const Texts& texts = context_->texts();
+    dialogs_->Inform(check->differences == 0
+                         ? DialogText(texts, Say::DownloadVerified, check->fileName)
+                         : DialogText(texts, Say::DownloadDiffers, check->fileName, QString::number(check->differences)));
 }
 
 void TfmMain::FactoryDefaultClick() {
     if (context_->HasAnswered()) {
-        dialogs_->Exec(DialogId::Factory);
+        if (dialogs_->Exec(DialogId::Factory) == QDialog::Accepted && session_) session_->ResetToFactory();
     } else {
         dialogs_->Inform(QStringLiteral("SID_INFO_CON_FIRST"));
     }

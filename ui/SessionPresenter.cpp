@@ -7,6 +7,7 @@
 #include "ui/EditorDialogs.h"
 #include "ui/TfmMain.h"
 #include "ui/TfmNetwork.h"
+#include "ui/TfmPresets.h"
 #include "ui/TfmProcess.h"
 #include "ui/UnitText.h"
 
@@ -97,18 +98,36 @@ void SessionPresenter::ShowMeters(const MeterFrame& meters) { window_.ShowMeters
 
 void SessionPresenter::ResetMeters() { window_.ShowMeters(MeterFrame{}); }
 
-void SessionPresenter::ResetPresetNames() { presetNames_.fill(QStringLiteral("Default Preset")); }
+void SessionPresenter::ResetPresetNames() {
+    presetNames_.fill(QStringLiteral("Default Preset"));
+    for (int n = 1; n <= static_cast<int>(presetNames_.size()); ++n) ShowPresetName(n);
+}
 
 void SessionPresenter::SetPresetName(int number, std::string_view name) {
     if (number < 1 || number > static_cast<int>(presetNames_.size())) return;
     presetNames_[static_cast<std::size_t>(number - 1)] = SessionText(name);
+    ShowPresetName(number);
+}
+
+void SessionPresenter::ShowPresetName(int number) {
+    // The rows of both lists (F00 is not a user preset and keeps its name).
+    for (DialogId id : {DialogId::StorePreset, DialogId::RecallPreset})
+        if (auto* list = context_.dialogs().As<TfmPresetList>(id))
+            list->SetPresetListName(number, presetNames_[static_cast<std::size_t>(number - 1)]);
 }
 
 void SessionPresenter::ShowCurrentPreset(std::string_view label, std::string_view name) {
     window_.ShowCurrentPreset(SessionText(label), SessionText(name).trimmed());
 }
 
+void SessionPresenter::SequenceFinished(SessionSequence sequence) { window_.OnSequenceFinished(sequence); }
+
+void SessionPresenter::SearchFailed() { window_.OnSearchFailed(); }
+
+void SessionPresenter::ConnectionClosed() { window_.OnConnectionClosed(); }
+
 void SessionPresenter::SaveUnitFile(ByteView unitFile) {
+    if (window_.TakeReadBack(unitFile)) return;  // the read-back after a download
     const QString chosen = context_.runner().SaveFileName(&window_, QStringLiteral("*.unt (*.unt)"));
     const std::string name = WithExtension(chosen.toStdString(), kUnitExtension);
     if (name.empty()) return;

@@ -54,8 +54,13 @@ public:
     void SetPresetName(int number, std::string_view name) override;
     void ShowCurrentPreset(std::string_view label, std::string_view name) override;
     void SaveUnitFile(ByteView unitFile) override;
+    void SequenceFinished(SessionSequence sequence) override;
+    void SearchFailed() override;
+    void ConnectionClosed() override;
 
 private:
+    void ShowPresetName(int number);
+
     EditorContext& context_;
     TfmMain& window_;
     std::array<QString, 20> presetNames_;

@@ -8,7 +8,9 @@
 
 #include "session/Session.h"
 #include "ui/EditorContext.h"
+#include "ui/DialogTexts.h"
 #include "ui/EditorDialogs.h"
+#include "ui/UnitText.h"
 
 namespace merida {
 
@@ -70,7 +72,23 @@ void TfmLockPassWord::ResetEdit() {
 }
 
 void TfmLockPassWord::RzBmpButton1Click() {
-    if (Session* session = context_.session()) session->SubmitUnlockCode(edName_->text().toStdString());
+    const QString code = edName_->text();
+    if (!FitsUnitText(code)) {
+        // The unit would receive '?' for what was typed: a code nobody can have set.
+        QString lacking;
+        for (const QChar c : code)
+            if (!FitsUnitText(QString(c))) lacking += c;
+        context_.dialogs().Inform(DialogText(texts_, Say::CodeNotInCodePage, lacking));
+        ResetEdit();
+        return;
+    }
+    if (Session* session = context_.session()) session->SubmitUnlockCode(code.toStdString());
+}
+
+void TfmLockPassWord::hideEvent(QHideEvent* event) {
+    // The code typed last is not kept once the prompt has gone.
+    edName_->clear();
+    TfmDialog::hideEvent(event);
 }
 
 void TfmLockPassWord::bnCancelClick() {

@@ -29,6 +29,7 @@ public:
 protected:
     void FormShow() override;
     void reject() override { bnCancelClick(); }  // Escape is Cancel
+    void hideEvent(QHideEvent* event) override;
 
 private:
     void ResetEdit();

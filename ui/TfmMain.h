@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "model/LUnitControl.h"
+#include "session/SessionView.h"
 #include "ui/EditorContext.h"
 #include "ui/pages/Page.h"
 
@@ -34,6 +35,7 @@ class Session;
 class SessionPresenter;
 class TToggleButton;
 struct MeterFrame;
+struct UnitFileData;
 
 // Program title and version texts.
 inline constexpr const char* kProgramTitle = "the Halvane MERIDA Processor Editor";
@@ -103,6 +105,9 @@ public:
     void rzbMenuInAClick(int p, int channel = -1);
     // Writes every control from the model with sending suppressed.
     void RefreshAllControls();
+    // Renames channel ch: its block diagram label, its page button's hint, the model and
+    // (through the model's sender) the unit. ch outside 0-11: nothing.
+    void SetChannelNameAndShow(int ch, const ChannelName& name);
     // Lays the window out for an outer size of w x h.
     void FormResize(int w, int h);
 
@@ -134,6 +139,14 @@ public:
     void UploadClick();
     void DownloadClick();
     void FactoryDefaultClick();
+    // The unit file download's read-back: after the download the unit restarts; the window
+    // finds it again, reads it and says whether it holds the file. The presenter forwards
+    // the session's reports here; TakeReadBack takes an uploaded unit file that is the
+    // read-back (true) instead of asking where to save it.
+    void OnSequenceFinished(SessionSequence sequence);
+    void OnConnectionClosed();
+    void OnSearchFailed();
+    bool TakeReadBack(ByteView unitFile);
     // TfmExit's OK: the disconnect notice, then the window closes for good.
     void ConfirmExit();
     void CancelExit();
@@ -157,11 +170,26 @@ private:
     void BuildPresetBar();
     void WireDialogs();
     void ShowUnitId();
+    // Page button captions by the link groups ("B=A" for a follower).
+    void ShowLinkCaptions();
     void ShowAddress();
     void SetConnectionCaption(bool online);
     void AttachTrafficLog(bool visible);
     // Frame size the platform adds around the client area (zero where it reports none).
     QSize FrameExtra() const;
+
+    void FinishDownloadCheck();
+
+    struct DownloadCheck {
+        enum class Stage { Writing, Restarting, Reconnecting, ReadingBack };
+        Stage stage = Stage::Writing;
+        QString fileName;
+        std::unique_ptr<UnitFileData> data;  // what was written
+        int differences = 0;
+        int searches = 0;
+    };
+    static constexpr int kReconnectPauseMs = 1000;
+    static constexpr int kReconnectTries = 8;
 
     DialogRunner& runner_;
     Options options_;
@@ -197,6 +225,7 @@ private:
     std::array<QLabel*, 2> presetCaptions_{};     // lPreset, lAddress
     std::array<QPushButton*, 2> presetButtons_{}; // bStore, bRecall
     QHash<QString, QAction*> actions_;
+    std::unique_ptr<DownloadCheck> downloadCheck_;
 };
 
 }  // namespace merida

@@ -21,5 +21,8 @@ inline QString SessionText(std::string_view utf8) { return QString::fromUtf8(utf
 // Text to stored bytes: one byte per character, '?' for a character the code page lacks,
 // at most maxBytes.
 std::vector<std::uint8_t> QStringToUnitText(const QString& text, std::size_t maxBytes);
+// Whether every character of text has a byte in the unit's code page. Names and codes are
+// checked before they go out: the unit would otherwise store a '?' the user never typed.
+bool FitsUnitText(const QString& text);
 
 }  // namespace merida

@@ -27,13 +27,19 @@
 #include "ui/EditorLinks.h"
 #include "ui/EditorDialogs.h"
 #include "ui/TfmMain.h"
+#include "ui/TfmChannelName.h"
 #include "ui/TfmNetwork.h"
+#include "ui/TfmPresets.h"
 #include "ui/TfmRs232Code.h"
 #include "ui/Theme.h"
 
 namespace {
 
+using merida::DialogId;
+using merida::TfmChannelName;
 using merida::TfmMain;
+using merida::TfmPresetList;
+using merida::TfmStoreName;
 
 // An exception that escapes an event handler is shown and the program keeps running.
 class EditorApplication final : public QApplication {
@@ -122,15 +128,42 @@ public:
     ScreenshotTaker(TfmMain& window, QString file, QString target, int delayMs)
         : window_(window), file_(std::move(file)), target_(std::move(target)) {
         if (target_ == QLatin1String("codes")) window_.dialogs().codeTableEnglish().show();
+        // A feature dialog ("dialog:store", ...) is shown, without blocking, once the window
+        // has had time to connect and read the unit.
+        if (FeatureDialog() != nullptr) QTimer::singleShot(delayMs / 2, this, [this] { ShowFeatureDialog(); });
         QTimer::singleShot(delayMs, this, [this] { Take(); });
     }
 
 private:
+    QDialog* FeatureDialog() const {
+        static const std::pair<const char*, DialogId> kDialogs[] = {
+            {"dialog:store", DialogId::StorePreset}, {"dialog:recall", DialogId::RecallPreset},
+            {"dialog:storename", DialogId::StoreName}, {"dialog:factory", DialogId::Factory},
+            {"dialog:link", DialogId::Link}, {"dialog:copy", DialogId::Copy},
+            {"dialog:lock", DialogId::LockSetup}, {"dialog:unlock", DialogId::Unlock},
+            {"dialog:testtone", DialogId::TestTone}, {"dialog:channelname", DialogId::ChannelNameEdit},
+            {"dialog:namelist", DialogId::NameList}};
+        for (const auto& [name, id] : kDialogs)
+            if (target_ == QLatin1String(name)) return window_.dialogs().Get(id);
+        return nullptr;
+    }
+    void ShowFeatureDialog() {
+        if (target_ == QLatin1String("dialog:storename")) {
+            if (auto* d = window_.dialogs().As<TfmStoreName>(DialogId::StoreName))
+                d->Open(TfmPresetList::Mode::Store, 4, QStringLiteral("U05"), QString::fromUtf8("Bühne"));
+        } else if (target_ == QLatin1String("dialog:channelname")) {
+            if (auto* d = window_.dialogs().As<TfmChannelName>(DialogId::ChannelNameEdit)) d->SetChannel(2, QStringLiteral("InC"));
+        }
+        QDialog* dialog = FeatureDialog();
+        dialog->show();
+        dialog->adjustSize();
+    }
     void Take() {
         QPixmap picture = target_ == QLatin1String("codes") ? window_.dialogs().codeTableEnglish().grab() : window_.grab();
-        if (target_ == QLatin1String("connect")) {
+        QWidget* over = target_ == QLatin1String("connect") ? &window_.dialogs().network() : FeatureDialog();
+        if (over != nullptr) {
             // The dialog over the window it belongs to, framed and centred.
-            const QPixmap dialog = window_.dialogs().network().grab();
+            const QPixmap dialog = over->grab();
             QPainter painter(&picture);
             const QPoint at((picture.width() - dialog.width()) / 2, (picture.height() - dialog.height()) / 3);
             painter.fillRect(QRect(at, dialog.size()).adjusted(-3, -3, 3, 3), merida::theme::kBlockBorder);
@@ -214,7 +247,7 @@ int main(int argc, char** argv) {
                                         QStringLiteral("FILE"));
     QCommandLineOption screenshotDelayOption(QStringLiteral("screenshot-delay"), QStringLiteral("Delay in ms."),
                                              QStringLiteral("MS"), QStringLiteral("500"));
-    QCommandLineOption screenshotOfOption(QStringLiteral("screenshot-of"), QStringLiteral("window, connect or codes."),
+    QCommandLineOption screenshotOfOption(QStringLiteral("screenshot-of"), QStringLiteral("window, connect, codes or dialog:NAME (store, recall, storename, factory, link, copy, lock, unlock, testtone, channelname, namelist)."),
                                           QStringLiteral("WHAT"), QStringLiteral("window"));
     QCommandLineOption pageOption(QStringLiteral("page"), QStringLiteral("Page to show (0-18)."), QStringLiteral("N"));
     QCommandLineOption startupOption(QStringLiteral("startup-report"),

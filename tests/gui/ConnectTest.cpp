@@ -14,6 +14,7 @@
 #include "session/Session.h"
 #include "tests/gui/GuiFixture.h"
 #include "tests/link/FakeHidController.h"
+#include "tests/gui/SimFixture.h"
 #include "ui/EditorLinks.h"
 #include "ui/TfmHidData.h"
 #include "ui/TfmInformation.h"
@@ -22,52 +23,6 @@
 
 namespace merida::test {
 namespace {
-
-// Runs the event loop until cond holds; false when it does not within the limit. The
-// limit only bounds a failing test; no test depends on how fast anything happens.
-bool WaitFor(const std::function<bool()>& cond, int limitMs = 15000) {
-    for (int waited = 0; !cond(); waited += 10) {
-        if (waited >= limitMs) return false;
-        QTest::qWait(10);
-    }
-    return true;
-}
-
-// A virtual unit on 127.0.0.1 with a port of the system's choice.
-class Simulator {
-public:
-    explicit Simulator(const QStringList& extra = {}) {
-        process_.setProgram(QStringLiteral(MERIDA_SIM_PATH));
-        process_.setArguments(QStringList{QStringLiteral("--tcp"), QStringLiteral("127.0.0.1:0")} + extra);
-        process_.start();
-        if (!process_.waitForStarted(10000)) return;
-        QByteArray out;
-        while (!out.contains("ready\n") && process_.waitForReadyRead(10000)) out += process_.readAllStandardOutput();
-        for (const QByteArray& line : out.split('\n')) {
-            if (line.startsWith("tcp 127.0.0.1:")) port_ = static_cast<quint16>(line.mid(14).toUInt());
-            if (line.startsWith("pty ")) pty_ = QString::fromLocal8Bit(line.mid(4));
-        }
-    }
-    ~Simulator() {
-        process_.terminate();
-        if (!process_.waitForFinished(5000)) process_.kill();
-    }
-    quint16 port() const { return port_; }
-    const QString& pty() const { return pty_; }
-
-private:
-    QProcess process_;
-    quint16 port_ = 0;
-    QString pty_;
-};
-
-quint16 ClosedPort() {
-    QTcpServer server;
-    server.listen(QHostAddress::LocalHost, 0);
-    const quint16 port = server.serverPort();
-    server.close();
-    return port;
-}
 
 // A unit on 127.0.0.1 that answers the connect command and nothing else: it has answered
 // but never identifies itself, so the editor never goes on line.
@@ -91,40 +46,11 @@ private:
     QTcpServer server_;
 };
 
-class ConnectTest : public WindowTest {
+class ConnectTest : public SimWindowTest {
 protected:
-    void SetUp() override {}
-
-    // A window with the real session, whose only candidate is the network at 127.0.0.1.
-    void Start(quint16 port, bool autoConnect = true) {
-        links.emplace(scheduler, nullptr, [this] {
-            NetworkSettings a;
-            if (window) a = window->context().network();
-            else a.octets = {127, 0, 0, 1};
-            a.port = port_;
-            return a;
-        });
-        links->SetSystemSerialPorts(false);
-        links->SetNetworkStatusHandler([this](const QString& text) { window->dialogs().network().SetScanStatus(QString(), text); });
-        port_ = port;
-        TfmMain::Options options;
-        options.scheduler = &scheduler;
-        options.links = &*links;
-        options.autoConnect = autoConnect;
-        Make(options);
-        window->context().SetAddress({127, 0, 0, 1});
-        window->show();
-    }
-
-    void TearDown() override { window.reset(); }
-
     QAbstractButton* DialogButton(const char* name) {
         return window->dialogs().network().findChild<QAbstractButton*>(QLatin1String(name));
     }
-
-    QtScheduler scheduler;
-    std::optional<EditorLinks> links;
-    quint16 port_ = 0;
 };
 
 TEST_F(ConnectTest, FindsTheUnitReadsItAndGoesOnline) {

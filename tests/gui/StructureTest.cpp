@@ -84,15 +84,9 @@ TEST_F(WindowTest, EveryMenuItemAndSessionCallReachesALiveDialog) {
     const Opens features[] = {{"Link", DialogId::Link},         {"Copy", DialogId::Copy},
                               {"Lock", DialogId::LockSetup},    {"LockSetup", DialogId::LockSetup},
                               {"TestTone", DialogId::TestTone}, {"ChNameList", DialogId::NameList}};
-    std::map<DialogId, QDialog*> probes;
-    for (std::size_t i = 0; i < static_cast<std::size_t>(DialogId::Count); ++i) {
-        const auto id = static_cast<DialogId>(i);
-        if (window->dialogs().Get(id) != nullptr) continue;  // built already
-        auto* probe = new QDialog(window.get());
-        probe->setObjectName(QStringLiteral("probe%1").arg(i));
-        window->dialogs().Register(id, probe);
-        probes[id] = probe;
-    }
+    // Every feature dialog is built and registered.
+    for (std::size_t i = 0; i < static_cast<std::size_t>(DialogId::Count); ++i)
+        ASSERT_NE(window->dialogs().Get(static_cast<DialogId>(i)), nullptr) << i;
     auto shownAfter = [&](const std::function<void()>& act) {
         runner.Clear();
         act();

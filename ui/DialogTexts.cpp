@@ -1,0 +1,61 @@
+#include "ui/DialogTexts.h"
+
+#include <array>
+
+#include "ui/Language.h"
+
+namespace merida {
+
+namespace {
+
+struct Entry {
+    Say what;
+    const char16_t* english;
+    const char16_t* chinese;
+};
+
+constexpr std::array kEntries{
+    Entry{Say::NameNotInCodePage, u"The unit cannot store \"%1\" in a name. Use letters, digits and Western European characters.",
+          u"设备无法在名称中保存“%1”。请使用字母、数字和西欧字符。"},
+    Entry{Say::CodeNotInCodePage, u"The unit cannot take \"%1\" in a lock code. Use letters and digits.",
+          u"设备无法在锁定密码中使用“%1”。请使用字母和数字。"},
+    Entry{Say::LockRepeat, u"Repeat Password", u"再次输入密码"},
+    Entry{Say::LockCodesDiffer, u"The two passwords differ. The unit was not locked.", u"两次输入的密码不一致，设备未锁定。"},
+    Entry{Say::LockCodeEmpty, u"Type a password of one to four characters.", u"请输入一到四个字符的密码。"},
+    Entry{Say::LinkFollows, u"%1 follows %2", u"%1 跟随 %2"},
+    Entry{Say::LinkLeads, u"%1 on its own", u"%1 独立"},
+    Entry{Say::CopySource, u"%1 copy source", u"%1 复制来源"},
+    Entry{Say::CopyDestination, u"%1 copy destination", u"%1 复制目标"},
+    Entry{Say::SineFrequency, u"Sine wave frequency", u"正弦波频率"},
+    Entry{Say::PresetList, u"Presets", u"预设列表"},
+    Entry{Say::PresetNameEdit, u"Preset name", u"预设名称"},
+    Entry{Say::ChannelNameEdit, u"%1 name", u"%1 名称"},
+    Entry{Say::DownloadTitle, u"Write a unit file into the unit", u"将设备文件写入设备"},
+    Entry{Say::DownloadQuestion,
+          u"Write \"%1\" from this PC into the unit?\n\nThe file holds %2 stored preset(s) and the unit's settings. "
+          u"Every preset now on the unit will be erased and replaced by the file's.",
+          u"将本电脑上的“%1”写入设备？\n\n文件中有 %2 个已存储的预设和设备设置。设备上现有的所有预设将被清除并由文件中的预设替换。"},
+    Entry{Say::DownloadConfirm, u"Write into unit", u"写入设备"},
+    Entry{Say::DownloadVerified, u"The unit was read back: it now holds \"%1\".", u"已回读设备：设备现在保存的是“%1”。"},
+    Entry{Say::DownloadDiffers, u"The unit was read back: it differs from \"%1\" in %2 place(s).",
+          u"已回读设备：与“%1”有 %2 处不同。"},
+    Entry{Say::DownloadNotBack, u"The unit was written but did not come back after its restart. Connect again to check it.",
+          u"已写入设备，但设备重启后未能重新连接。请重新连接后检查。"},
+};
+
+}  // namespace
+
+QString DialogText(const Texts& texts, Say what, const QString& a1, const QString& a2) {
+    const bool english = texts.CurrentLanguage() == kLanguageEnglish;
+    for (const Entry& e : kEntries) {
+        if (e.what != what) continue;
+        QString text = QString::fromUtf16(english ? e.english : e.chinese);
+        // One pass, so an argument that holds "%2" (a file name, a typed name) stays as typed.
+        if (text.contains(QLatin1String("%2"))) return text.arg(a1, a2);
+        if (text.contains(QLatin1String("%1"))) return text.arg(a1);
+        return text;
+    }
+    return {};
+}
+
+}  // namespace merida
