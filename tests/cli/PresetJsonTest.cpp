@@ -161,8 +161,8 @@ TEST(PresetJson, NamesAreTheUnitsCodePage) {
     auto doc = Document(DefaultImage());
     doc["inputs"][0]["name"] = "\xC2\x80x";
     const auto read = PresetFromJson(doc.dump(), DefaultImage());
-    ASSERT_TRUE(read.ok()) << read.error;
-    EXPECT_EQ(read.image[layout::Name(0)], 0x80);
+    ASSERT_TRUE(read.image) << read.error;
+    EXPECT_EQ((*read.image)[layout::Name(0)], 0x80);
 }
 
 TEST(PresetJson, DefaultDocumentReadsAsAPersonExpects) {
