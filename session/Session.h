@@ -116,6 +116,23 @@ public:
     bool UnitReportedLocked() const { return unitLocked_; }
     // The link in use, if any.
     std::optional<LinkKind> ActiveLinkKind() const;
+    // Counts every answer a running sequence took as the answer to its step: it moves
+    // while a transfer advances, even where the progress shown does not.
+    std::uint64_t StepsAnswered() const { return stepsAnswered_; }
+    // Whether a sequence waits for the answer to one of its steps.
+    bool SequenceRunning() const { return outstanding_.has_value(); }
+
+    // What the last download (restore) did to the unit, kept after it ended or failed.
+    struct DownloadState {
+        bool started = false;      // the reset was sent
+        bool unitReset = false;    // the unit acknowledged its reset: its presets are gone
+        bool finished = false;     // every record was written and the restart sent
+        std::uint32_t toWrite = 0;  // bit n: the file's preset n + 1 is stored
+        std::uint32_t written = 0;  // bit n: every page of preset n + 1 was echoed
+        int partialPreset = 0;      // preset being written when it stopped (0: none)
+        int partialPages = 0;       // pages of it echoed
+    };
+    const DownloadState& LastDownload() const { return download_; }
     // Traffic-log lines of the link in use ("NET W ..."); empty function: none are built.
     void SetTrafficLog(std::function<void(std::string_view)> sink);
 
@@ -258,6 +275,7 @@ private:
         std::uint8_t reply = 0;  // reply code awaited; code::Ack for an acknowledgement
         int index = -1;          // page or preset index the reply must carry; -1: none
         int resends = 0;         // sent again so far for malformed answers
+        int silentResends = 0;   // sent again so far because no answer came in time
     };
     // Sends a step of `sequence` and makes it the outstanding request.
     void SendRequest(SessionSequence sequence, const LCmd& request, bool keep, std::uint8_t reply, int index = -1);
@@ -270,8 +288,14 @@ private:
     // sequence. A malformed (short, or index out of range) answer to the outstanding
     // request is not taken: the request is sent again, or the sequence ends.
     bool TakeReply(std::uint8_t replyCode, bool indexed, bool wellFormed, int index);
-    // Ends the running sequence after its request was answered malformed too often.
+    // Ends the running sequence after its request was answered malformed too often, or
+    // not at all.
     void AbortSequence();
+    // The outstanding step's deadline passed: send it again, or end the sequence.
+    void OnStepDeadline();
+    void ArmStepDeadline();
+    // The reply time-out of the transfers' quick steps on the link in use.
+    int StepTimeOut() const;
     void OnPresetFlags(const LCmd& reply);
     void OnCurrentPreset(const LCmd& reply);
     void OnPresetNameReply(const LCmd& reply);
@@ -330,6 +354,10 @@ private:
 
     // Reply state.
     PendingAction pending_ = PendingAction::Idle;
+    std::uint64_t stepsAnswered_ = 0;
+    // The reply time-out the session set last (the keep-alive poll's until it sets one).
+    int sequenceTimeOut_ = 5000;
+    DownloadState download_;
     std::optional<Outstanding> outstanding_;
     bool filePlayerRunning_ = false;
     int currentPreset_ = 0;
