@@ -11,8 +11,12 @@
 #include <cmath>
 #include <csignal>
 #include <cstdio>
+#include <filesystem>
+#include <optional>
 #include <ostream>
 #include <string>
+
+#include <unistd.h>
 
 #include "app/cli/Cli.h"
 #include "app/cli/OnlineCommandsRunner.h"
@@ -240,9 +244,47 @@ int ListDifferences(std::ostream& out, const std::string& where, ByteView expect
     return count;
 }
 
-// SIGINT ends `levels` cleanly (the unit gets its disconnect notice).
-std::atomic<bool> gInterrupted{false};
-extern "C" void OnInterrupt(int) { gInterrupted = true; }
+// The output file of a command must be writable before the unit is asked for anything:
+// the folder exists and takes a new file (the file is replaced by a rename within it).
+std::optional<std::string> CannotWrite(const std::string& path) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    fs::path target(path);
+    if (fs::is_symlink(target, ec)) {
+        const auto resolved = fs::canonical(target, ec);
+        if (!ec) target = resolved;
+    }
+    if (fs::is_directory(target, ec)) return path + " is a folder";
+    fs::path folder = target.parent_path();
+    if (folder.empty()) folder = ".";
+    if (!fs::is_directory(folder, ec)) return "cannot write " + path + ": the folder " + folder.string() + " does not exist";
+    if (::access(folder.c_str(), W_OK | X_OK) != 0)
+        return "cannot write " + path + ": the folder " + folder.string() + " is not writable";
+    return std::nullopt;
+}
+
+std::string Labels(std::uint32_t bits, const Session::DownloadState& state) {
+    std::string out;
+    for (int k = 0; k < 20; ++k) {
+        if (!(bits & (1u << k))) continue;
+        out += (out.empty() ? "" : ", ") + PresetLabel(k + 1);
+        if (state.partialPreset == k + 1 && state.partialPages > 0)
+            out += " (" + std::to_string(state.partialPages) + " of 29 pages)";
+    }
+    return out;
+}
+
+// What a restore that stopped part way did to the unit, in plain words.
+std::string RestoreStopped(const Session::DownloadState& state, const std::string& why) {
+    std::string text = "the restore stopped part way (" + why + "): ";
+    text += state.unitReset ? "the unit was reset to its factory settings"
+                            : "the unit may have been reset to its factory settings";
+    const std::uint32_t missing = state.toWrite & ~state.written;
+    if (state.written != 0) text += "; written in full: " + Labels(state.written, state);
+    if (missing != 0) text += "; not written in full: " + Labels(missing, state);
+    text += "; run the restore again to finish it";
+    return text;
+}
 
 // ---- The commands -----------------------------------------------------------------------
 
@@ -269,6 +311,7 @@ int Info(OnlineRun& run, const OnlineOptions& options, const std::vector<std::st
 }
 
 int Pull(OnlineRun& run, const OnlineOptions& options, const std::vector<std::string>& args) {
+    if (const auto error = CannotWrite(args[0])) return run.Fail(*error, kExitUsage);
     if (!run.Connect(options.code)) return run.ExitStatus();
     const auto error = SavePresetFile(args[0], run.model().image());
     if (error != PresetFileError::None) return run.Fail("cannot write " + args[0] + ": " + std::string(Describe(error)), kExitUsage);
@@ -303,6 +346,7 @@ int Push(OnlineRun& run, const OnlineOptions& options, const std::vector<std::st
 }
 
 int Backup(OnlineRun& run, const OnlineOptions& options, const std::vector<std::string>& args) {
+    if (const auto error = CannotWrite(args[0])) return run.Fail(*error, kExitUsage);
     if (!run.Connect(options.code)) return run.ExitStatus();
     if (!run.session().StartUpload()) return run.ExitStatus();
     if (!run.WaitFor(SessionSequence::Upload)) return run.ExitStatus();
@@ -320,19 +364,38 @@ int Restore(OnlineRun& run, const OnlineOptions& options, const std::vector<std:
     if (const auto error = ReadUnitFile(file.bytes, data); error != UnitFileError::None)
         return run.Fail(args[0] + ": " + std::string(Describe(error)), kExitUsage);
     if (!run.Connect(options.code)) return run.ExitStatus();
-    if (!run.session().StartDownload(file.bytes)) return run.ExitStatus();
-    if (!run.WaitFor(SessionSequence::Download)) return run.ExitStatus();
+    // A failure from here on may leave the unit reset and half-written: say so instead.
+    run.SetQuiet(true);
+    const bool downloaded = run.session().StartDownload(file.bytes) && run.WaitFor(SessionSequence::Download);
+    run.SetQuiet(false);
+    if (!downloaded) {
+        const auto& state = run.session().LastDownload();
+        if (!state.started) return run.Report();
+        const std::string why = run.FailureText().empty() ? "no reason given" : run.FailureText();
+        const int status = run.Interrupted() ? run.ExitStatus() : kExitDevice;
+        run.ClearFailure();
+        return run.Fail(RestoreStopped(state, why), status);
+    }
     // The unit restarts and the session goes offline; find it again and read it back.
-    if (!run.WaitForClose()) return run.ExitStatus();
+    const auto notReadBack = [&] {
+        return run.Fail("interrupted: the unit was written and restarted but not read back; check it with "
+                        "'merida-cli info'",
+                        128 + PendingSignal());
+    };
+    if (!run.WaitForClose()) return run.Interrupted() ? notReadBack() : run.ExitStatus();
     run.SetQuiet(true);
     bool connected = false;
-    for (int attempt = 0; attempt < run.Env().reconnectTries && !connected; ++attempt) {
+    for (int attempt = 0; attempt < run.Env().reconnectTries && !connected && PendingSignal() == 0; ++attempt) {
         run.ClearFailure();
         run.Pause(run.Env().reconnectPauseMs);
         connected = run.Connect(options.code);
         if (!connected) run.Finish();
     }
     run.SetQuiet(false);
+    if (PendingSignal() != 0) {
+        run.ClearFailure();
+        return notReadBack();
+    }
     if (!connected) {
         run.io().err << "merida-cli: the unit was written but did not come back after its restart; "
                         "check it with 'merida-cli info'\n";
@@ -421,13 +484,9 @@ int Levels(OnlineRun& run, const OnlineOptions& options, const std::vector<std::
         if (options.count && --remaining <= 0) done = true;
         return !done;
     });
-    gInterrupted = false;
-    struct sigaction action {}, previous {};
-    action.sa_handler = OnInterrupt;
-    sigemptyset(&action.sa_mask);
-    ::sigaction(SIGINT, &action, &previous);
-    run.RunUntil([&] { return done || gInterrupted.load(); });
-    ::sigaction(SIGINT, &previous, nullptr);
+    // Interrupting is the usual way to end it.
+    run.SetSignalsFail(false);
+    run.RunUntil([&] { return done || PendingSignal() != 0; });
     run.OnMeters({});
     return run.ExitStatus();
 }
@@ -517,6 +576,7 @@ int RunOnline(std::string_view name, const Args& args, Io io, const OnlineEnviro
     if (auto error = ParseOnlineOptions(args, options, command->count)) return UsageError(io, *error);
     if (options.positional.size() < command->minArgs || options.positional.size() > command->maxArgs)
         return UsageError(io, "usage: merida-cli " + std::string(help->usage) + " CONNECTION (see --help)");
+    SignalGuard signalGuard;
     OnlineRun run(options, io, env);
     const int status = command->run(run, options, options.positional);
     run.Finish();

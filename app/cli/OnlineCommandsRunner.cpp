@@ -133,6 +133,34 @@ std::optional<std::string> ParseOnlineOptions(const Args& args, OnlineOptions& o
     return std::nullopt;
 }
 
+// ---- Signals ----------------------------------------------------------------------------------
+
+namespace {
+volatile std::sig_atomic_t gSignal = 0;
+extern "C" void OnSignal(int signal) { gSignal = signal; }
+}  // namespace
+
+int PendingSignal() { return gSignal; }
+
+SignalGuard::SignalGuard() {
+    gSignal = 0;
+    struct sigaction action {};
+    action.sa_handler = OnSignal;
+    sigemptyset(&action.sa_mask);
+    // The first signal is noticed by the event loop; a second one ends the program.
+    action.sa_flags = static_cast<int>(SA_RESETHAND);
+    ::sigaction(SIGINT, &action, &previousInt_);
+    ::sigaction(SIGTERM, &action, &previousTerm_);
+}
+
+SignalGuard::~SignalGuard() {
+    ::sigaction(SIGINT, &previousInt_, nullptr);
+    ::sigaction(SIGTERM, &previousTerm_, nullptr);
+    gSignal = 0;
+}
+
+void SignalGuard::Raise(int signal) { gSignal = signal; }
+
 // ---- Links ------------------------------------------------------------------------------------
 
 class OnlineRun::Provider final : public LinkProvider {
@@ -244,6 +272,7 @@ int OnlineRun::Fail(const std::string& message, int status) {
 
 void OnlineRun::ClearFailure() {
     failed_ = false;
+    interrupted_ = false;
     stalled_ = false;
     failure_.clear();
     status_ = kExitOk;
@@ -270,6 +299,18 @@ void OnlineRun::Run(const std::function<bool()>& done) {
         if (failed_ || done()) {
             loop.quit();
             return;
+        }
+        if (const int signal = PendingSignal(); signal != 0 && signalsFail_) {
+            interrupted_ = true;
+            Fail("interrupted", 128 + signal);
+            loop.quit();
+            return;
+        }
+        // A transfer's steps count as progress even where the progress shown moves only
+        // once per preset.
+        if (session_->StepsAnswered() != lastSteps_) {
+            lastSteps_ = session_->StepsAnswered();
+            Progressed();
         }
         if (scheduler_->Now() - lastProgress_ > env_.stallMs) {
             stalled_ = true;
@@ -337,12 +378,15 @@ void OnlineRun::Finish() {
     if (!session_->ActiveLinkKind()) return;
     expectClose_ = true;
     const bool wasFailed = failed_;
-    failed_ = false;  // run the loop for the goodbye even after a failure
+    const bool signalsFailed = signalsFail_;
+    failed_ = false;       // run the loop for the goodbye even after a failure
+    signalsFail_ = false;  // and after an interruption
     if (session_->IsOnline()) session_->ConnectClick();
     const auto until = scheduler_->Now() + 2000;
     Run([&] { return !session_->ActiveLinkKind() || scheduler_->Now() >= until; });
     if (session_->ActiveLinkKind()) session_->CloseAllLinks();
     failed_ = failed_ || wasFailed;
+    signalsFail_ = signalsFailed;
 }
 
 // ---- SessionView ------------------------------------------------------------------------------

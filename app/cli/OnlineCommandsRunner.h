@@ -18,6 +18,8 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <csignal>
+
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -66,6 +68,24 @@ struct OnlineEnvironment {
     int reconnectPauseMs = 1000;
 };
 
+// SIGINT and SIGTERM while an online command runs: the number of the signal that arrived
+// (0: none). The waits notice it within 50 ms and fail with "interrupted", exit status
+// 128 + the signal; a second signal ends the program at once.
+int PendingSignal();
+// Installs the handlers for the lifetime of the object and clears a pending signal.
+class SignalGuard {
+public:
+    SignalGuard();
+    ~SignalGuard();
+    SignalGuard(const SignalGuard&) = delete;
+    SignalGuard& operator=(const SignalGuard&) = delete;
+    // Tests: as if `signal` had arrived.
+    static void Raise(int signal);
+
+private:
+    struct sigaction previousInt_ {}, previousTerm_ {};
+};
+
 // Runs online command `name` (info, pull, push, ...) with its arguments. The public
 // Run* functions of Cli.h call this with the default environment.
 int RunOnline(std::string_view name, const Args& args, Io io, const OnlineEnvironment& env = {});
@@ -101,6 +121,11 @@ public:
     // Reports a failure once (one plain line) and returns the exit status.
     int Fail(const std::string& message, int status = kExitDevice);
     bool Failed() const { return failed_; }
+    const std::string& FailureText() const { return failure_; }
+    // Whether the failure is an interruption by a signal.
+    bool Interrupted() const { return interrupted_; }
+    // Whether a signal fails the waits (levels ends on one instead).
+    void SetSignalsFail(bool fail) { signalsFail_ = fail; }
     int ExitStatus() const { return status_; }
 
     Session& session() { return *session_; }
@@ -186,6 +211,9 @@ private:
     bool stalled_ = false;
     bool failed_ = false;
     bool quiet_ = false;
+    bool interrupted_ = false;
+    bool signalsFail_ = true;
+    std::uint64_t lastSteps_ = 0;
     std::string failure_;
     int status_ = kExitOk;
     bool lockedWithoutCode_ = false;

@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <QHostAddress>
+#include <QTimer>
+
+#include <csignal>
 
 #include <filesystem>
 #include <random>
@@ -63,17 +66,35 @@ private:
     fs::path path_;
 };
 
-Result Cli(const std::string& command, Args args, const std::string& address) {
+Result Cli(const std::string& command, Args args, const std::string& address, cli::OnlineEnvironment env = {}) {
     args.push_back("--address");
     args.push_back(address);
     std::ostringstream out, err;
-    cli::OnlineEnvironment env;
     env.reconnectPauseMs = 200;
     const int status = cli::RunOnline(command, args, {out, err}, env);
     return {status, out.str(), err.str()};
 }
 
-Result Cli(const std::string& command, Args args, const Unit& unit) { return Cli(command, std::move(args), unit.Address()); }
+Result Cli(const std::string& command, Args args, const Unit& unit, cli::OnlineEnvironment env = {}) {
+    return Cli(command, std::move(args), unit.Address(), env);
+}
+
+// Runs `action` once, from the CLI's own event loop, as soon as `when` holds.
+class WhenThen {
+public:
+    WhenThen(std::function<bool()> when, std::function<void()> action) {
+        timer_.setInterval(5);
+        QObject::connect(&timer_, &QTimer::timeout, [this, when = std::move(when), action = std::move(action)] {
+            if (!when()) return;
+            timer_.stop();
+            action();
+        });
+        timer_.start();
+    }
+
+private:
+    QTimer timer_;
+};
 
 bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
@@ -409,6 +430,99 @@ TEST(CliOnline, SerialDeviceThatCannotOpen) {
     std::ostringstream out, err;
     EXPECT_EQ(cli::RunOnline("info", {"--serial", "/nonexistent/tty"}, {out, err}), 1);
     EXPECT_TRUE(Contains(err.str(), "cannot open /nonexistent/tty")) << err.str();
+}
+
+}  // namespace
+}  // namespace merida::test
+
+namespace merida::test {
+namespace {
+
+// A line that loses one answer in ten: backup and restore finish and verify, each loss
+// costing about one reply time-out. A short stall limit shows that a transfer counts every
+// answered step as progress, not only the progress bar's once-per-preset moves.
+TEST(CliOnlineFaults, LossyLineBackupAndRestoreFinish) {
+    TempDir dir;
+    cli::OnlineEnvironment env;
+    env.stallMs = 5000;
+    Unit source({}, sim::FaultPlan{.dropEvery = 10});
+    source.core.SetMemory(4, StoredMemory(4));
+    const auto backup = Cli("backup", {dir / "unit.unt"}, source, env);
+    ASSERT_EQ(backup.status, 0) << backup.err;
+
+    Unit target({}, sim::FaultPlan{.dropEvery = 10});
+    target.core.SetMemory(9, StoredMemory(9));
+    const auto restore = Cli("restore", {dir / "unit.unt"}, target, env);
+    ASSERT_EQ(restore.status, 0) << restore.err << restore.out;
+    EXPECT_TRUE(Contains(restore.out, "identical"));
+    EXPECT_FALSE(target.core.IsMemoryInUse(9));
+    EXPECT_TRUE(std::equal(source.core.Memory(4).begin(), source.core.Memory(4).begin() + 1445,
+                           target.core.Memory(4).begin()));
+}
+
+// The unit file of memories 1 and 7, made by a backup of a clean unit.
+std::string TwoMemoryFile(const TempDir& dir) {
+    Unit source;
+    source.core.SetMemory(1, StoredMemory(1));
+    source.core.SetMemory(7, StoredMemory(7));
+    const auto backup = Cli("backup", {dir / "two.unt"}, source);
+    EXPECT_EQ(backup.status, 0) << backup.err;
+    return dir / "two.unt";
+}
+
+// The line breaks while memory 7 is written: the message says the unit was reset, what
+// was written in full and what not, and that running the restore again finishes it.
+TEST(CliOnlineFaults, RestoreThatStopsAfterTheResetSaysWhatTheUnitHolds) {
+    TempDir dir;
+    const std::string file = TwoMemoryFile(dir);
+    // Connection and read (about 56 frames), reset, settings, 29 pages of U01, then a few
+    // pages of U07.
+    Unit target({}, sim::FaultPlan{.disconnectAfter = 100});
+    target.core.SetMemory(3, StoredMemory(3));
+    const auto r = Cli("restore", {file}, target);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_TRUE(Contains(r.err, "the unit was reset to its factory settings")) << r.err;
+    EXPECT_TRUE(Contains(r.err, "written in full: U01;")) << r.err;
+    EXPECT_TRUE(Contains(r.err, "not written in full: U07 (")) << r.err;
+    EXPECT_TRUE(Contains(r.err, "run the restore again")) << r.err;
+}
+
+// Ctrl-C during a restore stops it at once with exit 130 and the unit's state; SIGTERM
+// during a backup leaves no file (143).
+TEST(CliOnlineFaults, InterruptedRestoreAndBackup) {
+    TempDir dir;
+    const std::string file = TwoMemoryFile(dir);
+    {
+        Unit target({}, sim::FaultPlan{.latencyMs = 5});
+        WhenThen interrupt([&] { return target.core.IsMemoryInUse(1); }, [] { cli::SignalGuard::Raise(SIGINT); });
+        const auto r = Cli("restore", {file}, target);
+        EXPECT_EQ(r.status, 130) << r.err;
+        EXPECT_TRUE(Contains(r.err, "(interrupted)")) << r.err;
+        EXPECT_TRUE(Contains(r.err, "the unit was reset")) << r.err;
+        EXPECT_TRUE(Contains(r.err, "run the restore again")) << r.err;
+        EXPECT_FALSE(target.core.IsMemoryInUse(7)) << "nothing more was written";
+    }
+    {
+        Unit unit({}, sim::FaultPlan{.latencyMs = 5});
+        unit.core.SetMemory(2, StoredMemory(2));
+        int polls = 0;
+        WhenThen interrupt([&] { return ++polls > 100; }, [] { cli::SignalGuard::Raise(SIGTERM); });
+        const auto r = Cli("backup", {dir / "b.unt"}, unit);
+        EXPECT_EQ(r.status, 143) << r.err;
+        EXPECT_TRUE(Contains(r.err, "interrupted")) << r.err;
+        EXPECT_FALSE(fs::exists(dir / "b.unt"));
+    }
+}
+
+// The output file's folder is checked before the unit is asked for anything.
+TEST(CliOnlineFaults, BackupToAMissingFolderFailsBeforeConnecting) {
+    Unit unit;
+    unit.core.SetMemory(2, StoredMemory(2));
+    const auto r = Cli("backup", {"/nonexistent/dir/b.unt", "--trace"}, unit);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_TRUE(Contains(r.err, "does not exist")) << r.err;
+    EXPECT_TRUE(WrittenCodes(r.err).empty()) << r.err;
 }
 
 }  // namespace
