@@ -148,6 +148,19 @@ std::string Hex(ByteView bytes) {
     return out;
 }
 
+// Why the unit cannot hold `name` as given, or nullopt: every character must exist in its
+// code page (1252) and none may be a control character.
+std::optional<std::string> NameProblem(std::string_view name) {
+    const auto bytes = Utf8ToAnsi(name, 100);
+    for (const auto b : bytes)
+        if (b < 0x20 || b == 0x7F || b == 0x81 || b == 0x8D || b == 0x8F || b == 0x90 || b == 0x9D)
+            return "a preset name cannot hold control characters";
+    if (AnsiToUtf8(bytes) != name)
+        return "the unit cannot store every character of \"" + Visible(name) +
+               "\" (its names use the Western European code page 1252)";
+    return std::nullopt;
+}
+
 std::string Trimmed(std::string text) {
     while (!text.empty() && (text.back() == ' ' || text.back() == '\0')) text.pop_back();
     return text;
@@ -295,17 +308,17 @@ int Info(OnlineRun& run, const OnlineOptions& options, const std::vector<std::st
     const bool ok = run.Connect(options.code);
     if (!ok && !run.IsLockedWithoutCode()) return run.ExitStatus();
     auto& session = run.session();
-    out << "Unit:           " << session.Identity() << '\n'
+    out << "Unit:           " << Visible(session.Identity()) << '\n'
         << "Unit ID:        " << int{session.UnitId()} << '\n'
         << "Connected over: " << run.Where() << '\n'
         << "Locked:         " << (!ok ? "yes" : run.WasUnlocked() ? "no (unlocked with the code)" : "no")
         << '\n';
     if (!ok) return run.ExitStatus();
-    out << "Current preset: " << run.CurrentPresetLabel() << "  " << Trimmed(run.CurrentPresetName()) << '\n'
+    out << "Current preset: " << run.CurrentPresetLabel() << "  " << Visible(Trimmed(run.CurrentPresetName())) << '\n'
         << "Presets:\n";
     for (int n = 1; n <= 20; ++n) {
         out << "  " << PresetLabel(n) << "  " << (run.model().IsPresetInUse(n - 1) ? "stored " : "empty  ") << "  "
-            << Trimmed(run.PresetNames()[static_cast<std::size_t>(n)]) << '\n';
+            << Visible(Trimmed(run.PresetNames()[static_cast<std::size_t>(n)])) << '\n';
     }
     return kExitOk;
 }
@@ -315,7 +328,8 @@ int Pull(OnlineRun& run, const OnlineOptions& options, const std::vector<std::st
     if (!run.Connect(options.code)) return run.ExitStatus();
     const auto error = SavePresetFile(args[0], run.model().image());
     if (error != PresetFileError::None) return run.Fail("cannot write " + args[0] + ": " + std::string(Describe(error)), kExitUsage);
-    run.io().out << "Wrote the unit's live settings (\"" << Trimmed(AnsiToUtf8(run.model().GetPresetName())) << "\") to "
+    run.io().out << "Wrote the unit's live settings (\"" << Visible(Trimmed(AnsiToUtf8(run.model().GetPresetName())))
+                 << "\") to "
                  << args[0] << '\n';
     return kExitOk;
 }
@@ -441,15 +455,20 @@ int Recall(OnlineRun& run, const OnlineOptions& options, const std::vector<std::
     const auto n = ParsePresetNumber(args[0], true);
     if (!n) return run.Fail("the preset to recall is 0 (F00) or 1-20, not " + args[0], kExitUsage);
     if (!run.Connect(options.code)) return run.ExitStatus();
+    // The unit acknowledges a recall of an empty memory and changes nothing.
+    if (*n > 0 && !run.model().IsPresetInUse(*n - 1))
+        return run.Fail(PresetLabel(*n) + " holds no stored preset; nothing was recalled");
     run.session().RecallPreset(*n);
     if (!run.WaitFor(SessionSequence::ReadAll)) return run.ExitStatus();
-    run.io().out << "Recalled " << PresetLabel(*n) << "  " << Trimmed(AnsiToUtf8(run.model().GetPresetName())) << '\n';
+    run.io().out << "Recalled " << PresetLabel(*n) << "  " << Visible(Trimmed(AnsiToUtf8(run.model().GetPresetName())))
+                 << '\n';
     return kExitOk;
 }
 
 int Store(OnlineRun& run, const OnlineOptions& options, const std::vector<std::string>& args) {
     const auto n = ParsePresetNumber(args[0], false);
     if (!n) return run.Fail("the preset to store into is 1-20, not " + args[0], kExitUsage);
+    if (const auto problem = NameProblem(args[1])) return run.Fail(*problem, kExitUsage);
     if (Utf8ToAnsi(args[1], 100).size() > kPresetNameSize)
         return run.Fail("a preset name has at most 14 characters", kExitUsage);
     if (!run.Connect(options.code)) return run.ExitStatus();

@@ -133,6 +133,28 @@ std::optional<std::string> ParseOnlineOptions(const Args& args, OnlineOptions& o
     return std::nullopt;
 }
 
+// Text from a unit (identity, names) made safe for a terminal: control characters, C0 and
+// C1, are shown as \xNN instead of reaching it raw.
+std::string Visible(std::string_view utf8) {
+    std::string out;
+    char buf[8];
+    for (std::size_t i = 0; i < utf8.size(); ++i) {
+        const auto b = static_cast<unsigned char>(utf8[i]);
+        const auto next = i + 1 < utf8.size() ? static_cast<unsigned char>(utf8[i + 1]) : 0u;
+        if (b < 0x20 || b == 0x7F) {
+            std::snprintf(buf, sizeof buf, "\\x%02X", unsigned{b});
+            out += buf;
+        } else if (b == 0xC2 && next >= 0x80 && next <= 0x9F) {
+            std::snprintf(buf, sizeof buf, "\\x%02X", unsigned{next});
+            out += buf;
+            ++i;
+        } else {
+            out += static_cast<char>(b);
+        }
+    }
+    return out;
+}
+
 // ---- Signals ----------------------------------------------------------------------------------
 
 namespace {
@@ -403,7 +425,7 @@ void OnlineRun::SetScanStatus(std::string_view key, std::string_view) {
 void OnlineRun::ShowOnline(std::string_view) { Progressed(); }
 
 void OnlineRun::ShowInformation(std::string_view key) {
-    const std::string identity = "\"" + session_->Identity() + "\"";
+    const std::string identity = "\"" + Visible(session_->Identity()) + "\"";
     if (key == "SID_INFO_ERROR_UNIT")
         Fail("the device at " + Where() + " is not a MERIDA (it calls itself " + identity + ")");
     else if (key == "SID_INFO_ERROR_VERSION")
@@ -470,7 +492,12 @@ void OnlineRun::ShowUnlockPrompt() {
 void OnlineRun::ShowUnlockResult(UnlockOutcome outcome) {
     Progressed();
     switch (outcome) {
-        case UnlockOutcome::Accepted: break;
+        case UnlockOutcome::Accepted:
+            // The unit keeps no lock once it took the code: say so, the user meant a one-off.
+            if (options_.code)
+                io_.err << "merida-cli: unlocked with the code; the unit stays unlocked until it is locked again"
+                        << std::endl;
+            break;
         case UnlockOutcome::Refused:
             Fail("the unit refused the lock code");
             expectClose_ = true;

@@ -68,6 +68,10 @@ struct OnlineEnvironment {
     int reconnectPauseMs = 1000;
 };
 
+// Text from a unit (identity, names) made safe for a terminal: control characters, C0 and
+// C1, are shown as \xNN.
+std::string Visible(std::string_view utf8);
+
 // SIGINT and SIGTERM while an online command runs: the number of the signal that arrived
 // (0: none). The waits notice it within 50 ms and fail with "interrupted", exit status
 // 128 + the signal; a second signal ends the program at once.

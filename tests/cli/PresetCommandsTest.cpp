@@ -227,3 +227,37 @@ TEST(Help, EveryCommandExplainsItself) {
     EXPECT_EQ(RunCli({"preset"}).status, 2);
     EXPECT_EQ(RunCli({"unit"}).status, 2);
 }
+
+// A stream that takes `room` characters and then fails, as standard output does on a
+// full disk or a closed pipe.
+class FullBuffer final : public std::streambuf {
+public:
+    explicit FullBuffer(std::size_t room) : room_(room) {}
+
+protected:
+    int_type overflow(int_type c) override {
+        if (traits_type::eq_int_type(c, traits_type::eof()) || room_ == 0) return traits_type::eof();
+        --room_;
+        return c;
+    }
+
+private:
+    std::size_t room_;
+};
+
+TEST(Output, AFailedWriteToStandardOutputIsAnError) {
+    TempDir dir;
+    const auto path = (dir / "p.prs").string();
+    ASSERT_EQ(RunCli({"preset", "new", path}).status, 0);
+    for (const std::size_t room : {std::size_t{0}, std::size_t{100}}) {
+        for (const bool json : {false, true}) {
+            FullBuffer full(room);
+            std::ostream out(&full);
+            std::ostringstream err;
+            std::vector<std::string> args{"merida-cli", "preset", "show", path};
+            if (json) args.push_back("--json");
+            EXPECT_EQ(merida::cli::Main(args, {out, err}), 2) << room << json;
+            EXPECT_NE(err.str().find("cannot write the output"), std::string::npos) << err.str();
+        }
+    }
+}

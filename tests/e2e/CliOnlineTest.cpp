@@ -515,6 +515,53 @@ TEST(CliOnlineFaults, InterruptedRestoreAndBackup) {
     }
 }
 
+// Recalling an empty memory is refused before anything is sent: the unit would
+// acknowledge it and change nothing.
+TEST(CliOnlineFaults, RecallOfAnEmptyMemoryIsRefused) {
+    Unit unit;
+    const auto r = Cli("recall", {"7", "--trace"}, unit);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(Contains(r.err, "merida-cli: U07 holds no stored preset; nothing was recalled\n")) << r.err;
+    const auto codes = WrittenCodes(r.err);
+    EXPECT_EQ(std::count(codes.begin(), codes.end(), 0x20), 0);
+    EXPECT_TRUE(r.out.empty());
+}
+
+// A name the unit cannot hold is refused; what a unit sends is shown without control
+// characters reaching the terminal.
+TEST(CliOnlineFaults, NamesThatReachTheUnitOrTheTerminal) {
+    Unit unit({1, "MERIDA V010 \x1B[31mRED\x07", std::nullopt});
+    for (const std::string name : {"a\nb\x1B[31mX", "\xCE\xA9mega", "tab\there", "c1\xC2\x85"}) {
+        const auto r = Cli("store", {"3", name}, unit);
+        EXPECT_EQ(r.status, 2) << name;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        EXPECT_EQ(r.err.find('\x1B'), std::string::npos) << r.err;
+    }
+    EXPECT_FALSE(unit.core.IsMemoryInUse(3));
+    EXPECT_EQ(Cli("store", {"3", "Caf\xC3\xA9 \xE2\x82\xAC" "5"}, unit).status, 0) << "code page 1252 characters";
+
+    Image named = StoredMemory(6);
+    const std::string raw = "a\x1B]0;x\x07\x81z";
+    std::copy(raw.begin(), raw.end(), named.begin() + 2);
+    unit.core.SetMemory(6, named);
+    const auto r = Cli("info", {}, unit);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.find('\x1B'), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find('\x07'), std::string::npos) << r.out;
+    EXPECT_TRUE(Contains(r.out, "MERIDA V010 \\x1B[31mRED\\x07")) << r.out;
+    EXPECT_TRUE(Contains(r.out, "a\\x1B]0;x\\x07\\x81z")) << r.out;
+    EXPECT_TRUE(Contains(r.out, "Caf\xC3\xA9 \xE2\x82\xAC" "5")) << r.out;
+}
+
+// A code given with --code unlocks the unit for good: the user is told.
+TEST(CliOnlineFaults, UnlockingWithTheCodeOptionIsAnnounced) {
+    Unit unit({1, std::string(sim::kDefaultIdentity), sim::LockCode{'1', '2', '3', '4'}});
+    const auto r = Cli("info", {"--code", "1234"}, unit);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "merida-cli: unlocked with the code; the unit stays unlocked until it is locked again\n");
+    EXPECT_FALSE(unit.core.IsLocked());
+}
+
 // The output file's folder is checked before the unit is asked for anything.
 TEST(CliOnlineFaults, BackupToAMissingFolderFailsBeforeConnecting) {
     Unit unit;
