@@ -375,7 +375,7 @@ int Restore(OnlineRun& run, const OnlineOptions& options, const std::vector<std:
     const auto file = ReadWholeFile(args[0], 1 << 20);
     if (!file.ok()) return run.Fail(args[0] + ": " + std::string(Describe(file.error)), kExitUsage);
     UnitFileData data;
-    if (const auto error = ReadUnitFile(file.bytes, data); error != UnitFileError::None)
+    if (const auto error = ReadUnitFileExact(file.bytes, data); error != UnitFileError::None)
         return run.Fail(args[0] + ": " + std::string(Describe(error)), kExitUsage);
     if (!run.Connect(options.code)) return run.ExitStatus();
     // A failure from here on may leave the unit reset and half-written: say so instead.

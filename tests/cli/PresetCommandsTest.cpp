@@ -207,6 +207,11 @@ TEST(UnitShow, ListsTheSettingsAndEveryMemoryInUse) {
         ExpectRefused(RunCli({"unit", "show", (dir / "cut.unt").string()}), "not a unit file (wrong length",
                       std::to_string(size));
     }
+    // So is one with anything after its last record.
+    auto longer = file;
+    longer.push_back(0);
+    WriteBytes(dir / "long.unt", longer);
+    ExpectRefused(RunCli({"unit", "show", (dir / "long.unt").string()}), "it must be exactly 28994 bytes", "long");
     auto badMark = file;
     badMark[15] = '!';
     WriteBytes(dir / "mark.unt", badMark);
