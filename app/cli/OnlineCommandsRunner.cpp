@@ -128,8 +128,9 @@ std::optional<std::string> ParseOnlineOptions(const Args& args, OnlineOptions& o
             options.positional.push_back(a);
         }
     }
-    if (!options.host && !options.serial && !options.usb)
-        return "say where the unit is: --address HOST[:PORT], --serial DEVICE or --usb";
+    const int places = (options.host ? 1 : 0) + (options.serial ? 1 : 0) + (options.usb ? 1 : 0);
+    if (places == 0) return "say where the unit is: --address HOST[:PORT], --serial DEVICE or --usb";
+    if (places > 1) return "give one of --address, --serial and --usb, not several";
     return std::nullopt;
 }
 
@@ -199,9 +200,15 @@ public:
     std::unique_ptr<Link> CreateLink(LinkKind kind, const std::string& port, LinkOwner& owner,
                                      std::uint8_t unitId) override {
         switch (kind) {
-            case LinkKind::Network:
-                return std::make_unique<LNetProc>(owner, scheduler_, unitId, QString::fromStdString(*options_.host),
-                                                  options_.port);
+            case LinkKind::Network: {
+                auto link = std::make_unique<LNetProc>(owner, scheduler_, unitId,
+                                                       QString::fromStdString(*options_.host), options_.port);
+                // Tells a refused or unreachable address from a unit that keeps silent.
+                link->SetStatusSink([this](const QString& text) {
+                    if (text.startsWith(QStringLiteral("Connecting IP:"))) networkConnected = true;
+                });
+                return link;
+            }
             case LinkKind::Serial:
                 return std::make_unique<SerialLink>(
                     std::make_unique<LCommProc>(owner, scheduler_, unitId, QString::fromStdString(port)), openError);
@@ -216,6 +223,7 @@ public:
     }
 
     std::string openError;
+    bool networkConnected = false;  // a TCP connection to the address stood at some point
 
 private:
     const OnlineOptions& options_;
@@ -366,10 +374,45 @@ bool OnlineRun::Connect(const std::optional<std::string>& code) {
     }
     awaited_ = SessionSequence::ReadAll;
     sequenceDone_ = false;
+    otherUnitId_.reset();
+    const bool wasQuiet = quiet_;
+    quiet_ = true;  // the failure may be restated below
     session_->ConnectClick();
     Run([&] { return sequenceDone_; });
     awaited_.reset();
-    return !failed_ && sequenceDone_;
+    if (!failed_ && sequenceDone_) {
+        quiet_ = wasQuiet;
+        return true;
+    }
+    if (otherUnitId_ && *otherUnitId_ >= 1 && *otherUnitId_ <= 254 && !interrupted_ && !probing_) {
+        // Give the --id hint only when it is true: ask the other ID once, quietly.
+        const std::uint8_t other = *otherUnitId_;
+        const std::string failure = failure_;
+        probing_ = true;
+        Finish();
+        ClearFailure();
+        session_->SetUnitId(other);
+        awaited_ = SessionSequence::ReadAll;
+        sequenceDone_ = false;
+        otherUnitId_.reset();
+        session_->ConnectClick();
+        // The handshake is enough: the unit answered its identity request under that ID.
+        Run([&] { return sequenceDone_ || session_->IsOnline() || session_->UnitReportedLocked(); });
+        const bool answers = !failed_ && (sequenceDone_ || session_->IsOnline());
+        awaited_.reset();
+        Finish();
+        ClearFailure();
+        session_->SetUnitId(options_.unitId);
+        quiet_ = wasQuiet;
+        probing_ = false;
+        Fail(answers ? "the unit at " + Where() + " has ID " + std::to_string(other) + ", not " +
+                           std::to_string(options_.unitId) + " (give --id " + std::to_string(other) + ")"
+                     : failure + ", and does not answer requests for ID " + std::to_string(other));
+        return false;
+    }
+    quiet_ = wasQuiet;
+    if (failed_ && !quiet_) io_.err << "merida-cli: " << failure_ << std::endl;
+    return false;
 }
 
 bool OnlineRun::WaitFor(SessionSequence sequence) {
@@ -537,11 +580,22 @@ void OnlineRun::SequenceFinished(SessionSequence sequence) {
 }
 
 void OnlineRun::SearchFailed() {
-    if (otherUnitId_)
-        Fail("the unit at " + Where() + " has ID " + std::to_string(*otherUnitId_) + ", not " +
-             std::to_string(options_.unitId) + " (give --id " + std::to_string(*otherUnitId_) + ")");
-    else
-        Fail("no unit answered at " + Where());
+    const std::string asked = std::to_string(options_.unitId);
+    if (otherUnitId_ && (*otherUnitId_ == 0 || *otherUnitId_ == 255)) {
+        // No unit has these IDs: the editor's own frames (sender 0) came back.
+        Fail("something at " + Where() + " sends back frames with ID " + std::to_string(*otherUnitId_) +
+             ", which no unit has (a line that echoes what is sent?); it is not a MERIDA");
+    } else if (otherUnitId_) {
+        // Whether the hint is true is found out by Connect, which asks that ID once.
+        Fail("a unit at " + Where() + " answered as ID " + std::to_string(*otherUnitId_) + " to a request for ID " +
+             asked);
+    } else if (options_.host && !options_.serial && !options_.usb && !provider_->networkConnected) {
+        Fail("nothing accepts a connection at " + Where() + " (refused or unreachable)");
+    } else {
+        Fail("no unit answered at " + Where() + (options_.host && provider_->networkConnected
+                                                     ? " (the connection was made, but nothing replied)"
+                                                     : ""));
+    }
 }
 
 void OnlineRun::ConnectionClosed() {

@@ -10,9 +10,8 @@
 //   --id N                 the unit ID, 1-254 (default 1)
 //   --code CODE            the lock code, for a locked unit
 //   --trace                every frame on stderr, as the editor's traffic log shows it
-// At least one of --address, --serial, --usb is required: the CLI never connects to an
-// address it was not given. When several are given they are tried as the editor's search
-// tries them (USB, else the network, then the serial port).
+// Exactly one of --address, --serial, --usb is required: the CLI never connects to an
+// address it was not given, and says where it talks to.
 
 #include <QMetaObject>
 #include <QString>
@@ -216,6 +215,7 @@ private:
     bool failed_ = false;
     bool quiet_ = false;
     bool interrupted_ = false;
+    bool probing_ = false;
     bool signalsFail_ = true;
     std::uint64_t lastSteps_ = 0;
     std::string failure_;

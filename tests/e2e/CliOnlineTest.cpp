@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <QHostAddress>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTimer>
 
 #include <csignal>
@@ -324,12 +326,52 @@ TEST(CliOnline, UsageErrorsExitWithTwoBeforeConnecting) {
     EXPECT_TRUE(Contains(err.str(), "--address HOST[:PORT], --serial DEVICE or --usb"));
 }
 
-TEST(CliOnline, SilentUnitAndNoUnit) {
+// Sends every byte it receives straight back, as a looped-back line does.
+class EchoServer {
+public:
+    EchoServer() {
+        EXPECT_TRUE(server_.listen(QHostAddress(QHostAddress::LocalHost), 0));
+        QObject::connect(&server_, &QTcpServer::newConnection, [this] {
+            while (QTcpSocket* socket = server_.nextPendingConnection())
+                QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket] { socket->write(socket->readAll()); });
+        });
+    }
+    std::string Address() const { return "127.0.0.1:" + std::to_string(server_.serverPort()); }
+
+private:
+    QTcpServer server_;
+};
+
+// Each way of not finding the unit has its own message.
+TEST(CliOnline, SilentUnitRefusedAddressAndEchoingLine) {
     Unit silent({}, sim::FaultPlan{.silent = true});
     auto r = Cli("info", {}, silent);
     EXPECT_EQ(r.status, 1);
-    EXPECT_TRUE(Contains(r.err, "no unit answered at 127.0.0.1:")) << r.err;
+    EXPECT_TRUE(Contains(r.err, "no unit answered at 127.0.0.1:" + std::to_string(silent.server.Port()) +
+                                    " (the connection was made, but nothing replied)\n"))
+        << r.err;
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1);
+
+    quint16 closedPort = 0;
+    {
+        QTcpServer probe;
+        ASSERT_TRUE(probe.listen(QHostAddress(QHostAddress::LocalHost), 0));
+        closedPort = probe.serverPort();
+    }
+    r = Cli("info", {}, "127.0.0.1:" + std::to_string(closedPort));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(Contains(r.err, "nothing accepts a connection at 127.0.0.1:")) << r.err;
+
+    EchoServer echo;
+    r = Cli("info", {}, echo.Address());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(Contains(r.err, "sends back frames with ID 0, which no unit has")) << r.err;
+    EXPECT_FALSE(Contains(r.err, "--id")) << r.err;
+
+    // Two places to look for the unit is a usage error, before anything is tried.
+    r = Cli("info", {"--serial", "/dev/null"}, silent);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_TRUE(Contains(r.err, "give one of --address, --serial and --usb")) << r.err;
 }
 
 TEST(CliOnline, WrongIdentityVersionOrUnitId) {
@@ -341,13 +383,24 @@ TEST(CliOnline, WrongIdentityVersionOrUnitId) {
     const Case cases[] = {
         {{1, "MERIDX V010", std::nullopt}, {}, "is not a MERIDA"},
         {{1, "MERIDA V011 NEWER", std::nullopt}, {}, "another protocol version"},
-        {{1, std::string(sim::kDefaultIdentity), std::nullopt}, {.wrongId = true}, "has ID 2, not 1"},
+        // It answers requests for ID 1 as ID 2, and ignores requests for ID 2: no hint.
+        {{1, std::string(sim::kDefaultIdentity), std::nullopt},
+         {.wrongId = true},
+         "a unit at 127.0.0.1:"},
     };
     for (const auto& c : cases) {
         Unit unit(c.config, c.faults);
         const auto r = Cli("info", {}, unit);
         EXPECT_EQ(r.status, 1) << c.message;
         EXPECT_TRUE(Contains(r.err, c.message)) << r.err;
+    }
+    {
+        Unit unit({}, {.wrongId = true});
+        const auto r = Cli("info", {}, unit);
+        EXPECT_TRUE(Contains(r.err, " answered as ID 2 to a request for ID 1, and does not answer requests for ID 2\n"))
+            << r.err;
+        EXPECT_FALSE(Contains(r.err, "--id")) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
     }
     // A unit with another ID is found when asked for by its ID.
     Unit seven({7, std::string(sim::kDefaultIdentity), std::nullopt});
