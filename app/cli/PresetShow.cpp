@@ -17,9 +17,11 @@ constexpr std::array<char, 4> kInputLetters{'A', 'B', 'C', 'D'};
 
 std::string Stored(unsigned raw) { return "stored " + std::to_string(raw) + ", out of range"; }
 
+// A stored value no scale holds is shown as its raw steps, as the JSON writes it: a text
+// made from it by the scale's formula would only look plausible (or read "inf").
 std::string Checked(const std::string& text, unsigned raw, StepRange range) {
     if (range.Contains(raw)) return text;
-    return text + " (" + Stored(raw) + ")";
+    return "steps " + std::to_string(raw) + " (out of range)";
 }
 
 template <std::size_t N>

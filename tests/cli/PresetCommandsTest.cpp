@@ -173,10 +173,26 @@ TEST(PresetShow, ShowsStoredValuesOutsideTheScales) {
     WriteBytes(dir / "odd.prs", FileBytesOf(MakePresetFile(image)));
     const auto r = RunCli({"preset", "show", (dir / "odd.prs").string()});
     ASSERT_EQ(r.status, 0) << r.err;
-    for (const std::string part : {"type 9 (unknown)", "(stored 301, out of range)", "Q index 101 (unknown)",
-                                   "+12.1dB (stored 241, out of range)", "slope 21 (unknown)",
+    for (const std::string part : {"type 9 (unknown)", "steps 301 (out of range)", "Q index 101 (unknown)",
+                                   "steps 241 (out of range)", "slope 21 (unknown)",
                                    "Input A  \"\\x07nA\"", "link group  A (link word stored 17, out of range)"})
         EXPECT_NE(r.out.find(part), std::string::npos) << part << "\n" << r.out;
+
+    // A damaged preset: every word at its largest. No scale's formula reaches the text.
+    Image damaged = DefaultImage();
+    std::fill(damaged.begin() + 16, damaged.begin() + 1436, 0xFF);
+    WriteBytes(dir / "damaged.prs", FileBytesOf(MakePresetFile(damaged)));
+    const auto d = RunCli({"preset", "show", (dir / "damaged.prs").string()});
+    ASSERT_EQ(d.status, 0) << d.err;
+    EXPECT_EQ(d.out.find("inf"), std::string::npos) << d.out;
+    EXPECT_EQ(d.out.find("nan"), std::string::npos) << d.out;
+    EXPECT_NE(d.out.find("steps 65535 (out of range)"), std::string::npos) << d.out;
+    std::size_t digits = 0, longest = 0;
+    for (const char c : d.out) {
+        digits = (c >= '0' && c <= '9') ? digits + 1 : 0;
+        longest = std::max(longest, digits);
+    }
+    EXPECT_LE(longest, 5u) << "no number longer than a stored word";
 }
 
 TEST(UnitShow, ListsTheSettingsAndEveryMemoryInUse) {
