@@ -20,6 +20,7 @@
 
 #include "app/cli/Cli.h"
 #include "app/cli/OnlineCommandsRunner.h"
+#include "app/cli/PresetDoc.h"
 #include "model/FileIo.h"
 #include "model/PresetFile.h"
 #include "model/UnitFile.h"
@@ -48,9 +49,10 @@ struct CommandHelp {
 constexpr CommandHelp kHelp[] = {
     {"info", "info", "Shows the unit's identity, lock state, current preset and preset names."},
     {"pull", "pull OUT.prs", "Reads the unit's live settings into a preset file."},
-    {"push", "push IN.prs",
+    {"push", "push IN.prs [--force]",
      "Plays a preset file to the unit parameter by parameter, then reads the unit back and lists\n"
-     "any difference (exit status 1 when there is one)."},
+     "any difference (exit status 1 when there is one). A file holding values the unit's controls\n"
+     "cannot hold (raw steps) is refused unless --force is given."},
     {"backup", "backup OUT.unt", "Reads the settings block and every stored preset into a unit file."},
     {"restore", "restore IN.unt",
      "Resets the unit, writes the unit file's settings block and stored presets, restarts the unit,\n"
@@ -339,6 +341,18 @@ int Push(OnlineRun& run, const OnlineOptions& options, const std::vector<std::st
     if (!file.ok()) return run.Fail(args[0] + ": " + std::string(Describe(file.error)), kExitUsage);
     if (const auto error = CheckPresetFile(file.bytes); error != PresetFileError::None)
         return run.Fail(args[0] + ": " + std::string(Describe(error)), kExitUsage);
+    if (!options.force) {
+        // Raw steps no control can hold (a damaged file, or {"steps": N} in a JSON) would
+        // reach the unit as they stand: only on request.
+        Image image = DefaultImage();
+        ApplyPresetFile(file.bytes, image);
+        const auto outside = ValuesOutsideTheControls(image);
+        if (!outside.empty())
+            return run.Fail(args[0] + " holds " + std::to_string(outside.size()) +
+                                " value(s) the unit's controls cannot hold (first: " + outside.front() +
+                                "); give --force to write them as they stand",
+                            kExitUsage);
+    }
     if (!run.Connect(options.code)) return run.ExitStatus();
     auto& session = run.session();
     session.PlayPresetFile(file.bytes);
@@ -570,10 +584,11 @@ struct OnlineCommand {
     std::size_t maxArgs;
     bool count;
     Command run;
+    bool force = false;  // takes --force
 };
 
 constexpr OnlineCommand kCommands[] = {
-    {"info", 0, 0, false, Info},          {"pull", 1, 1, false, Pull},       {"push", 1, 1, false, Push},
+    {"info", 0, 0, false, Info},          {"pull", 1, 1, false, Pull},       {"push", 1, 1, false, Push, true},
     {"backup", 1, 1, false, Backup},      {"restore", 1, 1, false, Restore}, {"recall", 1, 1, false, Recall},
     {"store", 2, 2, false, Store},        {"factory-reset", 0, 0, false, FactoryReset},
     {"levels", 0, 0, true, Levels},       {"tone", 1, 2, false, Tone},       {"lock", 1, 1, false, Lock},
@@ -592,7 +607,7 @@ int RunOnline(std::string_view name, const Args& args, Io io, const OnlineEnviro
         return kExitOk;
     }
     OnlineOptions options;
-    if (auto error = ParseOnlineOptions(args, options, command->count)) return UsageError(io, *error);
+    if (auto error = ParseOnlineOptions(args, options, command->count, command->force)) return UsageError(io, *error);
     if (options.positional.size() < command->minArgs || options.positional.size() > command->maxArgs)
         return UsageError(io, "usage: merida-cli " + std::string(help->usage) + " CONNECTION (see --help)");
     SignalGuard signalGuard;

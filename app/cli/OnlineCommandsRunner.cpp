@@ -68,7 +68,8 @@ private:
 
 }  // namespace
 
-std::optional<std::string> ParseOnlineOptions(const Args& args, OnlineOptions& options, bool allowCount) {
+std::optional<std::string> ParseOnlineOptions(const Args& args, OnlineOptions& options, bool allowCount,
+                                              bool allowForce) {
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         auto value = [&](std::string& out) -> bool {
@@ -122,6 +123,8 @@ std::optional<std::string> ParseOnlineOptions(const Args& args, OnlineOptions& o
             const auto count = ParseLong(v, 1, 1000000000);
             if (!count) return "--count must be a positive number";
             options.count = *count;
+        } else if (allowForce && a == "--force") {
+            options.force = true;
         } else if (a.size() > 1 && a[0] == '-' && a != "-") {
             return "unknown option " + a;
         } else {

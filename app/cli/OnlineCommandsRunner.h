@@ -50,11 +50,14 @@ struct OnlineOptions {
     bool trace = false;
     std::vector<std::string> positional;
     std::optional<long> count;  // levels --count
+    bool force = false;         // push --force
 };
 
-// Parses the connection options and the command's own (`--count` when allowCount); the
+// Parses the connection options and the command's own (`--count` when allowCount,
+// `--force` when allowForce); the
 // rest are positional. Returns the usage error text, or nullopt.
-std::optional<std::string> ParseOnlineOptions(const Args& args, OnlineOptions& options, bool allowCount = false);
+std::optional<std::string> ParseOnlineOptions(const Args& args, OnlineOptions& options, bool allowCount = false,
+                                              bool allowForce = false);
 
 // What the online commands run against; tests substitute a virtual HID bus.
 struct OnlineEnvironment {

@@ -334,14 +334,15 @@ void ReadChannel(const Json& j, const std::string& path, Image& image, int ch, u
     WriteWord(image, Delay(ch), ScaledValue(Member(j, path, "delay_ms"), Child(path, "delay_ms"), kDelay));
     const auto labels = SideLabels(input);
     {
-        // A channel is always in its own link group; a stored word without it (a damaged
-        // file) travels as {"steps": N}.
+        // A leader's word holds its own bit, a follower's is empty; any other stored word
+        // (a damaged file) travels as {"steps": N}.
         const Json& link = Member(j, path, "link");
         const auto p = Child(path, "link");
         const bool raw = link.is_object();
         const unsigned word = Members(link, p, labels);
-        if (!raw && !(word & (1u << SideIndex(ch))))
-            Fail(p, "must list the channel itself (\"" + labels[static_cast<std::size_t>(SideIndex(ch))] + "\")");
+        if (!raw && word != 0 && !(word & (1u << SideIndex(ch))))
+            Fail(p, "must list the channel itself (\"" + labels[static_cast<std::size_t>(SideIndex(ch))] +
+                        "\"), or nothing for a follower");
         WriteWord(image, Link(ch), word);
     }
 
@@ -490,7 +491,8 @@ Json ChannelJson(const Image& image, int ch) {
     j["mute"] = ((mutes >> SideIndex(ch)) & 1u) != 0;
     j["delay_ms"] = ScaledJson(word(Delay(ch)), kDelay);
     const unsigned linkWord = word(Link(ch));
-    j["link"] = (linkWord & (1u << SideIndex(ch))) ? MembersJson(linkWord, SideLabels(input)) : Steps(linkWord);
+    j["link"] = (linkWord == 0 || (linkWord & (1u << SideIndex(ch)))) ? MembersJson(linkWord, SideLabels(input))
+                                                                       : Steps(linkWord);
     if (!input) {
         j["routing"] = MembersJson(word(base + out::kRouting), SideLabels(true));
         Json mix;

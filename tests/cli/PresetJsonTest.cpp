@@ -263,7 +263,7 @@ TEST(PresetJson, BadValuesAreRefusedWithTheFieldNamed) {
         // A member named twice; a channel missing from its own link group.
         {"/outputs/3/routing", Json{"A", "A"}, "outputs[3].routing[1]: \"A\" is listed twice"},
         {"/inputs/1/link", Json{"A"}, "inputs[1].link: must list the channel itself (\"B\")"},
-        {"/outputs/2/link", Json::array(), "outputs[2].link: must list the channel itself (\"3\")"},
+        {"/outputs/2/link", Json{"1", "4"}, "outputs[2].link: must list the channel itself (\"3\")"},
     };
     const auto good = Document(DefaultImage());
     for (const auto& c : cases) {

@@ -615,6 +615,22 @@ TEST(CliOnlineFaults, UnlockingWithTheCodeOptionIsAnnounced) {
     EXPECT_FALSE(unit.core.IsLocked());
 }
 
+// Raw steps no control can hold reach the unit only with --force.
+TEST(CliOnlineFaults, PushOfValuesNoControlHoldsNeedsForce) {
+    TempDir dir;
+    Unit unit;
+    Image image = DefaultImage();
+    WriteWord(image, layout::Gain(5), 999);
+    ASSERT_EQ(SavePresetFile(dir / "odd.prs", image), PresetFileError::None);
+    auto r = Cli("push", {dir / "odd.prs", "--trace"}, unit);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_TRUE(Contains(r.err, "value(s) the unit's controls cannot hold (first: Output 2 gain: steps 999)")) << r.err;
+    EXPECT_TRUE(WrittenCodes(r.err).empty());
+    r = Cli("push", {dir / "odd.prs", "--force"}, unit);
+    EXPECT_NE(r.status, 2) << r.err;
+    EXPECT_EQ(Cli("push", {dir / "odd.prs", "--bogus"}, unit).status, 2);
+}
+
 // The output file's folder is checked before the unit is asked for anything.
 TEST(CliOnlineFaults, BackupToAMissingFolderFailsBeforeConnecting) {
     Unit unit;
