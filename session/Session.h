@@ -116,6 +116,13 @@ public:
     bool UnitReportedLocked() const { return unitLocked_; }
     // The link in use, if any.
     std::optional<LinkKind> ActiveLinkKind() const;
+    // How far the read of the whole unit goes (after a connection, a reset, a copy ...).
+    // The editor reads everything; a caller that needs less (a command-line tool that
+    // only stores a preset) stops after the preset flags or the names, and the read ends
+    // (SequenceFinished(ReadAll)) without changing the live image.
+    enum class ReadDepth : std::uint8_t { Flags, Names, Everything };
+    void SetReadDepth(ReadDepth depth) { readDepth_ = depth; }
+
     // Counts every answer a running sequence took as the answer to its step: it moves
     // while a transfer advances, even where the progress shown does not.
     std::uint64_t StepsAnswered() const { return stepsAnswered_; }
@@ -300,6 +307,8 @@ private:
     void OnCurrentPreset(const LCmd& reply);
     void OnPresetNameReply(const LCmd& reply);
     void OnLivePage(const LCmd& reply);
+    // The end of every read of the whole unit, whatever its depth.
+    void FinishReadAll(bool imageRead);
     void OnEepromReply(const LCmd& reply);
     void OnPresetPage(const LCmd& reply);
     void OnDownloadPage(const LCmd& reply);
@@ -355,6 +364,7 @@ private:
     // Reply state.
     PendingAction pending_ = PendingAction::Idle;
     std::uint64_t stepsAnswered_ = 0;
+    ReadDepth readDepth_ = ReadDepth::Everything;
     // The reply time-out the session set last (the keep-alive poll's until it sets one).
     int sequenceTimeOut_ = 5000;
     DownloadState download_;

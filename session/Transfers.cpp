@@ -122,9 +122,13 @@ void Session::AbortSequence() {
 void Session::OnPresetFlags(const LCmd& reply) {
     if (!TakeReply(code::PresetFlags, false, reply.data.size() >= kFlagsSize, -1)) return;
     SetTimeOut(StepTimeOut());
-    SendRequest(SessionSequence::ReadAll, CM_MCS_CMD(unitId_, code::CurrentPreset), kKeep, code::CurrentPreset);
     model_.SetPresetFlags(reply.data);
     view_.ResetPresetNames();
+    if (readDepth_ == ReadDepth::Flags) {
+        FinishReadAll(false);
+        return;
+    }
+    SendRequest(SessionSequence::ReadAll, CM_MCS_CMD(unitId_, code::CurrentPreset), kKeep, code::CurrentPreset);
     ShowProgress("SID_UPLOAD_PARAMETER", 0, kReadAllProgressMax);
     timers_->processShow->Start(timing::kProcessShow);
 }
@@ -145,7 +149,9 @@ void Session::OnPresetNameReply(const LCmd& reply) {
     // pages that follow carry the name again and overwrite it.
     view_.SetPresetName(index + 1, ListName(name));
     if (index == currentPreset_) model_.SetPresetName(name);
-    if (index + 1 == kPresetCount)
+    if (index + 1 == kPresetCount && readDepth_ == ReadDepth::Names)
+        FinishReadAll(false);
+    else if (index + 1 == kPresetCount)
         SendRequest(SessionSequence::ReadAll, CM_MCS_CMD(unitId_, code::ReadLivePage, 0), kKeep, code::SelectPreset, 0);
     else
         SendRequest(SessionSequence::ReadAll,
@@ -165,14 +171,20 @@ void Session::OnLivePage(const LCmd& reply) {
                     kKeep, code::SelectPreset, page + 1);
         return;
     }
-    EndSequence();
     model_.ReplaceLiveImageFromPages();
+    FinishReadAll(true);
+}
+
+void Session::FinishReadAll(bool imageRead) {
+    EndSequence();
     SetProgressPosition(kReadAllProgressMax);
     SendCommand(CM_MCS_CMD(unitId_, code::Poll), kReplaceable);
     CloseProgress();
-    view_.RefreshAllControls();
-    const auto name = model_.GetPresetName();
-    view_.ShowCurrentPreset(PresetLabel(currentPreset_), ListName(name));
+    if (imageRead) {
+        view_.RefreshAllControls();
+        const auto name = model_.GetPresetName();
+        view_.ShowCurrentPreset(PresetLabel(currentPreset_), ListName(name));
+    }
     StartLevelPolling();
     view_.SetConnectControlsEnabled(true);
     view_.SequenceFinished(SessionSequence::ReadAll);

@@ -307,6 +307,7 @@ using Command = int (*)(OnlineRun& run, const OnlineOptions& options, const std:
 
 int Info(OnlineRun& run, const OnlineOptions& options, const std::vector<std::string>&) {
     auto& out = run.io().out;
+    run.session().SetReadDepth(Session::ReadDepth::Names);  // what it prints, not the live image
     const bool ok = run.Connect(options.code);
     if (!ok && !run.IsLockedWithoutCode()) return run.ExitStatus();
     auto& session = run.session();
@@ -316,7 +317,12 @@ int Info(OnlineRun& run, const OnlineOptions& options, const std::vector<std::st
         << "Locked:         " << (!ok ? "yes" : run.WasUnlocked() ? "no (unlocked with the code)" : "no")
         << '\n';
     if (!ok) return run.ExitStatus();
-    out << "Current preset: " << run.CurrentPresetLabel() << "  " << Visible(Trimmed(run.CurrentPresetName())) << '\n'
+    const int current = session.CurrentPreset();
+    out << "Current preset: " << PresetLabel(current)
+        << (current >= 1 && current <= 20
+                ? "  " + Visible(Trimmed(run.PresetNames()[static_cast<std::size_t>(current)]))
+                : std::string())
+        << '\n'
         << "Presets:\n";
     for (int n = 1; n <= 20; ++n) {
         out << "  " << PresetLabel(n) << "  " << (run.model().IsPresetInUse(n - 1) ? "stored " : "empty  ") << "  "
@@ -468,6 +474,8 @@ int Restore(OnlineRun& run, const OnlineOptions& options, const std::vector<std:
 int Recall(OnlineRun& run, const OnlineOptions& options, const std::vector<std::string>& args) {
     const auto n = ParsePresetNumber(args[0], true);
     if (!n) return run.Fail("the preset to recall is 0 (F00) or 1-20, not " + args[0], kExitUsage);
+    // Only the preset flags: nothing here needs the unit's parameters.
+    run.session().SetReadDepth(Session::ReadDepth::Flags);
     if (!run.Connect(options.code)) return run.ExitStatus();
     // The unit acknowledges a recall of an empty memory and changes nothing.
     if (*n > 0 && !run.model().IsPresetInUse(*n - 1))
@@ -485,6 +493,8 @@ int Store(OnlineRun& run, const OnlineOptions& options, const std::vector<std::s
     if (const auto problem = NameProblem(args[1])) return run.Fail(*problem, kExitUsage);
     if (Utf8ToAnsi(args[1], 100).size() > kPresetNameSize)
         return run.Fail("a preset name has at most 14 characters", kExitUsage);
+    // Only the preset flags: nothing here needs the unit's parameters.
+    run.session().SetReadDepth(Session::ReadDepth::Flags);
     if (!run.Connect(options.code)) return run.ExitStatus();
     run.session().StorePreset(*n - 1, args[1]);
     if (!run.WaitFor(SessionSequence::PresetStore)) return run.ExitStatus();
@@ -493,6 +503,8 @@ int Store(OnlineRun& run, const OnlineOptions& options, const std::vector<std::s
 }
 
 int FactoryReset(OnlineRun& run, const OnlineOptions& options, const std::vector<std::string>&) {
+    // Only the preset flags: nothing here needs the unit's parameters.
+    run.session().SetReadDepth(Session::ReadDepth::Flags);
     if (!run.Connect(options.code)) return run.ExitStatus();
     if (!run.session().ResetToFactory()) return run.ExitStatus();
     if (!run.WaitFor(SessionSequence::ReadAll)) return run.ExitStatus();
@@ -552,6 +564,8 @@ int Tone(OnlineRun& run, const OnlineOptions& options, const std::vector<std::st
 int Lock(OnlineRun& run, const OnlineOptions& options, const std::vector<std::string>& args) {
     if (args[0].empty() || Utf8ToAnsi(args[0], 100).size() > kLockCodeSize)
         return run.Fail("a lock code has one to four characters", kExitUsage);
+    // Only the preset flags: nothing here needs the unit's parameters.
+    run.session().SetReadDepth(Session::ReadDepth::Flags);
     if (!run.Connect(options.code)) return run.ExitStatus();
     run.session().LockUnit(args[0]);
     if (!run.WaitForClose()) return run.ExitStatus();
@@ -560,6 +574,7 @@ int Lock(OnlineRun& run, const OnlineOptions& options, const std::vector<std::st
 }
 
 int Unlock(OnlineRun& run, const OnlineOptions&, const std::vector<std::string>& args) {
+    run.session().SetReadDepth(Session::ReadDepth::Flags);
     if (!run.Connect(args[0])) return run.ExitStatus();
     run.io().out << (run.WasUnlocked() ? "The unit is unlocked.\n" : "The unit was not locked.\n");
     return kExitOk;
@@ -571,6 +586,8 @@ int Copy(OnlineRun& run, const OnlineOptions& options, const std::vector<std::st
     if (!from || !to) return run.Fail("channels are InA..InD and Out1..Out8", kExitUsage);
     if (IsInput(*from) != IsInput(*to)) return run.Fail("inputs copy onto inputs, outputs onto outputs", kExitUsage);
     if (*from == *to) return run.Fail("the source and the destination are the same channel", kExitUsage);
+    // Only the preset flags: nothing here needs the unit's parameters.
+    run.session().SetReadDepth(Session::ReadDepth::Flags);
     if (!run.Connect(options.code)) return run.ExitStatus();
     run.session().CopyChannel(*from, *to, true);
     if (!run.WaitFor(SessionSequence::ReadAll)) return run.ExitStatus();

@@ -136,10 +136,10 @@ TEST(CliOnline, InfoConnectsAndReadsInTheEditorsOrder) {
     EXPECT_TRUE(Contains(r.out, "MERIDA V010 VIRTUAL UNIT"));
     EXPECT_TRUE(Contains(r.out, "Locked:         no"));
     EXPECT_TRUE(Contains(r.out, "Current preset: F00"));
-    // Handshake, read-all (flags, current preset, 20 names, 29 live pages, poll), goodbye.
+    // Handshake, what info prints (flags, current preset, 20 names; not the live image),
+    // poll, goodbye.
     std::vector<int> expected = {0x10, 0x13, 0x2C, 0x22, 0x14};
     for (int i = 0; i < 20; ++i) expected.push_back(0x29);
-    for (int i = 0; i < 29; ++i) expected.push_back(0x27);
     expected.push_back(0x12);
     auto codes = WrittenCodes(r.err);
     ASSERT_GE(codes.size(), expected.size() + 1);
@@ -629,6 +629,31 @@ TEST(CliOnlineFaults, PushOfValuesNoControlHoldsNeedsForce) {
     r = Cli("push", {dir / "odd.prs", "--force"}, unit);
     EXPECT_NE(r.status, 2) << r.err;
     EXPECT_EQ(Cli("push", {dir / "odd.prs", "--bogus"}, unit).status, 2);
+}
+
+// Commands that do not need the unit's parameters read only the flags after the
+// handshake: a store at 400 ms a reply takes seconds, not the 55 requests of a full read.
+TEST(CliOnlineFaults, StoreAndLockReadOnlyWhatTheyNeed) {
+    Unit unit;
+    auto r = Cli("store", {"5", "Stage", "--trace"}, unit);
+    ASSERT_EQ(r.status, 0) << r.err;
+    auto codes = WrittenCodes(r.err);
+    std::erase(codes, 0x40);  // the meters run between the steps
+    EXPECT_EQ(std::vector<int>(codes.begin(), codes.begin() + 8),
+              (std::vector<int>{0x10, 0x13, 0x2C, 0x22, 0x12, 0x26, 0x21, 0x12}));
+    EXPECT_EQ(std::count(codes.begin(), codes.end(), 0x27), 0);
+    EXPECT_EQ(std::count(codes.begin(), codes.end(), 0x29), 0);
+    EXPECT_TRUE(unit.core.IsMemoryInUse(5));
+
+    r = Cli("lock", {"4321", "--trace"}, unit);
+    ASSERT_EQ(r.status, 0) << r.err;
+    codes = WrittenCodes(r.err);
+    EXPECT_EQ(std::count(codes.begin(), codes.end(), 0x27), 0);
+    EXPECT_TRUE(unit.core.IsLocked());
+    r = Cli("unlock", {"4321", "--trace"}, unit);
+    ASSERT_EQ(r.status, 0) << r.err;
+    codes = WrittenCodes(r.err);
+    EXPECT_EQ(std::count(codes.begin(), codes.end(), 0x27), 0);
 }
 
 // The output file's folder is checked before the unit is asked for anything.
