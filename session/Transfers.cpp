@@ -55,7 +55,8 @@ void Session::ArmStepDeadline() { timers_->step->Start(kStepDeadlineTimeOuts * s
 
 void Session::OnStepDeadline() {
     if (!outstanding_) return;
-    if (!HasUnit()) {
+    // Gone, or reported locked since the step went out: the unlock starts its own read.
+    if (!HasUnit() || unitLocked_) {
         EndSequence();
         return;
     }
