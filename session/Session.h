@@ -177,6 +177,9 @@ public:
     // unit, plays it parameter by parameter (385 commands, then the 0x40 end marker).
     // "SID_INFO_ERROR_FILE" and false for a wrong file (nothing changes).
     bool PlayPresetFile(ByteView presetFile);
+    // Reads the whole unit again (as deep as SetReadDepth says), behind whatever is queued:
+    // the unit answers in order, so the read shows everything sent before it.
+    void RereadUnit();
     // The unit file of the last upload (settings block and the 20 preset slots).
     std::vector<std::uint8_t> UnitFileBytes() const;
 

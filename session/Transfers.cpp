@@ -191,6 +191,12 @@ void Session::FinishReadAll(bool imageRead) {
     view_.SequenceFinished(SessionSequence::ReadAll);
 }
 
+void Session::RereadUnit() {
+    if (!HasUnit()) return;
+    SetTimeOut(StepTimeOut());
+    SendRequest(SessionSequence::ReadAll, CM_MCS_CMD(unitId_, code::PresetFlags), kKeep, code::PresetFlags);
+}
+
 // ---- Whole-unit upload ---------------------------------------------------------------------
 
 bool Session::StartUpload() {

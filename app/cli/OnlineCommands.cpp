@@ -364,7 +364,7 @@ int Push(OnlineRun& run, const OnlineOptions& options, const std::vector<std::st
     session.PlayPresetFile(file.bytes);
     if (!run.WaitFor(SessionSequence::FilePlayer)) return run.ExitStatus();
     // Read the unit back.
-    session.SendCommand(CM_MCS_CMD(session.UnitId(), code::PresetFlags), true);
+    session.RereadUnit();
     if (!run.WaitFor(SessionSequence::ReadAll)) return run.ExitStatus();
     Image expected = run.model().image();
     ApplyPresetFile(file.bytes, expected);
@@ -553,7 +553,7 @@ int Tone(OnlineRun& run, const OnlineOptions& options, const std::vector<std::st
     const int index = frequency.value_or(std::min<int>(run.model().GetTestToneIndex(), 30));
     session.SetTestTone(it->second, index);
     // Read the unit again: it answers in order, so this ends after the tone was taken.
-    session.SendCommand(CM_MCS_CMD(session.UnitId(), code::PresetFlags), true);
+    session.RereadUnit();
     if (!run.WaitFor(SessionSequence::ReadAll)) return run.ExitStatus();
     run.io().out << "Test tone: " << it->first;
     if (it->second == 3) run.io().out << ' ' << kSineFrequencies[index];
