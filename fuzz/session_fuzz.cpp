@@ -5,7 +5,8 @@
 // its sequences (read-all, upload, download, file player, store, lock) before it is fed
 // nonsense. Half the inputs use network links with the real link engine, the virtual unit at
 // their far end and a line that delays, damages, doubles or loses its answers. Checks: what
-// the session hands the view and the links stays in range, no sanitizer report.
+// the session hands the view and the links stays in range, no sequence waits for ever, no
+// sanitizer report.
 
 #include <cstddef>
 #include <cstdint>
@@ -372,5 +373,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Harness h(in);
     while (!in.Empty()) h.Step();
     h.clock.Advance(60000);
+    // Every step of a sequence is answered, asked for again, or ends the sequence on its
+    // own: none waits for ever, whatever the line lost or doubled (at most four deadlines
+    // of three of the longest reply time-out, 50 s).
+    if (h.session->SequenceRunning()) h.clock.Advance(4 * 3 * 50000 + 1000);
+    FUZZ_CHECK(!h.session->SequenceRunning());
     return 0;
 }

@@ -59,7 +59,7 @@ std::string_view Describe(UnitFileError error) {
     switch (error) {
     case UnitFileError::None: return "no error";
     case UnitFileError::CannotOpen: return "cannot open the unit file";
-    case UnitFileError::WrongLength: return "not a unit file (wrong length; it must hold 28994 bytes)";
+    case UnitFileError::WrongLength: return "not a unit file (wrong length; it must be exactly 28994 bytes)";
     case UnitFileError::WrongMark: return "not a unit file (the file mark is missing)";
     case UnitFileError::WriteFailed: return "cannot write the unit file";
     }
@@ -115,10 +115,15 @@ UnitFileError ReadUnitFile(ByteView bytes, UnitFileData& data) {
     return UnitFileError::None;
 }
 
+UnitFileError ReadUnitFileExact(ByteView bytes, UnitFileData& data) {
+    if (bytes.size() != kUnitFileSize) return UnitFileError::WrongLength;
+    return ReadUnitFile(bytes, data);
+}
+
 UnitFileError LoadUnitFile(const std::filesystem::path& path, UnitFileData& data) {
     const auto file = ReadWholeFile(path, kReadCap);
     if (!file.ok()) return FromFileError(file.error);
-    return ReadUnitFile(file.bytes, data);
+    return ReadUnitFileExact(file.bytes, data);
 }
 
 UnitFileError SaveUnitFile(const std::filesystem::path& path, const SettingsBlock& settings,

@@ -81,7 +81,11 @@ std::vector<std::uint8_t> MakeUnitFile(const LUnitControl& unit);
 // bytes); bytes after the last record are ignored. Nothing is ever read past the end.
 // On failure `data` is untouched.
 UnitFileError ReadUnitFile(ByteView bytes, UnitFileData& data);
+// The same for a file a tool is given: exactly 28994 bytes; anything after the last
+// record means the file is not what it claims to be.
+UnitFileError ReadUnitFileExact(ByteView bytes, UnitFileData& data);
 
+// Reads the file at `path` with ReadUnitFileExact.
 UnitFileError LoadUnitFile(const std::filesystem::path& path, UnitFileData& data);
 UnitFileError SaveUnitFile(const std::filesystem::path& path, const SettingsBlock& settings,
                            std::span<const std::uint8_t, kPresetMemoryCount> inUse,

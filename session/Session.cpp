@@ -42,6 +42,7 @@ Session::Session(LUnitControl& model, SessionView& view, Scheduler& scheduler, L
     t.leave = scheduler_.CreateTimer([this] {
         if (auto left = std::exchange(left_, {})) left();
     });
+    t.step = make(&Session::OnStepDeadline);
 
     model_.SetUnitId(unitId_);
 }
@@ -128,7 +129,12 @@ void Session::SetUnitId(std::uint8_t id) {
 }
 
 void Session::SetTimeOut(int ms) {
+    sequenceTimeOut_ = ms;
     if (Link* link = ActiveLink()) link->SetTimeOut(ms);
+}
+
+int Session::StepTimeOut() const {
+    return usb_ && !serial_ ? replytime::kStepUsb : replytime::kStepOther;
 }
 
 void Session::SetRetries(int n) {
@@ -202,7 +208,10 @@ void Session::HandleReply(ByteView frame) {
     }
 }
 
-void Session::OnAcknowledge() { RunPendingAction(); }
+void Session::OnAcknowledge() {
+    if (outstanding_ && outstanding_->reply == code::Ack) ++stepsAnswered_;
+    RunPendingAction();
+}
 
 void Session::RunPendingAction() {
     const PendingAction action = pending_;
@@ -213,7 +222,7 @@ void Session::RunPendingAction() {
             if (filePlayerRunning_) SetProgressPosition(progressPosition_ + 1);
             break;
         case PendingAction::RecallSent:
-            SetTimeOut(replytime::kPageRead);
+            SetTimeOut(StepTimeOut());
             SendRequest(SessionSequence::ReadAll, CM_MCS_CMD(unitId_, code::ReadLivePage, 0), kKeep, code::SelectPreset,
                         0);
             break;
@@ -234,15 +243,17 @@ void Session::RunPendingAction() {
             break;
         case PendingAction::ResetSent:
         case PendingAction::RereadRequested:
-            SetTimeOut(replytime::kPageRead);
+            SetTimeOut(StepTimeOut());
             SendRequest(SessionSequence::ReadAll, CM_MCS_CMD(unitId_, code::PresetFlags), kKeep, code::PresetFlags);
             break;
         case PendingAction::PresetSelected:
-            SetTimeOut(replytime::kPageRead);
+            SetTimeOut(StepTimeOut());
             SendRequest(SessionSequence::Upload, CM_MCS_CMD(unitId_, code::ReadPresetPage, 0), kKeep,
                         code::ReadPresetPage, 0);
             break;
         case PendingAction::UnitCleared: {
+            download_.unitReset = true;
+            SetTimeOut(StepTimeOut());
             pending_ = PendingAction::SettingsWritten;
             const auto& settings = unitFile_ ? unitFile_->settings : SettingsBlock{};
             SendRequest(SessionSequence::Download, CM_MCS_WRITE_EEPROM(unitId_, 1, ByteView(settings).subspan(1)), kKeep,

@@ -125,6 +125,30 @@ public:
     bool UnitReportedLocked() const { return unitLocked_; }
     // The link in use, if any.
     std::optional<LinkKind> ActiveLinkKind() const;
+    // How far the read of the whole unit goes (after a connection, a reset, a copy ...).
+    // The editor reads everything; a caller that needs less (a command-line tool that
+    // only stores a preset) stops after the preset flags or the names, and the read ends
+    // (SequenceFinished(ReadAll)) without changing the live image.
+    enum class ReadDepth : std::uint8_t { Flags, Names, Everything };
+    void SetReadDepth(ReadDepth depth) { readDepth_ = depth; }
+
+    // Counts every answer a running sequence took as the answer to its step: it moves
+    // while a transfer advances, even where the progress shown does not.
+    std::uint64_t StepsAnswered() const { return stepsAnswered_; }
+    // Whether a sequence waits for the answer to one of its steps.
+    bool SequenceRunning() const { return outstanding_.has_value(); }
+
+    // What the last download (restore) did to the unit, kept after it ended or failed.
+    struct DownloadState {
+        bool started = false;      // the reset was sent
+        bool unitReset = false;    // the unit acknowledged its reset: its presets are gone
+        bool finished = false;     // every record was written and the restart sent
+        std::uint32_t toWrite = 0;  // bit n: the file's preset n + 1 is stored
+        std::uint32_t written = 0;  // bit n: every page of preset n + 1 was echoed
+        int partialPreset = 0;      // preset being written when it stopped (0: none)
+        int partialPages = 0;       // pages of it echoed
+    };
+    const DownloadState& LastDownload() const { return download_; }
     // Traffic-log lines of the link in use ("NET W ..."); empty function: none are built.
     void SetTrafficLog(std::function<void(std::string_view)> sink);
 
@@ -169,6 +193,9 @@ public:
     // unit, plays it parameter by parameter (385 commands, then the 0x40 end marker).
     // "SID_INFO_ERROR_FILE" and false for a wrong file (nothing changes).
     bool PlayPresetFile(ByteView presetFile);
+    // Reads the whole unit again (as deep as SetReadDepth says), behind whatever is queued:
+    // the unit answers in order, so the read shows everything sent before it.
+    void RereadUnit();
     // The unit file of the last upload (settings block and the 20 preset slots).
     std::vector<std::uint8_t> UnitFileBytes() const;
 
@@ -281,6 +308,7 @@ private:
         std::uint8_t reply = 0;  // reply code awaited; code::Ack for an acknowledgement
         int index = -1;          // page or preset index the reply must carry; -1: none
         int resends = 0;         // sent again so far for malformed answers
+        int silentResends = 0;   // sent again so far because no answer came in time
     };
     // Sends a step of `sequence` and makes it the outstanding request.
     void SendRequest(SessionSequence sequence, const LCmd& request, bool keep, std::uint8_t reply, int index = -1);
@@ -293,12 +321,20 @@ private:
     // sequence. A malformed (short, or index out of range) answer to the outstanding
     // request is not taken: the request is sent again, or the sequence ends.
     bool TakeReply(std::uint8_t replyCode, bool indexed, bool wellFormed, int index);
-    // Ends the running sequence after its request was answered malformed too often.
+    // Ends the running sequence after its request was answered malformed too often, or
+    // not at all.
     void AbortSequence();
+    // The outstanding step's deadline passed: send it again, or end the sequence.
+    void OnStepDeadline();
+    void ArmStepDeadline();
+    // The reply time-out of the transfers' quick steps on the link in use.
+    int StepTimeOut() const;
     void OnPresetFlags(const LCmd& reply);
     void OnCurrentPreset(const LCmd& reply);
     void OnPresetNameReply(const LCmd& reply);
     void OnLivePage(const LCmd& reply);
+    // The end of every read of the whole unit, whatever its depth.
+    void FinishReadAll(bool imageRead);
     void OnEepromReply(const LCmd& reply);
     void OnPresetPage(const LCmd& reply);
     void OnDownloadPage(const LCmd& reply);
@@ -353,6 +389,11 @@ private:
 
     // Reply state.
     PendingAction pending_ = PendingAction::Idle;
+    std::uint64_t stepsAnswered_ = 0;
+    ReadDepth readDepth_ = ReadDepth::Everything;
+    // The reply time-out the session set last (the keep-alive poll's until it sets one).
+    int sequenceTimeOut_ = 5000;
+    DownloadState download_;
     std::optional<Outstanding> outstanding_;
     bool filePlayerRunning_ = false;
     int currentPreset_ = 0;

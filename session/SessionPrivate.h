@@ -23,14 +23,26 @@ inline constexpr int kIdentify = 5000;
 inline constexpr int kOnlineRetries = 1;
 inline constexpr int kStatusUsb = 5000;
 inline constexpr int kStatusOther = 1000;
-inline constexpr int kPageRead = 5000;
 inline constexpr int kStore = 10000;
 inline constexpr int kFactory = 10000;
 inline constexpr int kDownload = 10000;
 inline constexpr int kRecall = 50000;
 inline constexpr int kPlayerEnd = 50000;
 inline constexpr int kAfterFile = 5000;
+// Steps of the transfers (pages, names, the settings block, preset selection): the unit
+// answers each within milliseconds, so a lost answer is asked for again after the link's
+// online time-out instead of the 5 or 10 s of the slow steps (reset, store, recall).
+inline constexpr int kStepUsb = kStatusUsb;
+inline constexpr int kStepOther = kStatusOther;
 }  // namespace replytime
+
+// A step of a sequence that is not answered within this many of its reply time-outs is
+// sent again by the session itself, at most kStepResends times; then the sequence ends.
+// The link resends on its own after one time-out, but it takes any frame for the answer
+// to the request in flight: a late duplicate of an earlier answer leaves it idle, and its
+// keep-alive poll then takes the unanswered request's place for good.
+inline constexpr int kStepDeadlineTimeOuts = 3;
+inline constexpr int kStepResends = 3;
 
 inline constexpr int kLastPage = 28;
 // How often a sequence asks again for an answer that came back malformed before it ends.
@@ -76,6 +88,8 @@ struct Session::Timers {
     std::unique_ptr<Timer> searchStep, watchdog, runUsb, runNetwork, runSerial, dialogLinkBroken;
     // Lock dialogs.
     std::unique_ptr<Timer> unlockCheck, unlockCommand, lockClose;
+    // Deadline of the outstanding sequence step.
+    std::unique_ptr<Timer> step;
 };
 
 }  // namespace merida

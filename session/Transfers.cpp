@@ -32,21 +32,50 @@ std::string ListName(ByteView name) {
 // ---- The outstanding request ---------------------------------------------------------------
 
 void Session::SendRequest(SessionSequence sequence, const LCmd& request, bool keep, std::uint8_t reply, int index) {
-    outstanding_ = Outstanding{sequence, request, keep, reply, index, 0};
+    outstanding_ = Outstanding{sequence, request, keep, reply, index, 0, 0};
     SendCommand(request, keep);
+    ArmStepDeadline();
 }
 
-void Session::EndSequence() { outstanding_.reset(); }
+void Session::EndSequence() {
+    outstanding_.reset();
+    timers_->step->Stop();
+}
+
+void Session::ArmStepDeadline() { timers_->step->Start(kStepDeadlineTimeOuts * static_cast<Millis>(sequenceTimeOut_)); }
+
+void Session::OnStepDeadline() {
+    if (!outstanding_) return;
+    // Gone, or reported locked since the step went out: the unlock starts its own read.
+    if (!HasUnit() || unitLocked_) {
+        EndSequence();
+        return;
+    }
+    if (outstanding_->silentResends >= kStepResends) {
+        AbortSequence();
+        return;
+    }
+    ++outstanding_->silentResends;
+    // A keep-alive poll may have lengthened the link's time-out meanwhile.
+    SetTimeOut(sequenceTimeOut_);
+    SendCommand(outstanding_->request, outstanding_->keep);
+    ArmStepDeadline();
+}
 
 bool Session::TakeReply(std::uint8_t replyCode, bool indexed, bool wellFormed, int index) {
     const bool awaited = outstanding_ && outstanding_->reply == replyCode;
     if (!awaited) return !outstanding_ && !indexed && wellFormed;
-    if (wellFormed) return !indexed || index == outstanding_->index;
+    if (wellFormed) {
+        const bool taken = !indexed || index == outstanding_->index;
+        if (taken) ++stepsAnswered_;
+        return taken;
+    }
     // The malformed answer ended the link's exchange and the keep-alive poll keeps the link
     // alive, so nothing else would ever move the sequence on: ask again, a few times.
     if (outstanding_->resends < kMalformedResends) {
         ++outstanding_->resends;
         SendCommand(outstanding_->request, outstanding_->keep);
+        ArmStepDeadline();
     } else {
         AbortSequence();
     }
@@ -93,9 +122,14 @@ void Session::AbortSequence() {
 
 void Session::OnPresetFlags(const LCmd& reply) {
     if (!TakeReply(code::PresetFlags, false, reply.data.size() >= kFlagsSize, -1)) return;
-    SendRequest(SessionSequence::ReadAll, CM_MCS_CMD(unitId_, code::CurrentPreset), kKeep, code::CurrentPreset);
+    SetTimeOut(StepTimeOut());
     model_.SetPresetFlags(reply.data);
     view_.ResetPresetNames();
+    if (readDepth_ == ReadDepth::Flags) {
+        FinishReadAll(false);
+        return;
+    }
+    SendRequest(SessionSequence::ReadAll, CM_MCS_CMD(unitId_, code::CurrentPreset), kKeep, code::CurrentPreset);
     ShowProgress("SID_UPLOAD_PARAMETER", 0, kReadAllProgressMax);
     timers_->processShow->Start(timing::kProcessShow);
 }
@@ -116,7 +150,9 @@ void Session::OnPresetNameReply(const LCmd& reply) {
     // pages that follow carry the name again and overwrite it.
     view_.SetPresetName(index + 1, ListName(name));
     if (index == currentPreset_) model_.SetPresetName(name);
-    if (index + 1 == kPresetCount)
+    if (index + 1 == kPresetCount && readDepth_ == ReadDepth::Names)
+        FinishReadAll(false);
+    else if (index + 1 == kPresetCount)
         SendRequest(SessionSequence::ReadAll, CM_MCS_CMD(unitId_, code::ReadLivePage, 0), kKeep, code::SelectPreset, 0);
     else
         SendRequest(SessionSequence::ReadAll,
@@ -136,17 +172,29 @@ void Session::OnLivePage(const LCmd& reply) {
                     kKeep, code::SelectPreset, page + 1);
         return;
     }
-    EndSequence();
     model_.ReplaceLiveImageFromPages();
+    FinishReadAll(true);
+}
+
+void Session::FinishReadAll(bool imageRead) {
+    EndSequence();
     SetProgressPosition(kReadAllProgressMax);
     SendCommand(CM_MCS_CMD(unitId_, code::Poll), kReplaceable);
     CloseProgress();
-    view_.RefreshAllControls();
-    const auto name = model_.GetPresetName();
-    view_.ShowCurrentPreset(PresetLabel(currentPreset_), ListName(name));
+    if (imageRead) {
+        view_.RefreshAllControls();
+        const auto name = model_.GetPresetName();
+        view_.ShowCurrentPreset(PresetLabel(currentPreset_), ListName(name));
+    }
     StartLevelPolling();
     view_.SetConnectControlsEnabled(true);
     view_.SequenceFinished(SessionSequence::ReadAll);
+}
+
+void Session::RereadUnit() {
+    if (!HasUnit()) return;
+    SetTimeOut(StepTimeOut());
+    SendRequest(SessionSequence::ReadAll, CM_MCS_CMD(unitId_, code::PresetFlags), kKeep, code::PresetFlags);
 }
 
 // ---- Whole-unit upload ---------------------------------------------------------------------
@@ -167,6 +215,7 @@ bool Session::StartUpload() {
         return false;
     }
     StopLevelPolling();
+    SetTimeOut(StepTimeOut());
     SendRequest(SessionSequence::Upload, CM_MCS_READ_EEPROM(unitId_, 0, kSettingsSize), kKeep, code::ReadEeprom);
     ShowProgress("SID_UPLOAD_PRESET", 0, model_.PresetsInUseCount());
     progressOpen_ = true;
@@ -240,6 +289,10 @@ bool Session::StartDownload(ByteView unitFile) {
         return false;
     }
     unitFile_ = std::move(data);
+    download_ = DownloadState{};
+    download_.started = true;
+    for (std::size_t k = 0; k < kPresetCount; ++k)
+        if (unitFile_->IsStored(k)) download_.toWrite |= 1u << k;
     downloadRunning_ = true;
     presetBeingWritten_ = 1;
     StopLevelPolling();
@@ -284,10 +337,15 @@ void Session::OnDownloadPage(const LCmd& reply) {
     if (!downloadRunning_ || !unitFile_) return;
     if (presetBeingWritten_ < 1 || presetBeingWritten_ > kPresetCount) return;
     const int page = reply.data[0];
+    download_.partialPreset = presetBeingWritten_;
+    download_.partialPages = page + 1;
     if (page < kLastPage) {
         SendDownloadPage(page + 1);
         return;
     }
+    download_.written |= 1u << (presetBeingWritten_ - 1);
+    download_.partialPreset = 0;
+    download_.partialPages = 0;
     ++presetBeingWritten_;
     SetProgressPosition(presetBeingWritten_);
     if (presetBeingWritten_ > kPresetCount)
@@ -298,6 +356,7 @@ void Session::OnDownloadPage(const LCmd& reply) {
 
 void Session::FinishDownload() {
     EndSequence();
+    download_.finished = true;
     downloadRunning_ = false;
     unitFile_.reset();
     CloseProgress();

@@ -61,7 +61,12 @@ int Main(const Args& argv, Io io) {
     const auto it = std::find_if(kSubcommands.begin(), kSubcommands.end(),
                                  [&](const Subcommand& s) { return s.name == argv[1]; });
     if (it == kSubcommands.end()) return UsageError(io, "unknown command '" + argv[1] + "' (try --help)");
-    return it->run(Args(argv.begin() + 2, argv.end()), io);
+    const int status = it->run(Args(argv.begin() + 2, argv.end()), io);
+    // A full disk or a closed pipe must not pass for a complete document: a failed write
+    // leaves the stream failed, and the last of the output only leaves with this flush.
+    io.out.flush();
+    if (!io.out) return UsageError(io, "cannot write the output: standard output failed (disk full or closed?)");
+    return status;
 }
 
 }  // namespace merida::cli

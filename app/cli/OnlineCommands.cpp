@@ -11,11 +11,16 @@
 #include <cmath>
 #include <csignal>
 #include <cstdio>
+#include <filesystem>
+#include <optional>
 #include <ostream>
 #include <string>
 
+#include <unistd.h>
+
 #include "app/cli/Cli.h"
 #include "app/cli/OnlineCommandsRunner.h"
+#include "app/cli/PresetDoc.h"
 #include "model/FileIo.h"
 #include "model/PresetFile.h"
 #include "model/UnitFile.h"
@@ -44,9 +49,10 @@ struct CommandHelp {
 constexpr CommandHelp kHelp[] = {
     {"info", "info", "Shows the unit's identity, lock state, current preset and preset names."},
     {"pull", "pull OUT.prs", "Reads the unit's live settings into a preset file."},
-    {"push", "push IN.prs",
+    {"push", "push IN.prs [--force]",
      "Plays a preset file to the unit parameter by parameter, then reads the unit back and lists\n"
-     "any difference (exit status 1 when there is one)."},
+     "any difference (exit status 1 when there is one). A file holding values the unit's controls\n"
+     "cannot hold (raw steps) is refused unless --force is given."},
     {"backup", "backup OUT.unt", "Reads the settings block and every stored preset into a unit file."},
     {"restore", "restore IN.unt",
      "Resets the unit, writes the unit file's settings block and stored presets, restarts the unit,\n"
@@ -138,6 +144,19 @@ std::string Hex(ByteView bytes) {
         out.push_back(kDigits[bytes[i] & 0x0F]);
     }
     return out;
+}
+
+// Why the unit cannot hold `name` as given, or nullopt: every character must exist in its
+// code page (1252) and none may be a control character.
+std::optional<std::string> NameProblem(std::string_view name) {
+    const auto bytes = Utf8ToAnsi(name, 100);
+    for (const auto b : bytes)
+        if (b < 0x20 || b == 0x7F || b == 0x81 || b == 0x8D || b == 0x8F || b == 0x90 || b == 0x9D)
+            return "a preset name cannot hold control characters";
+    if (AnsiToUtf8(bytes) != name)
+        return "the unit cannot store every character of \"" + Visible(name) +
+               "\" (its names use the Western European code page 1252)";
+    return std::nullopt;
 }
 
 std::string Trimmed(std::string text) {
@@ -236,9 +255,47 @@ int ListDifferences(std::ostream& out, const std::string& where, ByteView expect
     return count;
 }
 
-// SIGINT ends `levels` cleanly (the unit gets its disconnect notice).
-std::atomic<bool> gInterrupted{false};
-extern "C" void OnInterrupt(int) { gInterrupted = true; }
+// The output file of a command must be writable before the unit is asked for anything:
+// the folder exists and takes a new file (the file is replaced by a rename within it).
+std::optional<std::string> CannotWrite(const std::string& path) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    fs::path target(path);
+    if (fs::is_symlink(target, ec)) {
+        const auto resolved = fs::canonical(target, ec);
+        if (!ec) target = resolved;
+    }
+    if (fs::is_directory(target, ec)) return path + " is a folder";
+    fs::path folder = target.parent_path();
+    if (folder.empty()) folder = ".";
+    if (!fs::is_directory(folder, ec)) return "cannot write " + path + ": the folder " + folder.string() + " does not exist";
+    if (::access(folder.c_str(), W_OK | X_OK) != 0)
+        return "cannot write " + path + ": the folder " + folder.string() + " is not writable";
+    return std::nullopt;
+}
+
+std::string Labels(std::uint32_t bits, const Session::DownloadState& state) {
+    std::string out;
+    for (int k = 0; k < 20; ++k) {
+        if (!(bits & (1u << k))) continue;
+        out += (out.empty() ? "" : ", ") + PresetLabel(k + 1);
+        if (state.partialPreset == k + 1 && state.partialPages > 0)
+            out += " (" + std::to_string(state.partialPages) + " of 29 pages)";
+    }
+    return out;
+}
+
+// What a restore that stopped part way did to the unit, in plain words.
+std::string RestoreStopped(const Session::DownloadState& state, const std::string& why) {
+    std::string text = "the restore stopped part way (" + why + "): ";
+    text += state.unitReset ? "the unit was reset to its factory settings"
+                            : "the unit may have been reset to its factory settings";
+    const std::uint32_t missing = state.toWrite & ~state.written;
+    if (state.written != 0) text += "; written in full: " + Labels(state.written, state);
+    if (missing != 0) text += "; not written in full: " + Labels(missing, state);
+    text += "; run the restore again to finish it";
+    return text;
+}
 
 // ---- The commands -----------------------------------------------------------------------
 
@@ -246,29 +303,37 @@ using Command = int (*)(OnlineRun& run, const OnlineOptions& options, const std:
 
 int Info(OnlineRun& run, const OnlineOptions& options, const std::vector<std::string>&) {
     auto& out = run.io().out;
+    run.session().SetReadDepth(Session::ReadDepth::Names);  // what it prints, not the live image
     const bool ok = run.Connect(options.code);
     if (!ok && !run.IsLockedWithoutCode()) return run.ExitStatus();
     auto& session = run.session();
-    out << "Unit:           " << session.Identity() << '\n'
+    out << "Unit:           " << Visible(session.Identity()) << '\n'
         << "Unit ID:        " << int{session.UnitId()} << '\n'
         << "Connected over: " << run.Where() << '\n'
         << "Locked:         " << (!ok ? "yes" : run.WasUnlocked() ? "no (unlocked with the code)" : "no")
         << '\n';
     if (!ok) return run.ExitStatus();
-    out << "Current preset: " << run.CurrentPresetLabel() << "  " << Trimmed(run.CurrentPresetName()) << '\n'
+    const int current = session.CurrentPreset();
+    out << "Current preset: " << PresetLabel(current)
+        << (current >= 1 && current <= 20
+                ? "  " + Visible(Trimmed(run.PresetNames()[static_cast<std::size_t>(current)]))
+                : std::string())
+        << '\n'
         << "Presets:\n";
     for (int n = 1; n <= 20; ++n) {
         out << "  " << PresetLabel(n) << "  " << (run.model().IsPresetInUse(n - 1) ? "stored " : "empty  ") << "  "
-            << Trimmed(run.PresetNames()[static_cast<std::size_t>(n)]) << '\n';
+            << Visible(Trimmed(run.PresetNames()[static_cast<std::size_t>(n)])) << '\n';
     }
     return kExitOk;
 }
 
 int Pull(OnlineRun& run, const OnlineOptions& options, const std::vector<std::string>& args) {
+    if (const auto error = CannotWrite(args[0])) return run.Fail(*error, kExitUsage);
     if (!run.Connect(options.code)) return run.ExitStatus();
     const auto error = SavePresetFile(args[0], run.model().image());
     if (error != PresetFileError::None) return run.Fail("cannot write " + args[0] + ": " + std::string(Describe(error)), kExitUsage);
-    run.io().out << "Wrote the unit's live settings (\"" << Trimmed(AnsiToUtf8(run.model().GetPresetName())) << "\") to "
+    run.io().out << "Wrote the unit's live settings (\"" << Visible(Trimmed(AnsiToUtf8(run.model().GetPresetName())))
+                 << "\") to "
                  << args[0] << '\n';
     return kExitOk;
 }
@@ -278,12 +343,24 @@ int Push(OnlineRun& run, const OnlineOptions& options, const std::vector<std::st
     if (!file.ok()) return run.Fail(args[0] + ": " + std::string(Describe(file.error)), kExitUsage);
     if (const auto error = CheckPresetFile(file.bytes); error != PresetFileError::None)
         return run.Fail(args[0] + ": " + std::string(Describe(error)), kExitUsage);
+    if (!options.force) {
+        // Raw steps no control can hold (a damaged file, or {"steps": N} in a JSON) would
+        // reach the unit as they stand: only on request.
+        Image image = DefaultImage();
+        ApplyPresetFile(file.bytes, image);
+        const auto outside = ValuesOutsideTheControls(image);
+        if (!outside.empty())
+            return run.Fail(args[0] + " holds " + std::to_string(outside.size()) +
+                                " value(s) the unit's controls cannot hold (first: " + outside.front() +
+                                "); give --force to write them as they stand",
+                            kExitUsage);
+    }
     if (!run.Connect(options.code)) return run.ExitStatus();
     auto& session = run.session();
     session.PlayPresetFile(file.bytes);
     if (!run.WaitFor(SessionSequence::FilePlayer)) return run.ExitStatus();
     // Read the unit back.
-    session.SendCommand(CM_MCS_CMD(session.UnitId(), code::PresetFlags), true);
+    session.RereadUnit();
     if (!run.WaitFor(SessionSequence::ReadAll)) return run.ExitStatus();
     Image expected = run.model().image();
     ApplyPresetFile(file.bytes, expected);
@@ -299,6 +376,7 @@ int Push(OnlineRun& run, const OnlineOptions& options, const std::vector<std::st
 }
 
 int Backup(OnlineRun& run, const OnlineOptions& options, const std::vector<std::string>& args) {
+    if (const auto error = CannotWrite(args[0])) return run.Fail(*error, kExitUsage);
     if (!run.Connect(options.code)) return run.ExitStatus();
     if (!run.session().StartUpload()) return run.ExitStatus();
     if (!run.WaitFor(SessionSequence::Upload)) return run.ExitStatus();
@@ -313,22 +391,41 @@ int Restore(OnlineRun& run, const OnlineOptions& options, const std::vector<std:
     const auto file = ReadWholeFile(args[0], 1 << 20);
     if (!file.ok()) return run.Fail(args[0] + ": " + std::string(Describe(file.error)), kExitUsage);
     UnitFileData data;
-    if (const auto error = ReadUnitFile(file.bytes, data); error != UnitFileError::None)
+    if (const auto error = ReadUnitFileExact(file.bytes, data); error != UnitFileError::None)
         return run.Fail(args[0] + ": " + std::string(Describe(error)), kExitUsage);
     if (!run.Connect(options.code)) return run.ExitStatus();
-    if (!run.session().StartDownload(file.bytes)) return run.ExitStatus();
-    if (!run.WaitFor(SessionSequence::Download)) return run.ExitStatus();
+    // A failure from here on may leave the unit reset and half-written: say so instead.
+    run.SetQuiet(true);
+    const bool downloaded = run.session().StartDownload(file.bytes) && run.WaitFor(SessionSequence::Download);
+    run.SetQuiet(false);
+    if (!downloaded) {
+        const auto& state = run.session().LastDownload();
+        if (!state.started) return run.Report();
+        const std::string why = run.FailureText().empty() ? "no reason given" : run.FailureText();
+        const int status = run.Interrupted() ? run.ExitStatus() : kExitDevice;
+        run.ClearFailure();
+        return run.Fail(RestoreStopped(state, why), status);
+    }
     // The unit restarts and the session goes offline; find it again and read it back.
-    if (!run.WaitForClose()) return run.ExitStatus();
+    const auto notReadBack = [&] {
+        return run.Fail("interrupted: the unit was written and restarted but not read back; check it with "
+                        "'merida-cli info'",
+                        128 + PendingSignal());
+    };
+    if (!run.WaitForClose()) return run.Interrupted() ? notReadBack() : run.ExitStatus();
     run.SetQuiet(true);
     bool connected = false;
-    for (int attempt = 0; attempt < run.Env().reconnectTries && !connected; ++attempt) {
+    for (int attempt = 0; attempt < run.Env().reconnectTries && !connected && PendingSignal() == 0; ++attempt) {
         run.ClearFailure();
         run.Pause(run.Env().reconnectPauseMs);
         connected = run.Connect(options.code);
         if (!connected) run.Finish();
     }
     run.SetQuiet(false);
+    if (PendingSignal() != 0) {
+        run.ClearFailure();
+        return notReadBack();
+    }
     if (!connected) {
         run.io().err << "merida-cli: the unit was written but did not come back after its restart; "
                         "check it with 'merida-cli info'\n";
@@ -373,18 +470,27 @@ int Restore(OnlineRun& run, const OnlineOptions& options, const std::vector<std:
 int Recall(OnlineRun& run, const OnlineOptions& options, const std::vector<std::string>& args) {
     const auto n = ParsePresetNumber(args[0], true);
     if (!n) return run.Fail("the preset to recall is 0 (F00) or 1-20, not " + args[0], kExitUsage);
+    // Only the preset flags: nothing here needs the unit's parameters.
+    run.session().SetReadDepth(Session::ReadDepth::Flags);
     if (!run.Connect(options.code)) return run.ExitStatus();
+    // The unit acknowledges a recall of an empty memory and changes nothing.
+    if (*n > 0 && !run.model().IsPresetInUse(*n - 1))
+        return run.Fail(PresetLabel(*n) + " holds no stored preset; nothing was recalled");
     run.session().RecallPreset(*n);
     if (!run.WaitFor(SessionSequence::ReadAll)) return run.ExitStatus();
-    run.io().out << "Recalled " << PresetLabel(*n) << "  " << Trimmed(AnsiToUtf8(run.model().GetPresetName())) << '\n';
+    run.io().out << "Recalled " << PresetLabel(*n) << "  " << Visible(Trimmed(AnsiToUtf8(run.model().GetPresetName())))
+                 << '\n';
     return kExitOk;
 }
 
 int Store(OnlineRun& run, const OnlineOptions& options, const std::vector<std::string>& args) {
     const auto n = ParsePresetNumber(args[0], false);
     if (!n) return run.Fail("the preset to store into is 1-20, not " + args[0], kExitUsage);
+    if (const auto problem = NameProblem(args[1])) return run.Fail(*problem, kExitUsage);
     if (Utf8ToAnsi(args[1], 100).size() > kPresetNameSize)
         return run.Fail("a preset name has at most 14 characters", kExitUsage);
+    // Only the preset flags: nothing here needs the unit's parameters.
+    run.session().SetReadDepth(Session::ReadDepth::Flags);
     if (!run.Connect(options.code)) return run.ExitStatus();
     run.session().StorePreset(*n - 1, args[1]);
     if (!run.WaitFor(SessionSequence::PresetStore)) return run.ExitStatus();
@@ -393,6 +499,8 @@ int Store(OnlineRun& run, const OnlineOptions& options, const std::vector<std::s
 }
 
 int FactoryReset(OnlineRun& run, const OnlineOptions& options, const std::vector<std::string>&) {
+    // Only the preset flags: nothing here needs the unit's parameters.
+    run.session().SetReadDepth(Session::ReadDepth::Flags);
     if (!run.Connect(options.code)) return run.ExitStatus();
     if (!run.session().ResetToFactory()) return run.ExitStatus();
     if (!run.WaitFor(SessionSequence::ReadAll)) return run.ExitStatus();
@@ -417,13 +525,9 @@ int Levels(OnlineRun& run, const OnlineOptions& options, const std::vector<std::
         if (options.count && --remaining <= 0) done = true;
         return !done;
     });
-    gInterrupted = false;
-    struct sigaction action {}, previous {};
-    action.sa_handler = OnInterrupt;
-    sigemptyset(&action.sa_mask);
-    ::sigaction(SIGINT, &action, &previous);
-    run.RunUntil([&] { return done || gInterrupted.load(); });
-    ::sigaction(SIGINT, &previous, nullptr);
+    // Interrupting is the usual way to end it.
+    run.SetSignalsFail(false);
+    run.RunUntil([&] { return done || PendingSignal() != 0; });
     run.OnMeters({});
     return run.ExitStatus();
 }
@@ -445,7 +549,7 @@ int Tone(OnlineRun& run, const OnlineOptions& options, const std::vector<std::st
     const int index = frequency.value_or(std::min<int>(run.model().GetTestToneIndex(), 30));
     session.SetTestTone(it->second, index);
     // Read the unit again: it answers in order, so this ends after the tone was taken.
-    session.SendCommand(CM_MCS_CMD(session.UnitId(), code::PresetFlags), true);
+    session.RereadUnit();
     if (!run.WaitFor(SessionSequence::ReadAll)) return run.ExitStatus();
     run.io().out << "Test tone: " << it->first;
     if (it->second == 3) run.io().out << ' ' << kSineFrequencies[index];
@@ -456,6 +560,8 @@ int Tone(OnlineRun& run, const OnlineOptions& options, const std::vector<std::st
 int Lock(OnlineRun& run, const OnlineOptions& options, const std::vector<std::string>& args) {
     if (args[0].empty() || Utf8ToAnsi(args[0], 100).size() > kLockCodeSize)
         return run.Fail("a lock code has one to four characters", kExitUsage);
+    // Only the preset flags: nothing here needs the unit's parameters.
+    run.session().SetReadDepth(Session::ReadDepth::Flags);
     if (!run.Connect(options.code)) return run.ExitStatus();
     run.session().LockUnit(args[0]);
     if (!run.WaitForClose()) return run.ExitStatus();
@@ -464,6 +570,7 @@ int Lock(OnlineRun& run, const OnlineOptions& options, const std::vector<std::st
 }
 
 int Unlock(OnlineRun& run, const OnlineOptions&, const std::vector<std::string>& args) {
+    run.session().SetReadDepth(Session::ReadDepth::Flags);
     if (!run.Connect(args[0])) return run.ExitStatus();
     run.io().out << (run.WasUnlocked() ? "The unit is unlocked.\n" : "The unit was not locked.\n");
     return kExitOk;
@@ -475,6 +582,8 @@ int Copy(OnlineRun& run, const OnlineOptions& options, const std::vector<std::st
     if (!from || !to) return run.Fail("channels are InA..InD and Out1..Out8", kExitUsage);
     if (IsInput(*from) != IsInput(*to)) return run.Fail("inputs copy onto inputs, outputs onto outputs", kExitUsage);
     if (*from == *to) return run.Fail("the source and the destination are the same channel", kExitUsage);
+    // Only the preset flags: nothing here needs the unit's parameters.
+    run.session().SetReadDepth(Session::ReadDepth::Flags);
     if (!run.Connect(options.code)) return run.ExitStatus();
     run.session().CopyChannel(*from, *to, true);
     if (!run.WaitFor(SessionSequence::ReadAll)) return run.ExitStatus();
@@ -488,10 +597,11 @@ struct OnlineCommand {
     std::size_t maxArgs;
     bool count;
     Command run;
+    bool force = false;  // takes --force
 };
 
 constexpr OnlineCommand kCommands[] = {
-    {"info", 0, 0, false, Info},          {"pull", 1, 1, false, Pull},       {"push", 1, 1, false, Push},
+    {"info", 0, 0, false, Info},          {"pull", 1, 1, false, Pull},       {"push", 1, 1, false, Push, true},
     {"backup", 1, 1, false, Backup},      {"restore", 1, 1, false, Restore}, {"recall", 1, 1, false, Recall},
     {"store", 2, 2, false, Store},        {"factory-reset", 0, 0, false, FactoryReset},
     {"levels", 0, 0, true, Levels},       {"tone", 1, 2, false, Tone},       {"lock", 1, 1, false, Lock},
@@ -510,9 +620,10 @@ int RunOnline(std::string_view name, const Args& args, Io io, const OnlineEnviro
         return kExitOk;
     }
     OnlineOptions options;
-    if (auto error = ParseOnlineOptions(args, options, command->count)) return UsageError(io, *error);
+    if (auto error = ParseOnlineOptions(args, options, command->count, command->force)) return UsageError(io, *error);
     if (options.positional.size() < command->minArgs || options.positional.size() > command->maxArgs)
         return UsageError(io, "usage: merida-cli " + std::string(help->usage) + " CONNECTION (see --help)");
+    SignalGuard signalGuard;
     OnlineRun run(options, io, env);
     const int status = command->run(run, options, options.positional);
     run.Finish();

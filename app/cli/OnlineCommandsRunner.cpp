@@ -68,7 +68,8 @@ private:
 
 }  // namespace
 
-std::optional<std::string> ParseOnlineOptions(const Args& args, OnlineOptions& options, bool allowCount) {
+std::optional<std::string> ParseOnlineOptions(const Args& args, OnlineOptions& options, bool allowCount,
+                                              bool allowForce) {
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         auto value = [&](std::string& out) -> bool {
@@ -122,16 +123,69 @@ std::optional<std::string> ParseOnlineOptions(const Args& args, OnlineOptions& o
             const auto count = ParseLong(v, 1, 1000000000);
             if (!count) return "--count must be a positive number";
             options.count = *count;
+        } else if (allowForce && a == "--force") {
+            options.force = true;
         } else if (a.size() > 1 && a[0] == '-' && a != "-") {
             return "unknown option " + a;
         } else {
             options.positional.push_back(a);
         }
     }
-    if (!options.host && !options.serial && !options.usb)
-        return "say where the unit is: --address HOST[:PORT], --serial DEVICE or --usb";
+    const int places = (options.host ? 1 : 0) + (options.serial ? 1 : 0) + (options.usb ? 1 : 0);
+    if (places == 0) return "say where the unit is: --address HOST[:PORT], --serial DEVICE or --usb";
+    if (places > 1) return "give one of --address, --serial and --usb, not several";
     return std::nullopt;
 }
+
+// Text from a unit (identity, names) made safe for a terminal: control characters, C0 and
+// C1, are shown as \xNN instead of reaching it raw.
+std::string Visible(std::string_view utf8) {
+    std::string out;
+    char buf[8];
+    for (std::size_t i = 0; i < utf8.size(); ++i) {
+        const auto b = static_cast<unsigned char>(utf8[i]);
+        const auto next = i + 1 < utf8.size() ? static_cast<unsigned char>(utf8[i + 1]) : 0u;
+        if (b < 0x20 || b == 0x7F) {
+            std::snprintf(buf, sizeof buf, "\\x%02X", unsigned{b});
+            out += buf;
+        } else if (b == 0xC2 && next >= 0x80 && next <= 0x9F) {
+            std::snprintf(buf, sizeof buf, "\\x%02X", unsigned{next});
+            out += buf;
+            ++i;
+        } else {
+            out += static_cast<char>(b);
+        }
+    }
+    return out;
+}
+
+// ---- Signals ----------------------------------------------------------------------------------
+
+namespace {
+volatile std::sig_atomic_t gSignal = 0;
+extern "C" void OnSignal(int signal) { gSignal = signal; }
+}  // namespace
+
+int PendingSignal() { return gSignal; }
+
+SignalGuard::SignalGuard() {
+    gSignal = 0;
+    struct sigaction action {};
+    action.sa_handler = OnSignal;
+    sigemptyset(&action.sa_mask);
+    // The first signal is noticed by the event loop; a second one ends the program.
+    action.sa_flags = static_cast<int>(SA_RESETHAND);
+    ::sigaction(SIGINT, &action, &previousInt_);
+    ::sigaction(SIGTERM, &action, &previousTerm_);
+}
+
+SignalGuard::~SignalGuard() {
+    ::sigaction(SIGINT, &previousInt_, nullptr);
+    ::sigaction(SIGTERM, &previousTerm_, nullptr);
+    gSignal = 0;
+}
+
+void SignalGuard::Raise(int signal) { gSignal = signal; }
 
 // ---- Links ------------------------------------------------------------------------------------
 
@@ -149,9 +203,15 @@ public:
     std::unique_ptr<Link> CreateLink(LinkKind kind, const std::string& port, LinkOwner& owner,
                                      std::uint8_t unitId) override {
         switch (kind) {
-            case LinkKind::Network:
-                return std::make_unique<LNetProc>(owner, scheduler_, unitId, QString::fromStdString(*options_.host),
-                                                  options_.port);
+            case LinkKind::Network: {
+                auto link = std::make_unique<LNetProc>(owner, scheduler_, unitId,
+                                                       QString::fromStdString(*options_.host), options_.port);
+                // Tells a refused or unreachable address from a unit that keeps silent.
+                link->SetStatusSink([this](const QString& text) {
+                    if (text.startsWith(QStringLiteral("Connecting IP:"))) networkConnected = true;
+                });
+                return link;
+            }
             case LinkKind::Serial:
                 return std::make_unique<SerialLink>(
                     std::make_unique<LCommProc>(owner, scheduler_, unitId, QString::fromStdString(port)), openError);
@@ -166,6 +226,7 @@ public:
     }
 
     std::string openError;
+    bool networkConnected = false;  // a TCP connection to the address stood at some point
 
 private:
     const OnlineOptions& options_;
@@ -246,6 +307,7 @@ int OnlineRun::Fail(const std::string& message, int status) {
 
 void OnlineRun::ClearFailure() {
     failed_ = false;
+    interrupted_ = false;
     stalled_ = false;
     failure_.clear();
     status_ = kExitOk;
@@ -272,6 +334,18 @@ void OnlineRun::Run(const std::function<bool()>& done) {
         if (failed_ || done()) {
             loop.quit();
             return;
+        }
+        if (const int signal = PendingSignal(); signal != 0 && signalsFail_) {
+            interrupted_ = true;
+            Fail("interrupted", 128 + signal);
+            loop.quit();
+            return;
+        }
+        // A transfer's steps count as progress even where the progress shown moves only
+        // once per preset.
+        if (session_->StepsAnswered() != lastSteps_) {
+            lastSteps_ = session_->StepsAnswered();
+            Progressed();
         }
         if (scheduler_->Now() - lastProgress_ > env_.stallMs) {
             stalled_ = true;
@@ -305,10 +379,45 @@ bool OnlineRun::Connect(const std::optional<std::string>& code) {
     }
     awaited_ = SessionSequence::ReadAll;
     sequenceDone_ = false;
+    otherUnitId_.reset();
+    const bool wasQuiet = quiet_;
+    quiet_ = true;  // the failure may be restated below
     session_->ConnectClick();
     Run([&] { return sequenceDone_; });
     awaited_.reset();
-    return !failed_ && sequenceDone_;
+    if (!failed_ && sequenceDone_) {
+        quiet_ = wasQuiet;
+        return true;
+    }
+    if (otherUnitId_ && *otherUnitId_ >= 1 && *otherUnitId_ <= 254 && !interrupted_ && !probing_) {
+        // Give the --id hint only when it is true: ask the other ID once, quietly.
+        const std::uint8_t other = *otherUnitId_;
+        const std::string failure = failure_;
+        probing_ = true;
+        Finish();
+        ClearFailure();
+        session_->SetUnitId(other);
+        awaited_ = SessionSequence::ReadAll;
+        sequenceDone_ = false;
+        otherUnitId_.reset();
+        session_->ConnectClick();
+        // The handshake is enough: the unit answered its identity request under that ID.
+        Run([&] { return sequenceDone_ || session_->IsOnline() || session_->UnitReportedLocked(); });
+        const bool answers = !failed_ && (sequenceDone_ || session_->IsOnline());
+        awaited_.reset();
+        Finish();
+        ClearFailure();
+        session_->SetUnitId(options_.unitId);
+        quiet_ = wasQuiet;
+        probing_ = false;
+        Fail(answers ? "the unit at " + Where() + " has ID " + std::to_string(other) + ", not " +
+                           std::to_string(options_.unitId) + " (give --id " + std::to_string(other) + ")"
+                     : failure + ", and does not answer requests for ID " + std::to_string(other));
+        return false;
+    }
+    quiet_ = wasQuiet;
+    if (failed_ && !quiet_) io_.err << "merida-cli: " << failure_ << std::endl;
+    return false;
 }
 
 bool OnlineRun::WaitFor(SessionSequence sequence) {
@@ -339,12 +448,15 @@ void OnlineRun::Finish() {
     if (!session_->ActiveLinkKind()) return;
     expectClose_ = true;
     const bool wasFailed = failed_;
-    failed_ = false;  // run the loop for the goodbye even after a failure
+    const bool signalsFailed = signalsFail_;
+    failed_ = false;       // run the loop for the goodbye even after a failure
+    signalsFail_ = false;  // and after an interruption
     if (session_->IsOnline()) session_->ConnectClick();
     const auto until = scheduler_->Now() + 2000;
     Run([&] { return !session_->ActiveLinkKind() || scheduler_->Now() >= until; });
     if (session_->ActiveLinkKind()) session_->CloseAllLinks();
     failed_ = failed_ || wasFailed;
+    signalsFail_ = signalsFailed;
 }
 
 // ---- SessionView ------------------------------------------------------------------------------
@@ -361,7 +473,7 @@ void OnlineRun::SetScanStatus(std::string_view key, std::string_view) {
 void OnlineRun::ShowOnline(std::string_view) { Progressed(); }
 
 void OnlineRun::ShowInformation(std::string_view key) {
-    const std::string identity = "\"" + session_->Identity() + "\"";
+    const std::string identity = "\"" + Visible(session_->Identity()) + "\"";
     if (key == "SID_INFO_ERROR_UNIT")
         Fail("the device at " + Where() + " is not a MERIDA (it calls itself " + identity + ")");
     else if (key == "SID_INFO_ERROR_VERSION")
@@ -428,7 +540,12 @@ void OnlineRun::ShowUnlockPrompt() {
 void OnlineRun::ShowUnlockResult(UnlockOutcome outcome) {
     Progressed();
     switch (outcome) {
-        case UnlockOutcome::Accepted: break;
+        case UnlockOutcome::Accepted:
+            // The unit keeps no lock once it took the code: say so, the user meant a one-off.
+            if (options_.code)
+                io_.err << "merida-cli: unlocked with the code; the unit stays unlocked until it is locked again"
+                        << std::endl;
+            break;
         case UnlockOutcome::Refused:
             Fail("the unit refused the lock code");
             expectClose_ = true;
@@ -468,11 +585,22 @@ void OnlineRun::SequenceFinished(SessionSequence sequence) {
 }
 
 void OnlineRun::SearchFailed() {
-    if (otherUnitId_)
-        Fail("the unit at " + Where() + " has ID " + std::to_string(*otherUnitId_) + ", not " +
-             std::to_string(options_.unitId) + " (give --id " + std::to_string(*otherUnitId_) + ")");
-    else
-        Fail("no unit answered at " + Where());
+    const std::string asked = std::to_string(options_.unitId);
+    if (otherUnitId_ && (*otherUnitId_ == 0 || *otherUnitId_ == 255)) {
+        // No unit has these IDs: the editor's own frames (sender 0) came back.
+        Fail("something at " + Where() + " sends back frames with ID " + std::to_string(*otherUnitId_) +
+             ", which no unit has (a line that echoes what is sent?); it is not a MERIDA");
+    } else if (otherUnitId_) {
+        // Whether the hint is true is found out by Connect, which asks that ID once.
+        Fail("a unit at " + Where() + " answered as ID " + std::to_string(*otherUnitId_) + " to a request for ID " +
+             asked);
+    } else if (options_.host && !options_.serial && !options_.usb && !provider_->networkConnected) {
+        Fail("nothing accepts a connection at " + Where() + " (refused or unreachable)");
+    } else {
+        Fail("no unit answered at " + Where() + (options_.host && provider_->networkConnected
+                                                     ? " (the connection was made, but nothing replied)"
+                                                     : ""));
+    }
 }
 
 void OnlineRun::ConnectionClosed() {

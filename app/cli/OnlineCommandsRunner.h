@@ -10,13 +10,14 @@
 //   --id N                 the unit ID, 1-254 (default 1)
 //   --code CODE            the lock code, for a locked unit
 //   --trace                every frame on stderr, as the editor's traffic log shows it
-// At least one of --address, --serial, --usb is required: the CLI never connects to an
-// address it was not given. When several are given they are tried as the editor's search
-// tries them (USB, else the network, then the serial port).
+// Exactly one of --address, --serial, --usb is required: the CLI never connects to an
+// address it was not given, and says where it talks to.
 
 #include <QMetaObject>
 #include <QString>
 #include <QtGlobal>
+
+#include <csignal>
 
 #include <cstdint>
 #include <functional>
@@ -50,11 +51,14 @@ struct OnlineOptions {
     bool trace = false;
     std::vector<std::string> positional;
     std::optional<long> count;  // levels --count
+    bool force = false;         // push --force
 };
 
-// Parses the connection options and the command's own (`--count` when allowCount); the
+// Parses the connection options and the command's own (`--count` when allowCount,
+// `--force` when allowForce); the
 // rest are positional. Returns the usage error text, or nullopt.
-std::optional<std::string> ParseOnlineOptions(const Args& args, OnlineOptions& options, bool allowCount = false);
+std::optional<std::string> ParseOnlineOptions(const Args& args, OnlineOptions& options, bool allowCount = false,
+                                              bool allowForce = false);
 
 // What the online commands run against; tests substitute a virtual HID bus.
 struct OnlineEnvironment {
@@ -65,6 +69,28 @@ struct OnlineEnvironment {
     // The restarted unit is searched for this many times after a restore.
     int reconnectTries = 8;
     int reconnectPauseMs = 1000;
+};
+
+// Text from a unit (identity, names) made safe for a terminal: control characters, C0 and
+// C1, are shown as \xNN.
+std::string Visible(std::string_view utf8);
+
+// SIGINT and SIGTERM while an online command runs: the number of the signal that arrived
+// (0: none). The waits notice it within 50 ms and fail with "interrupted", exit status
+// 128 + the signal; a second signal ends the program at once.
+int PendingSignal();
+// Installs the handlers for the lifetime of the object and clears a pending signal.
+class SignalGuard {
+public:
+    SignalGuard();
+    ~SignalGuard();
+    SignalGuard(const SignalGuard&) = delete;
+    SignalGuard& operator=(const SignalGuard&) = delete;
+    // Tests: as if `signal` had arrived.
+    static void Raise(int signal);
+
+private:
+    struct sigaction previousInt_ {}, previousTerm_ {};
 };
 
 // Runs online command `name` (info, pull, push, ...) with its arguments. The public
@@ -102,6 +128,11 @@ public:
     // Reports a failure once (one plain line) and returns the exit status.
     int Fail(const std::string& message, int status = kExitDevice);
     bool Failed() const { return failed_; }
+    const std::string& FailureText() const { return failure_; }
+    // Whether the failure is an interruption by a signal.
+    bool Interrupted() const { return interrupted_; }
+    // Whether a signal fails the waits (levels ends on one instead).
+    void SetSignalsFail(bool fail) { signalsFail_ = fail; }
     int ExitStatus() const { return status_; }
 
     Session& session() { return *session_; }
@@ -187,6 +218,10 @@ private:
     bool stalled_ = false;
     bool failed_ = false;
     bool quiet_ = false;
+    bool interrupted_ = false;
+    bool probing_ = false;
+    bool signalsFail_ = true;
+    std::uint64_t lastSteps_ = 0;
     std::string failure_;
     int status_ = kExitOk;
     bool lockedWithoutCode_ = false;

@@ -49,14 +49,16 @@ double Distance(const Scale& s, double a, double b) {
     return s.logarithmic ? std::abs(std::log(a / b)) : std::abs(a - b);
 }
 
-// The step whose value is nearest `v`; nullopt when `v` lies more than half a step
-// beyond either end of the scale.
+// The step whose value is nearest `v`; nullopt when `v` lies outside the range as the
+// document writes it (the ends rounded to `decimals`). One rule for both ends: nothing
+// beyond them is taken, however close.
 std::optional<int> NearestStep(const Scale& s, double v) {
     if (!std::isfinite(v) || (s.logarithmic && v <= 0)) return std::nullopt;
-    const double lowSlack = Distance(s, s.value(s.min), s.value(s.min + 1)) / 2;
-    const double highSlack = Distance(s, s.value(s.max), s.value(s.max - 1)) / 2;
-    if (v < s.value(s.min) && Distance(s, v, s.value(s.min)) > lowSlack) return std::nullopt;
-    if (v > s.value(s.max) && Distance(s, v, s.value(s.max)) > highSlack) return std::nullopt;
+    const double low = std::min(Written(s, s.min), s.value(s.min));
+    const double high = std::max(Written(s, s.max), s.value(s.max));
+    // Only the last bits of a double's rounding are forgiven.
+    const auto slack = [](double bound) { return 1e-9 * std::max(1.0, std::abs(bound)); };
+    if (v < low - slack(low) || v > high + slack(high)) return std::nullopt;
     // First step whose value is not below v, then the nearer of it and the one before.
     int lo = s.min, hi = s.max;
     while (lo < hi) {
@@ -215,6 +217,7 @@ unsigned Members(const Json& j, const std::string& path, std::span<const std::st
             for (const auto& l : labels) list += (list.empty() ? "\"" : ", \"") + l + "\"";
             Fail(p, "\"" + text + "\" is not one of " + list);
         }
+        if (bits & (1u << bit)) Fail(p, "\"" + text + "\" is listed twice");
         bits |= 1u << bit;
     }
     return bits;
@@ -306,7 +309,18 @@ void ReadChannel(const Json& j, const std::string& path, Image& image, int ch, u
     if (Flag(Member(j, path, "mute"), Child(path, "mute"))) muteBits |= 1u << SideIndex(ch);
     WriteWord(image, Delay(ch), ScaledValue(Member(j, path, "delay_ms"), Child(path, "delay_ms"), kDelay));
     const auto labels = SideLabels(input);
-    WriteWord(image, Link(ch), Members(Member(j, path, "link"), Child(path, "link"), labels));
+    {
+        // A leader's word holds its own bit, a follower's is empty; any other stored word
+        // (a damaged file) travels as {"steps": N}.
+        const Json& link = Member(j, path, "link");
+        const auto p = Child(path, "link");
+        const bool raw = link.is_object();
+        const unsigned word = Members(link, p, labels);
+        if (!raw && word != 0 && !(word & (1u << SideIndex(ch))))
+            Fail(p, "must list the channel itself (\"" + labels[static_cast<std::size_t>(SideIndex(ch))] +
+                        "\"), or nothing for a follower");
+        WriteWord(image, Link(ch), word);
+    }
 
     const auto [hpFrequency, hpSlope] = ReadXover(j, path, "high_pass");
     const auto [lpFrequency, lpSlope] = ReadXover(j, path, "low_pass");
@@ -452,7 +466,9 @@ Json ChannelJson(const Image& image, int ch) {
     const unsigned mutes = word(input ? kInputMutes : kOutputMutes);
     j["mute"] = ((mutes >> SideIndex(ch)) & 1u) != 0;
     j["delay_ms"] = ScaledJson(word(Delay(ch)), kDelay);
-    j["link"] = MembersJson(word(Link(ch)), SideLabels(input));
+    const unsigned linkWord = word(Link(ch));
+    j["link"] = (linkWord == 0 || (linkWord & (1u << SideIndex(ch)))) ? MembersJson(linkWord, SideLabels(input))
+                                                                       : Steps(linkWord);
     if (!input) {
         j["routing"] = MembersJson(word(base + out::kRouting), SideLabels(true));
         Json mix;
@@ -542,8 +558,36 @@ std::string PresetToJson(const Image& image) {
 PresetJsonResult PresetFromJson(std::string_view text, const Image& base) {
     PresetJsonResult result;
     Json doc;
+    // A key given twice in one object: the parser would keep the last silently.
+    std::vector<std::vector<std::string>> keys;
+    std::string duplicate;
+    const Json::parser_callback_t noDuplicates = [&](int, Json::parse_event_t event, Json& parsed) {
+        switch (event) {
+            case Json::parse_event_t::object_start: keys.emplace_back(); break;
+            case Json::parse_event_t::object_end:
+                if (!keys.empty()) keys.pop_back();
+                break;
+            case Json::parse_event_t::key: {
+                if (keys.empty()) break;
+                const auto key = parsed.get<std::string>();
+                auto& seen = keys.back();
+                if (std::find(seen.begin(), seen.end(), key) != seen.end()) {
+                    if (duplicate.empty()) duplicate = key;
+                } else {
+                    seen.push_back(key);
+                }
+                break;
+            }
+            default: break;
+        }
+        return true;
+    };
     try {
-        doc = Json::parse(text.begin(), text.end());
+        doc = Json::parse(text.begin(), text.end(), noDuplicates);
+        if (!duplicate.empty()) {
+            result.error = "bad JSON: the field \"" + duplicate + "\" appears twice in one object";
+            return result;
+        }
     } catch (const Json::parse_error& e) {
         // e.what() reads "[json.exception.parse_error.101] parse error at line 3, column 7: ..."
         std::string what = e.what();

@@ -18,9 +18,11 @@ constexpr std::array<char, 4> kInputLetters{'A', 'B', 'C', 'D'};
 
 std::string Stored(unsigned raw) { return "stored " + std::to_string(raw) + ", out of range"; }
 
+// A stored value no scale holds is shown as its raw steps, as the JSON writes it: a text
+// made from it by the scale's formula would only look plausible (or read "inf").
 std::string Checked(const std::string& text, unsigned raw, StepRange range) {
     if (range.Contains(raw)) return text;
-    return text + " (" + Stored(raw) + ")";
+    return "steps " + std::to_string(raw) + " (out of range)";
 }
 
 template <std::size_t N>
@@ -188,6 +190,74 @@ void PrintPreset(std::ostream& out, const Image& image) {
     if ((inputMutes >> kInputCount) != 0 || (outputMutes >> kOutputCount) != 0)
         out << "\nMute words: inputs " << inputMutes << ", outputs " << outputMutes << " (bits no channel uses are set)\n";
     out << "\nEQ and GEQ bypass, the delay unit and the test tone are not stored in preset files.\n";
+}
+
+std::vector<std::string> ValuesOutsideTheControls(const Image& image) {
+    using namespace layout;
+    LUnitControl unit;
+    unit.ReplaceImage(image);
+    std::vector<std::string> found;
+    const auto check = [&found](int ch, const std::string& what, unsigned raw, StepRange range) {
+        if (!range.Contains(raw)) found.push_back(ChannelTitle(ch) + " " + what + ": steps " + std::to_string(raw));
+    };
+    const auto below = [&](int ch, const std::string& what, unsigned raw, unsigned count) {
+        check(ch, what, raw, StepRange{0, static_cast<int>(count) - 1});
+    };
+    for (int ch = 0; ch < kChannelCount; ++ch) {
+        const bool input = IsInput(ch);
+        const std::size_t base = Channel(ch);
+        const auto word = [&image](std::size_t at) -> unsigned { return ReadWord(image, at); };
+        const int side = input ? kInputCount : kOutputCount;
+        check(ch, "gain", word(Gain(ch)), kChannelGainRange);
+        check(ch, "delay", word(Delay(ch)), kDelayRange);
+        check(ch, "polarity", word(Polarity(ch)), StepRange{0, 1});
+        const unsigned link = word(Link(ch));
+        if ((link >> side) != 0 || (link != 0 && !(link & (1u << SideIndex(ch)))))
+            found.push_back(ChannelTitle(ch) + " link word: steps " + std::to_string(link));
+        const auto x = unit.GetXover(ch);
+        check(ch, "high-pass frequency", x.highPassFrequency, kFreqIndexRange);
+        check(ch, "low-pass frequency", x.lowPassFrequency, kFreqIndexRange);
+        below(ch, "high-pass slope", x.highPassType, static_cast<unsigned>(kSlopeNames.size()));
+        below(ch, "low-pass slope", x.lowPassType, static_cast<unsigned>(kSlopeNames.size()));
+        for (int band = 0; band < PeqBandCount(ch); ++band) {
+            const auto b = unit.GetPeqBand(ch, band);
+            const std::string name = "PEQ band " + std::to_string(band + 1);
+            below(ch, name + " type", b.type, static_cast<unsigned>(kPeqTypeNames.size()));
+            check(ch, name + " frequency", b.frequency, kFreqIndexRange);
+            check(ch, name + " Q", b.q, kQIndexRange);
+            check(ch, name + " gain", b.gain, kEqGainRange);
+        }
+        if ((word(PeqBypassMask(ch)) >> PeqBandCount(ch)) != 0)
+            found.push_back(ChannelTitle(ch) + " PEQ bypass mask: steps " + std::to_string(word(PeqBypassMask(ch))));
+        if (input) {
+            const auto g = unit.GetGate(ch);
+            check(ch, "gate threshold", g.threshold, kGateThresholdRange);
+            check(ch, "gate attack", g.attack, kGateAttackRange);
+            check(ch, "gate release", g.release, kGateReleaseRange);
+            check(ch, "gate hold", g.hold, kGateHoldRange);
+            for (std::size_t band = 0; band < kGeqBands; ++band)
+                check(ch, "GEQ " + std::string(kGeqCentres[band]) + " Hz", word(base + in::kGeq + 2 * band), kEqGainRange);
+        } else {
+            const unsigned routing = word(base + out::kRouting);
+            if ((routing >> kInputCount) != 0) found.push_back(ChannelTitle(ch) + " routing: steps " + std::to_string(routing));
+            for (std::size_t i = 0; i < kInputCount; ++i)
+                check(ch, std::string("mix from ") + kInputLetters[i], word(base + out::kMix + 2 * i), kMixLevelRange);
+            const auto c = unit.GetComp(ch);
+            below(ch, "compressor ratio", c.ratio, static_cast<unsigned>(kRatioCount));
+            check(ch, "compressor threshold", c.threshold, kDynThresholdRange);
+            check(ch, "compressor attack", c.attack, kDynAttackRange);
+            check(ch, "compressor release", c.release, kDynReleaseRange);
+            check(ch, "compressor knee", c.knee, kKneeRange);
+            const auto l = unit.GetLimit(ch);
+            check(ch, "limiter threshold", l.threshold, kDynThresholdRange);
+            check(ch, "limiter attack", l.attack, kDynAttackRange);
+            check(ch, "limiter release", l.release, kDynReleaseRange);
+            check(ch, "limiter knee", l.knee, kKneeRange);
+        }
+    }
+    if ((ReadWord(image, kInputMutes) >> kInputCount) != 0 || (ReadWord(image, kOutputMutes) >> kOutputCount) != 0)
+        found.emplace_back("mute words: bits no channel uses");
+    return found;
 }
 
 }  // namespace merida::cli

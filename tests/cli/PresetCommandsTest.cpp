@@ -173,10 +173,26 @@ TEST(PresetShow, ShowsStoredValuesOutsideTheScales) {
     WriteBytes(dir / "odd.prs", FileBytesOf(MakePresetFile(image)));
     const auto r = RunCli({"preset", "show", (dir / "odd.prs").string()});
     ASSERT_EQ(r.status, 0) << r.err;
-    for (const std::string part : {"type 9 (unknown)", "(stored 301, out of range)", "Q index 101 (unknown)",
-                                   "+12.1dB (stored 241, out of range)", "slope 21 (unknown)",
+    for (const std::string part : {"type 9 (unknown)", "steps 301 (out of range)", "Q index 101 (unknown)",
+                                   "steps 241 (out of range)", "slope 21 (unknown)",
                                    "Input A  \"\\x07nA\"", "link group  A (link word stored 17, out of range)"})
         EXPECT_NE(r.out.find(part), std::string::npos) << part << "\n" << r.out;
+
+    // A damaged preset: every word at its largest. No scale's formula reaches the text.
+    Image damaged = DefaultImage();
+    std::fill(damaged.begin() + 16, damaged.begin() + 1436, 0xFF);
+    WriteBytes(dir / "damaged.prs", FileBytesOf(MakePresetFile(damaged)));
+    const auto d = RunCli({"preset", "show", (dir / "damaged.prs").string()});
+    ASSERT_EQ(d.status, 0) << d.err;
+    EXPECT_EQ(d.out.find("inf"), std::string::npos) << d.out;
+    EXPECT_EQ(d.out.find("nan"), std::string::npos) << d.out;
+    EXPECT_NE(d.out.find("steps 65535 (out of range)"), std::string::npos) << d.out;
+    std::size_t digits = 0, longest = 0;
+    for (const char c : d.out) {
+        digits = (c >= '0' && c <= '9') ? digits + 1 : 0;
+        longest = std::max(longest, digits);
+    }
+    EXPECT_LE(longest, 5u) << "no number longer than a stored word";
 }
 
 TEST(UnitShow, ListsTheSettingsAndEveryMemoryInUse) {
@@ -207,6 +223,11 @@ TEST(UnitShow, ListsTheSettingsAndEveryMemoryInUse) {
         ExpectRefused(RunCli({"unit", "show", (dir / "cut.unt").string()}), "not a unit file (wrong length",
                       std::to_string(size));
     }
+    // So is one with anything after its last record.
+    auto longer = file;
+    longer.push_back(0);
+    WriteBytes(dir / "long.unt", longer);
+    ExpectRefused(RunCli({"unit", "show", (dir / "long.unt").string()}), "it must be exactly 28994 bytes", "long");
     auto badMark = file;
     badMark[15] = '!';
     WriteBytes(dir / "mark.unt", badMark);
@@ -226,4 +247,38 @@ TEST(Help, EveryCommandExplainsItself) {
     // Without an action the usage goes out too, as a usage error.
     EXPECT_EQ(RunCli({"preset"}).status, 2);
     EXPECT_EQ(RunCli({"unit"}).status, 2);
+}
+
+// A stream that takes `room` characters and then fails, as standard output does on a
+// full disk or a closed pipe.
+class FullBuffer final : public std::streambuf {
+public:
+    explicit FullBuffer(std::size_t room) : room_(room) {}
+
+protected:
+    int_type overflow(int_type c) override {
+        if (traits_type::eq_int_type(c, traits_type::eof()) || room_ == 0) return traits_type::eof();
+        --room_;
+        return c;
+    }
+
+private:
+    std::size_t room_;
+};
+
+TEST(Output, AFailedWriteToStandardOutputIsAnError) {
+    TempDir dir;
+    const auto path = (dir / "p.prs").string();
+    ASSERT_EQ(RunCli({"preset", "new", path}).status, 0);
+    for (const std::size_t room : {std::size_t{0}, std::size_t{100}}) {
+        for (const bool json : {false, true}) {
+            FullBuffer full(room);
+            std::ostream out(&full);
+            std::ostringstream err;
+            std::vector<std::string> args{"merida-cli", "preset", "show", path};
+            if (json) args.push_back("--json");
+            EXPECT_EQ(merida::cli::Main(args, {out, err}), 2) << room << json;
+            EXPECT_NE(err.str().find("cannot write the output"), std::string::npos) << err.str();
+        }
+    }
 }

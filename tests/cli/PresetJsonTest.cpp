@@ -283,6 +283,15 @@ TEST(PresetJson, BadValuesAreRefusedWithTheFieldNamed) {
         {"/outputs", Json::object(), "outputs: expected a list, found an object"},
         {"/inputs/0/mute", "no", "inputs[0].mute: expected true or false, found a text"},
         {"/unused_mute_bits", {{"inputs", 1}, {"outputs", 0}}, "unused_mute_bits.inputs: expected a whole number"},
+        // Beyond either end of a range by less than a step: refused alike.
+        {"/inputs/2/gain_db", -60.2, "inputs[2].gain_db: -60.2 is outside -60 to 12 dB"},
+        {"/inputs/2/gain_db", 12.05, "inputs[2].gain_db: 12.05 is outside -60 to 12 dB"},
+        {"/inputs/0/delay_ms", -0.001, "inputs[0].delay_ms: -0.001 is outside 0 to 680 ms"},
+        {"/inputs/0/peq/0/frequency_hz", 19.68, "inputs[0].peq[0].frequency_hz: 19.68 is outside 19.69 to 20158.74 Hz"},
+        // A member named twice; a channel missing from its own link group.
+        {"/outputs/3/routing", Json{"A", "A"}, "outputs[3].routing[1]: \"A\" is listed twice"},
+        {"/inputs/1/link", Json{"A"}, "inputs[1].link: must list the channel itself (\"B\")"},
+        {"/outputs/2/link", Json{"1", "4"}, "outputs[2].link: must list the channel itself (\"3\")"},
     };
     const auto good = Document(DefaultImage());
     for (const auto& c : cases) {
@@ -302,6 +311,25 @@ TEST(PresetJson, BadValuesAreRefusedWithTheFieldNamed) {
     }
 }
 
+// The ends of a range as the document writes them are taken; a stored link word without
+// the channel itself (a damaged file) keeps its bytes as raw steps.
+TEST(PresetJson, RangeEndsAndDamagedLinkWords) {
+    auto doc = Document(DefaultImage());
+    doc["inputs"][2]["gain_db"] = -60;
+    doc["outputs"][0]["gain_db"] = 12;
+    doc["inputs"][0]["delay_ms"] = 0;
+    doc["inputs"][0]["peq"][0]["frequency_hz"] = 20158.74;
+    const auto r = PresetFromJson(doc.dump(), DefaultImage());
+    ASSERT_TRUE(r.image) << r.error;
+
+    Image damaged = DefaultImage();
+    WriteWord(damaged, layout::Link(1), 0x0001);  // input B's group holds only A
+    const auto json = PresetToJson(damaged);
+    const auto back = PresetFromJson(json, DefaultImage());
+    ASSERT_TRUE(back.image) << back.error;
+    EXPECT_EQ(ReadWord(*back.image, layout::Link(1)), 0x0001u);
+}
+
 TEST(PresetJson, MalformedJsonIsRefused) {
     const std::pair<const char*, const char*> cases[] = {
         {"", "bad JSON: parse error at line 1, column 1"},
@@ -309,6 +337,8 @@ TEST(PresetJson, MalformedJsonIsRefused) {
         {"[1, 2]", "document: expected an object, found a list"},
         {"{}", "format: missing"},
         {"{\"format\": \"merida-preset\", \"version\": 1, \"name\": 5}", "name: expected a text, found a number"},
+        {"{\"format\": \"merida-preset\", \"version\": 1, \"version\": 1}",
+         "bad JSON: the field \"version\" appears twice in one object"},
     };
     for (const auto& [text, error] : cases) {
         const auto r = PresetFromJson(text, DefaultImage());

@@ -5,6 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <QHostAddress>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+
+#include <csignal>
 
 #include <filesystem>
 #include <random>
@@ -63,17 +68,35 @@ private:
     fs::path path_;
 };
 
-Result Cli(const std::string& command, Args args, const std::string& address) {
+Result Cli(const std::string& command, Args args, const std::string& address, cli::OnlineEnvironment env = {}) {
     args.push_back("--address");
     args.push_back(address);
     std::ostringstream out, err;
-    cli::OnlineEnvironment env;
     env.reconnectPauseMs = 200;
     const int status = cli::RunOnline(command, args, {out, err}, env);
     return {status, out.str(), err.str()};
 }
 
-Result Cli(const std::string& command, Args args, const Unit& unit) { return Cli(command, std::move(args), unit.Address()); }
+Result Cli(const std::string& command, Args args, const Unit& unit, cli::OnlineEnvironment env = {}) {
+    return Cli(command, std::move(args), unit.Address(), env);
+}
+
+// Runs `action` once, from the CLI's own event loop, as soon as `when` holds.
+class WhenThen {
+public:
+    WhenThen(std::function<bool()> when, std::function<void()> action) {
+        timer_.setInterval(5);
+        QObject::connect(&timer_, &QTimer::timeout, [this, when = std::move(when), action = std::move(action)] {
+            if (!when()) return;
+            timer_.stop();
+            action();
+        });
+        timer_.start();
+    }
+
+private:
+    QTimer timer_;
+};
 
 bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
@@ -113,10 +136,10 @@ TEST(CliOnline, InfoConnectsAndReadsInTheEditorsOrder) {
     EXPECT_TRUE(Contains(r.out, "MERIDA V010 VIRTUAL UNIT"));
     EXPECT_TRUE(Contains(r.out, "Locked:         no"));
     EXPECT_TRUE(Contains(r.out, "Current preset: F00"));
-    // Handshake, read-all (flags, current preset, 20 names, 29 live pages, poll), goodbye.
+    // Handshake, what info prints (flags, current preset, 20 names; not the live image),
+    // poll, goodbye.
     std::vector<int> expected = {0x10, 0x13, 0x2C, 0x22, 0x14};
     for (int i = 0; i < 20; ++i) expected.push_back(0x29);
-    for (int i = 0; i < 29; ++i) expected.push_back(0x27);
     expected.push_back(0x12);
     auto codes = WrittenCodes(r.err);
     ASSERT_GE(codes.size(), expected.size() + 1);
@@ -303,12 +326,52 @@ TEST(CliOnline, UsageErrorsExitWithTwoBeforeConnecting) {
     EXPECT_TRUE(Contains(err.str(), "--address HOST[:PORT], --serial DEVICE or --usb"));
 }
 
-TEST(CliOnline, SilentUnitAndNoUnit) {
+// Sends every byte it receives straight back, as a looped-back line does.
+class EchoServer {
+public:
+    EchoServer() {
+        EXPECT_TRUE(server_.listen(QHostAddress(QHostAddress::LocalHost), 0));
+        QObject::connect(&server_, &QTcpServer::newConnection, [this] {
+            while (QTcpSocket* socket = server_.nextPendingConnection())
+                QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket] { socket->write(socket->readAll()); });
+        });
+    }
+    std::string Address() const { return "127.0.0.1:" + std::to_string(server_.serverPort()); }
+
+private:
+    QTcpServer server_;
+};
+
+// Each way of not finding the unit has its own message.
+TEST(CliOnline, SilentUnitRefusedAddressAndEchoingLine) {
     Unit silent({}, sim::FaultPlan{.silent = true});
     auto r = Cli("info", {}, silent);
     EXPECT_EQ(r.status, 1);
-    EXPECT_TRUE(Contains(r.err, "no unit answered at 127.0.0.1:")) << r.err;
+    EXPECT_TRUE(Contains(r.err, "no unit answered at 127.0.0.1:" + std::to_string(silent.server.Port()) +
+                                    " (the connection was made, but nothing replied)\n"))
+        << r.err;
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1);
+
+    quint16 closedPort = 0;
+    {
+        QTcpServer probe;
+        ASSERT_TRUE(probe.listen(QHostAddress(QHostAddress::LocalHost), 0));
+        closedPort = probe.serverPort();
+    }
+    r = Cli("info", {}, "127.0.0.1:" + std::to_string(closedPort));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(Contains(r.err, "nothing accepts a connection at 127.0.0.1:")) << r.err;
+
+    EchoServer echo;
+    r = Cli("info", {}, echo.Address());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(Contains(r.err, "sends back frames with ID 0, which no unit has")) << r.err;
+    EXPECT_FALSE(Contains(r.err, "--id")) << r.err;
+
+    // Two places to look for the unit is a usage error, before anything is tried.
+    r = Cli("info", {"--serial", "/dev/null"}, silent);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_TRUE(Contains(r.err, "give one of --address, --serial and --usb")) << r.err;
 }
 
 TEST(CliOnline, WrongIdentityVersionOrUnitId) {
@@ -320,13 +383,24 @@ TEST(CliOnline, WrongIdentityVersionOrUnitId) {
     const Case cases[] = {
         {{1, "MERIDX V010", std::nullopt}, {}, "is not a MERIDA"},
         {{1, "MERIDA V011 NEWER", std::nullopt}, {}, "another protocol version"},
-        {{1, std::string(sim::kDefaultIdentity), std::nullopt}, {.wrongId = true}, "has ID 2, not 1"},
+        // It answers requests for ID 1 as ID 2, and ignores requests for ID 2: no hint.
+        {{1, std::string(sim::kDefaultIdentity), std::nullopt},
+         {.wrongId = true},
+         "a unit at 127.0.0.1:"},
     };
     for (const auto& c : cases) {
         Unit unit(c.config, c.faults);
         const auto r = Cli("info", {}, unit);
         EXPECT_EQ(r.status, 1) << c.message;
         EXPECT_TRUE(Contains(r.err, c.message)) << r.err;
+    }
+    {
+        Unit unit({}, {.wrongId = true});
+        const auto r = Cli("info", {}, unit);
+        EXPECT_TRUE(Contains(r.err, " answered as ID 2 to a request for ID 1, and does not answer requests for ID 2\n"))
+            << r.err;
+        EXPECT_FALSE(Contains(r.err, "--id")) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
     }
     // A unit with another ID is found when asked for by its ID.
     Unit seven({7, std::string(sim::kDefaultIdentity), std::nullopt});
@@ -409,6 +483,187 @@ TEST(CliOnline, SerialDeviceThatCannotOpen) {
     std::ostringstream out, err;
     EXPECT_EQ(cli::RunOnline("info", {"--serial", "/nonexistent/tty"}, {out, err}), 1);
     EXPECT_TRUE(Contains(err.str(), "cannot open /nonexistent/tty")) << err.str();
+}
+
+}  // namespace
+}  // namespace merida::test
+
+namespace merida::test {
+namespace {
+
+// A line that loses one answer in ten: backup and restore finish and verify, each loss
+// costing about one reply time-out. A short stall limit shows that a transfer counts every
+// answered step as progress, not only the progress bar's once-per-preset moves.
+TEST(CliOnlineFaults, LossyLineBackupAndRestoreFinish) {
+    TempDir dir;
+    cli::OnlineEnvironment env;
+    env.stallMs = 5000;
+    Unit source({}, sim::FaultPlan{.dropEvery = 10});
+    source.core.SetMemory(4, StoredMemory(4));
+    const auto backup = Cli("backup", {dir / "unit.unt"}, source, env);
+    ASSERT_EQ(backup.status, 0) << backup.err;
+
+    Unit target({}, sim::FaultPlan{.dropEvery = 10});
+    target.core.SetMemory(9, StoredMemory(9));
+    const auto restore = Cli("restore", {dir / "unit.unt"}, target, env);
+    ASSERT_EQ(restore.status, 0) << restore.err << restore.out;
+    EXPECT_TRUE(Contains(restore.out, "identical"));
+    EXPECT_FALSE(target.core.IsMemoryInUse(9));
+    EXPECT_TRUE(std::equal(source.core.Memory(4).begin(), source.core.Memory(4).begin() + 1445,
+                           target.core.Memory(4).begin()));
+}
+
+// The unit file of memories 1 and 7, made by a backup of a clean unit.
+std::string TwoMemoryFile(const TempDir& dir) {
+    Unit source;
+    source.core.SetMemory(1, StoredMemory(1));
+    source.core.SetMemory(7, StoredMemory(7));
+    const auto backup = Cli("backup", {dir / "two.unt"}, source);
+    EXPECT_EQ(backup.status, 0) << backup.err;
+    return dir / "two.unt";
+}
+
+// The line breaks while memory 7 is written: the message says the unit was reset, what
+// was written in full and what not, and that running the restore again finishes it.
+TEST(CliOnlineFaults, RestoreThatStopsAfterTheResetSaysWhatTheUnitHolds) {
+    TempDir dir;
+    const std::string file = TwoMemoryFile(dir);
+    // Connection and read (about 56 frames), reset, settings, 29 pages of U01, then a few
+    // pages of U07.
+    Unit target({}, sim::FaultPlan{.disconnectAfter = 100});
+    target.core.SetMemory(3, StoredMemory(3));
+    const auto r = Cli("restore", {file}, target);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_TRUE(Contains(r.err, "the unit was reset to its factory settings")) << r.err;
+    EXPECT_TRUE(Contains(r.err, "written in full: U01;")) << r.err;
+    EXPECT_TRUE(Contains(r.err, "not written in full: U07 (")) << r.err;
+    EXPECT_TRUE(Contains(r.err, "run the restore again")) << r.err;
+}
+
+// Ctrl-C during a restore stops it at once with exit 130 and the unit's state; SIGTERM
+// during a backup leaves no file (143).
+TEST(CliOnlineFaults, InterruptedRestoreAndBackup) {
+    TempDir dir;
+    const std::string file = TwoMemoryFile(dir);
+    {
+        Unit target({}, sim::FaultPlan{.latencyMs = 5});
+        WhenThen interrupt([&] { return target.core.IsMemoryInUse(1); }, [] { cli::SignalGuard::Raise(SIGINT); });
+        const auto r = Cli("restore", {file}, target);
+        EXPECT_EQ(r.status, 130) << r.err;
+        EXPECT_TRUE(Contains(r.err, "(interrupted)")) << r.err;
+        EXPECT_TRUE(Contains(r.err, "the unit was reset")) << r.err;
+        EXPECT_TRUE(Contains(r.err, "run the restore again")) << r.err;
+        EXPECT_FALSE(target.core.IsMemoryInUse(7)) << "nothing more was written";
+    }
+    {
+        Unit unit({}, sim::FaultPlan{.latencyMs = 5});
+        unit.core.SetMemory(2, StoredMemory(2));
+        int polls = 0;
+        WhenThen interrupt([&] { return ++polls > 100; }, [] { cli::SignalGuard::Raise(SIGTERM); });
+        const auto r = Cli("backup", {dir / "b.unt"}, unit);
+        EXPECT_EQ(r.status, 143) << r.err;
+        EXPECT_TRUE(Contains(r.err, "interrupted")) << r.err;
+        EXPECT_FALSE(fs::exists(dir / "b.unt"));
+    }
+}
+
+// Recalling an empty memory is refused before anything is sent: the unit would
+// acknowledge it and change nothing.
+TEST(CliOnlineFaults, RecallOfAnEmptyMemoryIsRefused) {
+    Unit unit;
+    const auto r = Cli("recall", {"7", "--trace"}, unit);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(Contains(r.err, "merida-cli: U07 holds no stored preset; nothing was recalled\n")) << r.err;
+    const auto codes = WrittenCodes(r.err);
+    EXPECT_EQ(std::count(codes.begin(), codes.end(), 0x20), 0);
+    EXPECT_TRUE(r.out.empty());
+}
+
+// A name the unit cannot hold is refused; what a unit sends is shown without control
+// characters reaching the terminal.
+TEST(CliOnlineFaults, NamesThatReachTheUnitOrTheTerminal) {
+    Unit unit({1, "MERIDA V010 \x1B[31mRED\x07", std::nullopt});
+    for (const std::string name : {"a\nb\x1B[31mX", "\xCE\xA9mega", "tab\there", "c1\xC2\x85"}) {
+        const auto r = Cli("store", {"3", name}, unit);
+        EXPECT_EQ(r.status, 2) << name;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        EXPECT_EQ(r.err.find('\x1B'), std::string::npos) << r.err;
+    }
+    EXPECT_FALSE(unit.core.IsMemoryInUse(3));
+    EXPECT_EQ(Cli("store", {"3", "Caf\xC3\xA9 \xE2\x82\xAC" "5"}, unit).status, 0) << "code page 1252 characters";
+
+    Image named = StoredMemory(6);
+    const std::string raw = "a\x1B]0;x\x07\x81z";
+    std::copy(raw.begin(), raw.end(), named.begin() + 2);
+    unit.core.SetMemory(6, named);
+    const auto r = Cli("info", {}, unit);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.find('\x1B'), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find('\x07'), std::string::npos) << r.out;
+    EXPECT_TRUE(Contains(r.out, "MERIDA V010 \\x1B[31mRED\\x07")) << r.out;
+    EXPECT_TRUE(Contains(r.out, "a\\x1B]0;x\\x07\\x81z")) << r.out;
+    EXPECT_TRUE(Contains(r.out, "Caf\xC3\xA9 \xE2\x82\xAC" "5")) << r.out;
+}
+
+// A code given with --code unlocks the unit for good: the user is told.
+TEST(CliOnlineFaults, UnlockingWithTheCodeOptionIsAnnounced) {
+    Unit unit({1, std::string(sim::kDefaultIdentity), sim::LockCode{'1', '2', '3', '4'}});
+    const auto r = Cli("info", {"--code", "1234"}, unit);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "merida-cli: unlocked with the code; the unit stays unlocked until it is locked again\n");
+    EXPECT_FALSE(unit.core.IsLocked());
+}
+
+// Raw steps no control can hold reach the unit only with --force.
+TEST(CliOnlineFaults, PushOfValuesNoControlHoldsNeedsForce) {
+    TempDir dir;
+    Unit unit;
+    Image image = DefaultImage();
+    WriteWord(image, layout::Gain(5), 999);
+    ASSERT_EQ(SavePresetFile(dir / "odd.prs", image), PresetFileError::None);
+    auto r = Cli("push", {dir / "odd.prs", "--trace"}, unit);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_TRUE(Contains(r.err, "value(s) the unit's controls cannot hold (first: Output 2 gain: steps 999)")) << r.err;
+    EXPECT_TRUE(WrittenCodes(r.err).empty());
+    r = Cli("push", {dir / "odd.prs", "--force"}, unit);
+    EXPECT_NE(r.status, 2) << r.err;
+    EXPECT_EQ(Cli("push", {dir / "odd.prs", "--bogus"}, unit).status, 2);
+}
+
+// Commands that do not need the unit's parameters read only the flags after the
+// handshake: a store at 400 ms a reply takes seconds, not the 55 requests of a full read.
+TEST(CliOnlineFaults, StoreAndLockReadOnlyWhatTheyNeed) {
+    Unit unit;
+    auto r = Cli("store", {"5", "Stage", "--trace"}, unit);
+    ASSERT_EQ(r.status, 0) << r.err;
+    auto codes = WrittenCodes(r.err);
+    std::erase(codes, 0x40);  // the meters run between the steps
+    EXPECT_EQ(std::vector<int>(codes.begin(), codes.begin() + 8),
+              (std::vector<int>{0x10, 0x13, 0x2C, 0x22, 0x12, 0x26, 0x21, 0x12}));
+    EXPECT_EQ(std::count(codes.begin(), codes.end(), 0x27), 0);
+    EXPECT_EQ(std::count(codes.begin(), codes.end(), 0x29), 0);
+    EXPECT_TRUE(unit.core.IsMemoryInUse(5));
+
+    r = Cli("lock", {"4321", "--trace"}, unit);
+    ASSERT_EQ(r.status, 0) << r.err;
+    codes = WrittenCodes(r.err);
+    EXPECT_EQ(std::count(codes.begin(), codes.end(), 0x27), 0);
+    EXPECT_TRUE(unit.core.IsLocked());
+    r = Cli("unlock", {"4321", "--trace"}, unit);
+    ASSERT_EQ(r.status, 0) << r.err;
+    codes = WrittenCodes(r.err);
+    EXPECT_EQ(std::count(codes.begin(), codes.end(), 0x27), 0);
+}
+
+// The output file's folder is checked before the unit is asked for anything.
+TEST(CliOnlineFaults, BackupToAMissingFolderFailsBeforeConnecting) {
+    Unit unit;
+    unit.core.SetMemory(2, StoredMemory(2));
+    const auto r = Cli("backup", {"/nonexistent/dir/b.unt", "--trace"}, unit);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_TRUE(Contains(r.err, "does not exist")) << r.err;
+    EXPECT_TRUE(WrittenCodes(r.err).empty()) << r.err;
 }
 
 }  // namespace

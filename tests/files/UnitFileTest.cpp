@@ -130,12 +130,21 @@ TEST(UnitFile, TruncatedAndMalformedFilesAreRefusedAndChangeNothing) {
         EXPECT_EQ(MessageKey(c.error), "SID_INFO_ERROR_DOWNLAOD");
     }
 
-    // Bytes after the twentieth record are ignored.
+    // Bytes after the twentieth record: ignored by the editor's download, refused when a
+    // tool reads a file (and on load from disk).
     auto longer = good;
-    longer.insert(longer.end(), 100, 0xEE);
+    longer.insert(longer.end(), 1, 0xEE);
     UnitFileData data;
     EXPECT_EQ(ReadUnitFile(longer, data), UnitFileError::None);
     EXPECT_EQ(data.StoredCount(), 1u);
+    UnitFileData exact;
+    EXPECT_EQ(ReadUnitFileExact(longer, exact), UnitFileError::WrongLength);
+    EXPECT_EQ(exact.StoredCount(), 0u);
+    EXPECT_EQ(ReadUnitFileExact(good, exact), UnitFileError::None);
+    EXPECT_EQ(ReadUnitFileExact(cut(28993), exact), UnitFileError::WrongLength);
+    TempDir dir;
+    WriteBytes(dir / "long.unt", longer);
+    EXPECT_EQ(LoadUnitFile(dir / "long.unt", exact), UnitFileError::WrongLength);
 }
 
 TEST(UnitFile, SaveAndLoadThroughTheDisk) {

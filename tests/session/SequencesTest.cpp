@@ -119,7 +119,8 @@ TEST_F(Sequences, AcknowledgementCompletesThePendingAction) {
     EXPECT_EQ(link->Last().cmd.data, Bytes{4});
     EXPECT_EQ(link->timeOut, 50000);
     EXPECT_EQ(session->Pending(), PendingAction::RecallSent);
-    EXPECT_EQ(ack(), std::make_pair(std::string("27"), 5000));
+    // The pages are quick steps: the link's online time-out.
+    EXPECT_EQ(ack(), std::make_pair(std::string("27"), 1000));
     EXPECT_EQ(link->Last().cmd.data, Bytes{0});
     EXPECT_EQ(session->Pending(), PendingAction::Idle);
 
@@ -144,7 +145,7 @@ TEST_F(Sequences, AcknowledgementCompletesThePendingAction) {
     ASSERT_TRUE(session->ResetToFactory());
     EXPECT_EQ(link->Last().cmd.code, 0x23);
     EXPECT_EQ(link->timeOut, 10000);
-    EXPECT_EQ(ack(), std::make_pair(std::string("22"), 5000));
+    EXPECT_EQ(ack(), std::make_pair(std::string("22"), 1000));
     EXPECT_TRUE(link->Last().keep);
 }
 
@@ -182,7 +183,7 @@ TEST_F(Sequences, CopyOrPollAfterLinkChangeRereadsTheUnit) {
     EXPECT_EQ(session->Pending(), PendingAction::RereadRequested);
     Reply(0x01);
     EXPECT_EQ(link->Codes(before), "2A 22");
-    EXPECT_EQ(link->timeOut, 5000);
+    EXPECT_EQ(link->timeOut, 1000);
 }
 
 // Applying a link change online: 0x2A for each new follower, 0x3B for each changed word,

@@ -103,6 +103,12 @@ protected:
         ASSERT_TRUE(session->IsOnline());
         ASSERT_TRUE(Finished(SessionSequence::ReadAll));
     }
+    // The view calls of the run, for a failure message.
+    std::string Trail() const {
+        std::string out;
+        for (const auto& line : view.calls) out += line + "\n";
+        return out;
+    }
     int Written(std::uint8_t code) const {
         return static_cast<int>(std::count_if(provider.written.begin(), provider.written.end(),
                                               [&](const Bytes& f) { return f[5] == code; }));
@@ -174,7 +180,7 @@ Latency SlowFirstLastPage(std::uint8_t code, Millis late) {
 TEST_F(UnitConversation, UploadTakesARepeatedAnswerOnce) {
     for (int n : {2, 11, 20}) unit.SetMemory(n, Stored(n));
     Connect();
-    provider.latency = SlowFirstLastPage(0x28, 5100);  // page time-out 5000 ms
+    provider.latency = SlowFirstLastPage(0x28, 5100);  // page time-out 1000 ms
     ASSERT_TRUE(session->StartUpload());
     clock.Advance(30000);
     EXPECT_EQ(Written(0x28), 3 * 29 + 1) << "page 28 of the first memory went out twice";
@@ -192,7 +198,7 @@ TEST_F(UnitConversation, DownloadTakesARepeatedEchoOnce) {
     sim::UnitCore source;
     for (int n : {2, 11, 20}) source.SetMemory(n, Stored(n));
     Connect();
-    provider.latency = SlowFirstLastPage(0x25, 10100);  // download time-out 10000 ms
+    provider.latency = SlowFirstLastPage(0x25, 10100);  // page time-out 1000 ms
     ASSERT_TRUE(session->StartDownload(UnitFileOf(source)));
     clock.Advance(60000);
     EXPECT_TRUE(Finished(SessionSequence::Download));
@@ -202,6 +208,70 @@ TEST_F(UnitConversation, DownloadTakesARepeatedEchoOnce) {
         if (!source.IsMemoryInUse(n)) continue;
         EXPECT_TRUE(std::equal(source.Memory(n).begin(), source.Memory(n).begin() + 1445, unit.Memory(n).begin())) << n;
     }
+}
+
+// A line that loses every third answer still carries a backup and a restore to their end:
+// each lost answer is asked for again after one reply time-out.
+TEST_F(UnitConversation, LossyLineCarriesBackupAndRestore) {
+    for (int n : {2, 11, 20}) unit.SetMemory(n, Stored(n));
+    provider.faults.dropEvery = 3;
+    session->ConnectClick();
+    clock.Advance(60000);
+    ASSERT_TRUE(Finished(SessionSequence::ReadAll)) << Trail();
+    ASSERT_TRUE(session->StartUpload());
+    clock.Advance(600000);
+    ASSERT_TRUE(Finished(SessionSequence::Upload)) << Trail();
+    ASSERT_EQ(view.savedUnitFile.size(), kUnitFileSize);
+    UnitFileData backup;
+    ASSERT_EQ(ReadUnitFile(view.savedUnitFile, backup), UnitFileError::None);
+    EXPECT_EQ(backup.StoredCount(), 3u);
+
+    sim::UnitCore other;
+    other.SetMemory(5, Stored(5));
+    session->ConnectClick();  // disconnect
+    clock.Advance(1000);
+    provider.Use(other);
+    session->ConnectClick();
+    clock.Advance(60000);
+    ASSERT_TRUE(session->IsOnline());
+    ASSERT_TRUE(session->StartDownload(view.savedUnitFile));
+    clock.Advance(1200000);
+    ASSERT_TRUE(Finished(SessionSequence::Download)) << Trail();
+    for (int n = 1; n <= 20; ++n) {
+        ASSERT_EQ(other.IsMemoryInUse(n), unit.IsMemoryInUse(n)) << n;
+        if (!unit.IsMemoryInUse(n)) continue;
+        EXPECT_TRUE(std::equal(unit.Memory(n).begin(), unit.Memory(n).begin() + 1445, other.Memory(n).begin())) << n;
+    }
+}
+
+// The factory reset's first answer comes after the link's time-out: the reset goes out
+// again and its second answer reaches the link while the flags request of the read that
+// follows is out. Then the flags answer is lost. The link took the stray answer for the
+// flags answer and went idle, so its keep-alive poll would take the place of the flags
+// request; the sequence asks again on its own and the read finishes.
+TEST_F(UnitConversation, LostAnswerAfterAStrayDuplicateIsAskedForAgain) {
+    unit.SetMemory(4, Stored(4));
+    Connect();
+    session->StopLevelPolling();
+    provider.latency = [late = true](ByteView frame) mutable -> Millis {
+        if (frame[5] != 0x23 || !late) return 50;
+        late = false;
+        return 10100;  // factory reset time-out 10000 ms
+    };
+    provider.mangle = [lost = false](ByteView frame) mutable -> std::optional<Bytes> {
+        if (frame[5] != 0x22 || lost) return std::nullopt;
+        lost = true;
+        return Bytes{};
+    };
+    view.finished.clear();
+    const int flagsBefore = Written(0x22);
+    ASSERT_TRUE(session->ResetToFactory());
+    clock.Advance(40000);
+    EXPECT_EQ(Written(0x23), 2);
+    EXPECT_EQ(Written(0x22) - flagsBefore, 2) << "the flags request was asked for again";
+    EXPECT_TRUE(Finished(SessionSequence::ReadAll)) << Trail();
+    EXPECT_FALSE(model.IsPresetInUse(3)) << "the reset unit's flags were read";
+    EXPECT_TRUE(session->IsOnline());
 }
 
 // The unit answers one page request with a short page, every time it is asked. The link
@@ -269,9 +339,9 @@ TEST_F(UnitConversation, UnitThatStopsAnsweringMidUpload) {
     provider.faults.disconnectAfter = 80;
     Connect();
     ASSERT_TRUE(session->StartUpload());
-    clock.Advance(9999);
+    clock.Advance(1999);
     EXPECT_TRUE(session->IsOnline());
-    clock.Advance(1);  // two page time-outs of 5000 ms (one resend)
+    clock.Advance(1);  // two page time-outs of 1000 ms (one resend)
     EXPECT_FALSE(session->IsOnline());
     EXPECT_TRUE(view.Saw("ConnectionClosed"));
     clock.Advance(10000);
