@@ -85,9 +85,9 @@ constexpr std::array<DynamicsKind, 3> kKinds{{
     {page::kGate, 0, kInputCount, kGateParams, "lbGate", "lbHeadGateIn", "lbGateName", "pnPlotGate", "ipGate",
      "pbLevelGateIn", nullptr, "SID_GATE", 287, 315, 366, 268},
     {page::kComp, kInputCount, kOutputCount, kCompParams, "lbComp", "lbHeadCompOut", "lbCompName", "pnPlotComp",
-     "ipComp", "pbLevelCompOut", "pbLimitCompOut", "SID_COMP", 510, 538, 587, 134},
+     "ipComp", "pbLevelCompOut", "pbLimitCompOut", "SID_COMP", 510, 538, 587, 132},
     {page::kLimit, kInputCount, kOutputCount, kLimitParams, "lbLimit", "lbHeadLimitOut", "lbLimitName",
-     "pnPlotLimit", "ipLimit", "pbLevelLimitOut", "pbLimitLimitOut", "SID_LIMIT", 510, 538, 587, 134},
+     "pnPlotLimit", "ipLimit", "pbLevelLimitOut", "pbLimitLimitOut", "SID_LIMIT", 510, 538, 587, 132},
 }};
 
 const DynamicsKind& KindOf(int p) {
@@ -130,11 +130,15 @@ void SetupLamp(LProgressBar* lamp) {
     lamp->SetLSecondColor(LProgressBar::kLampLit);
 }
 
-QFont SmallFont(const QWidget* w) {
+// Eight output columns share the page: their captions and texts are a size smaller.
+QFont SmallFont(const QWidget* w, bool narrow = false) {
     QFont f = w->font();
-    f.setPointSize(8);
+    f.setPointSize(narrow ? 7 : 8);
     return f;
 }
+
+// The three sliders of an output column: the threshold text is the widest.
+constexpr std::array<int, 3> kOutputSubWidths{48, 42, 42};
 
 xyplot::Point ToPlot(CurvePoint p) { return {p.x, p.y}; }
 
@@ -178,6 +182,7 @@ DynamicsPage::DynamicsPage(EditorContext& context, int p, QWidget* area)
         lamp_ = new LProgressBar(upper());
         lamp_->setObjectName(QLatin1String(kind_.lamp));
         SetupLamp(lamp_);
+        lampCaption_ = MakeLabel(QString(), QString(), upper());
     }
 
     displayTimer_.setSingleShot(true);
@@ -197,7 +202,7 @@ DynamicsPage::DynamicsPage(EditorContext& context, int p, QWidget* area)
 
 void DynamicsPage::BuildColumn(int ch) {
     const QString suffix = ChannelSuffix(ch);
-    const int left = 8 + (ch - kind_.firstChannel) * kind_.columnWidth;
+    const int left = 4 + (ch - kind_.firstChannel) * kind_.columnWidth;
     const bool gate = kind_.page == page::kGate;
     Column column;
     column.channel = ch;
@@ -209,32 +214,38 @@ void DynamicsPage::BuildColumn(int ch) {
     column.name->installEventFilter(this);
     SetTag(column.name, ch);
 
-    // Sliders side by side; their captions alternate between two rows so that long
-    // captions ("Threshold") may reach over the neighbour's column.
+    // Sliders side by side; their captions take two rows so that long captions
+    // ("Threshold") may reach over the neighbouring slider.
     const int sliderCount = gate ? 4 : 3;
-    const int subWidth = gate ? 56 : 42;
+    const int gateSubWidth = 56;
+    const bool narrow = !gate;
     int sliderIndex = 0;
+    int x = left;
     int arrowsRow = 0;
     for (const ParamSpec& spec : kind_.params) {
         Control c;
         c.param = spec.param;
         const QString stem = QLatin1String(spec.stem);
         c.caption = MakeLabel(QStringLiteral("lb") + stem + suffix, QString(), lower());
-        c.caption->setFont(SmallFont(c.caption));
+        c.caption->setFont(SmallFont(c.caption, narrow));
         c.text = new QLineEdit(lower());
         c.text->setObjectName(QStringLiteral("cvd") + stem + suffix);
-        c.text->setFont(SmallFont(c.text));
+        c.text->setFont(SmallFont(c.text, narrow));
+        c.text->setTextMargins(0, 0, 0, 0);
+        c.text->setStyleSheet(QStringLiteral("QLineEdit { padding: 0px 1px; }"));
         c.text->setAlignment(Qt::AlignCenter);
         SetTag(c.text, ch);
         c.text->installEventFilter(this);
         const Param param = spec.param;
         connect(c.text, &QLineEdit::editingFinished, this, [this, ch, param] { TextEntered(ch, param); });
         if (!IsArrows(spec.param)) {
-            const int x = left + sliderIndex * subWidth;
+            const int subWidth = gate ? gateSubWidth : kOutputSubWidths[static_cast<std::size_t>(sliderIndex)];
             const int captionWidth = subWidth + 24;
             const int captionLeft = sliderIndex == 0 ? x : sliderIndex == sliderCount - 1 ? x + subWidth - captionWidth
                                                                                           : x - 12;
-            c.caption->setGeometry(captionLeft, 24 + (sliderIndex % 2) * 14, captionWidth, 14);
+            // Output columns are narrow: only the threshold caption takes the upper row.
+            const int row = gate ? sliderIndex % 2 : (sliderIndex == 0 ? 0 : 1);
+            c.caption->setGeometry(captionLeft, 24 + row * 14, captionWidth, 14);
             c.caption->setAlignment(sliderIndex == 0 ? Qt::AlignLeft | Qt::AlignVCenter
                                     : sliderIndex == sliderCount - 1 ? Qt::AlignRight | Qt::AlignVCenter
                                                                      : Qt::AlignCenter);
@@ -248,6 +259,7 @@ void DynamicsPage::BuildColumn(int ch) {
             c.slider->installEventFilter(this);
             connect(c.slider, &QSlider::valueChanged, this, [this, ch, param](int v) { ParamChanged(ch, param, v); });
             ++sliderIndex;
+            x += subWidth;
         } else {
             const int y = 212 + arrowsRow * 24;
             c.caption->setGeometry(left, y, 40, 20);
@@ -271,13 +283,13 @@ void DynamicsPage::BuildColumn(int ch) {
     column.level->setObjectName(QLatin1String(kind_.level) + suffix);
     SetupLevelBar(column.level, gate);
     if (gate) {
-        column.level->setGeometry(left + sliderCount * subWidth + 4, 78, 14, 190);
+        column.level->setGeometry(left + sliderCount * gateSubWidth + 4, 78, 14, 190);
     } else {
-        column.level->setGeometry(left + 108, 212, 9, 44);
+        column.level->setGeometry(left + 106, 212, 9, 44);
         column.lamp = new LProgressBar(lower());
         column.lamp->setObjectName(QLatin1String(kind_.lamp) + suffix);
         SetupLamp(column.lamp);
-        column.lamp->setGeometry(left + 119, 212, 9, 44);
+        column.lamp->setGeometry(left + 117, 212, 9, 44);
     }
     columns_.push_back(std::move(column));
 }
@@ -514,6 +526,7 @@ void DynamicsPage::Refresh() {
 
 void DynamicsPage::Retranslate() {
     const QString block = context_.Text(QLatin1String(kind_.blockKey));
+    if (lampCaption_ != nullptr) lampCaption_->setText(block);
     for (const Column& column : columns_) {
         const QString suffix = ChannelSuffix(column.channel);
         SetAccessibleName(column.name, context_, Role::Heading, suffix);
@@ -541,7 +554,10 @@ void DynamicsPage::Layout(const FormGeometry& g) {
     const int barTop = g.dh / 9 + kBarTop;
     const int barHeight = g.dh * 8 / 9 + kBarHeight;
     level_->setGeometry(kBarLeft, barTop, 20, barHeight);
-    if (lamp_ != nullptr) lamp_->setGeometry(kBarLeft + 70, barTop, 20, 20);
+    if (lamp_ != nullptr) {
+        lamp_->setGeometry(kBarLeft + 110, barTop, 20, 20);
+        lampCaption_->setGeometry(kBarLeft + 136, barTop, 300, 20);
+    }
     const int n = static_cast<int>(scale_.size());
     for (int k = 0; k < n; ++k) {
         // Each figure beside the middle of its segment.

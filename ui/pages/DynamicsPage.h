@@ -94,6 +94,7 @@ private:
     TXYPlot* plot_;     // ipGate, ipComp, ipLimit
     LProgressBar* level_ = nullptr;  // pbLevelGateIn, pbLevelCompOut, pbLevelLimitOut
     LProgressBar* lamp_ = nullptr;   // pbLimitCompOut, pbLimitLimitOut
+    QLabel* lampCaption_ = nullptr;  // the block's name beside the lamp
     std::vector<QLabel*> scale_;     // the level bar's printed scale
     std::vector<Column> columns_;
 };
