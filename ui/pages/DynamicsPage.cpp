@@ -280,14 +280,16 @@ void DynamicsPage::BuildColumn(int ch) {
     }
 
     column.level = new LProgressBar(lower());
-    column.level->setObjectName(QLatin1String(kind_.level) + suffix);
+    // The bars' stems already say "In" or "Out": pbLevelGateInA, pbLevelCompOut1.
+    const QString letterOrNumber = IsInput(ch) ? QString(QChar(u'A' + ch)) : QString::number(SideIndex(ch) + 1);
+    column.level->setObjectName(QLatin1String(kind_.level) + letterOrNumber);
     SetupLevelBar(column.level, gate);
     if (gate) {
         column.level->setGeometry(left + sliderCount * gateSubWidth + 4, 78, 14, 190);
     } else {
         column.level->setGeometry(left + 106, 212, 9, 44);
         column.lamp = new LProgressBar(lower());
-        column.lamp->setObjectName(QLatin1String(kind_.lamp) + suffix);
+        column.lamp->setObjectName(QLatin1String(kind_.lamp) + letterOrNumber);
         SetupLamp(column.lamp);
         column.lamp->setGeometry(left + 117, 212, 9, 44);
     }
