@@ -576,8 +576,8 @@ void DynamicsPage::ShowMeters(const MeterFrame& meters) {
             column.lamp->SetPosition((kind_.page == page::kComp ? meters.compressor[out] : meters.limiter[out]) ? 1 : 0);
         }
     }
-    // The channel open in the editor.
-    if (const Column* shown = ColumnOf(channel_)) {
+    // The upper panel's bar and lamp belong to the channel named above them.
+    if (const Column* shown = ColumnOf(drawn_)) {
         level_->SetPosition(shown->level->Position());
         if (lamp_ != nullptr && shown->lamp != nullptr) lamp_->SetPosition(shown->lamp->Position());
     }
