@@ -8,6 +8,7 @@
 #include <QSlider>
 #include <QSpinBox>
 #include <QStyle>
+#include <QStyleOptionSlider>
 #include <QTemporaryDir>
 #include <QTest>
 #include <functional>
@@ -50,6 +51,23 @@ protected:
         edit->selectAll();
         QTest::keyClicks(edit, text);
         QTest::keyClick(edit, Qt::Key_Return);
+    }
+    // Drags a slider's handle by dy pixels with the mouse (the window must be shown).
+    static void DragHandle(QSlider* slider, int dy) {
+        QStyleOptionSlider option;
+        option.initFrom(slider);
+        option.orientation = slider->orientation();
+        option.minimum = slider->minimum();
+        option.maximum = slider->maximum();
+        option.sliderPosition = option.sliderValue = slider->value();
+        option.upsideDown = !slider->invertedAppearance();  // vertical sliders grow upwards
+        const QPoint handle =
+            slider->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, slider).center();
+        const int before = slider->value();
+        QTest::mousePress(slider, Qt::LeftButton, {}, handle);
+        EXPECT_EQ(slider->value(), before) << "pressed beside the handle";
+        QTest::mouseMove(slider, handle + QPoint(0, dy));
+        QTest::mouseRelease(slider, Qt::LeftButton, {}, handle + QPoint(0, dy));
     }
     QString EditText(const QString& name) const { return W<QLineEdit>(name)->text(); }
     int CommandsFor(std::uint8_t code, int ch) const {
@@ -133,11 +151,19 @@ TEST_F(DynamicsTest, ALinkedPairMovesTogetherWithOneCommandForTheEditedOutput) {
     }
     window->RefreshAllControls();
     window->rzbMenuInAClick(page::kComp);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     auto* slider = W<QSlider>(QStringLiteral("isCompThresholdOut2"));
     sent.clear();
-    // A click on the slider selects output 2; PageDown moves it one page (10 steps, 5 dB).
-    QTest::mouseClick(slider, Qt::LeftButton, {}, slider->rect().center());
-    slider->setValue(40);  // the click may have paged; start from the top
+    // The handle dragged down from the top (+20 dB) by a quarter of the slider, then
+    // PageDown to a known position (the drag's own position depends on the style).
+    DragHandle(slider, slider->height() / 4);
+    EXPECT_LT(slider->value(), 30);
+    EXPECT_EQ(W<QSlider>(QStringLiteral("isCompThresholdOut1"))->value(), slider->value());
+    EXPECT_EQ(Page(page::kComp).channel(), 5);
+    EXPECT_GE(CommandsFor(code::Comp, 5), 1);
+    EXPECT_EQ(CommandsFor(code::Comp, 4), 0);
+    slider->setValue(40);
     sent.clear();
     QTest::keyClick(slider, Qt::Key_PageDown);
     EXPECT_EQ(slider->value(), 30);
@@ -349,13 +375,16 @@ TEST_F(DynamicsUnitTest, TheUnitHoldsWhatThePagesSetAndTheLampsFollowIt) {
     window->RefreshAllControls();
     sent.clear();
     auto* slider = W<QSlider>(QStringLiteral("isCompThresholdOut4"));
-    slider->setFocus();
-    for (int i = 0; i < 3; ++i) QTest::keyClick(slider, Qt::Key_PageDown);  // +20 dB -> +5 dB
+    DragHandle(slider, slider->height() / 3);
+    const int dragged = slider->value();
+    EXPECT_LT(dragged, 40);
+    const int dragCommands = CommandsFor(code::Comp, 7);
+    EXPECT_GE(dragCommands, 1);
     Type(QStringLiteral("cvdCompRatioOut4"), QStringLiteral("2.2"));
     Type(QStringLiteral("cvdCompKneeOut4"), QStringLiteral("6"));
-    EXPECT_EQ(CommandsFor(code::Comp, 7), 5);
+    EXPECT_EQ(CommandsFor(code::Comp, 7), dragCommands + 2);
     EXPECT_EQ(CommandsFor(code::Comp, 6), 0);
-    EXPECT_EQ(W<QSlider>(QStringLiteral("isCompThresholdOut3"))->value(), 10);
+    EXPECT_EQ(W<QSlider>(QStringLiteral("isCompThresholdOut3"))->value(), dragged);
     EXPECT_EQ(EditText(QStringLiteral("cvdCompKneeOut3")), QStringLiteral("6dB"));
 
     window->rzbMenuInAClick(page::kGate);
@@ -379,7 +408,7 @@ TEST_F(DynamicsUnitTest, TheUnitHoldsWhatThePagesSetAndTheLampsFollowIt) {
     ASSERT_EQ(LoadPresetFile(file.toStdString(), image), PresetFileError::None);
     LUnitControl unit;
     unit.ReplaceImage(image);
-    const CompParams linked{6, 49, 499, 6, 190};
+    const CompParams linked{6, 49, 499, 6, static_cast<std::uint16_t>(dragged + 180)};
     EXPECT_EQ(unit.GetComp(7), linked);
     EXPECT_EQ(unit.GetComp(6), linked);  // the unit applies its own link group
     EXPECT_EQ(unit.GetComp(4).ratio, 0);
