@@ -242,6 +242,16 @@ TEST_F(DynamicsTest, MetersFeedTheColumnsAndTheShownChannel) {
     EXPECT_EQ(W<LProgressBar>(QStringLiteral("pbLevelGateInA"))->Position(), 0);
 }
 
+TEST_F(DynamicsTest, AWindowClosedWhileATextIsBeingTypedIntoGoesQuietly) {
+    window->rzbMenuInAClick(page::kComp);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    auto* edit = W<QLineEdit>(QStringLiteral("cvdCompKneeOut2"));
+    edit->setFocus();
+    QTest::keyClicks(edit, QStringLiteral("5"));
+    window.reset();  // the text loses its focus while the window goes
+}
+
 // Where a label's or text's characters land inside it.
 QRect TextRect(const QWidget* w) {
     QString text;

@@ -185,6 +185,10 @@ DynamicsPage::DynamicsPage(EditorContext& context, int p, QWidget* area)
         lampCaption_ = MakeLabel(QString(), QString(), upper());
     }
 
+    connect(&context_, &QObject::destroyed, this, [this] {
+        contextGone_ = true;
+        displayTimer_.stop();
+    });
     displayTimer_.setSingleShot(true);
     displayTimer_.setInterval(1);
     connect(&displayTimer_, &QTimer::timeout, this, [this] { DrawCurve(display_); });
@@ -397,7 +401,7 @@ QString DynamicsPage::FormatValue(Param param, int position) const {
 // ---- Editing ----------------------------------------------------------------------------
 
 void DynamicsPage::ParamChanged(int ch, Param param, int v) {
-    if (context_.model().IsSendingSuppressed()) return;
+    if (contextGone_ || context_.model().IsSendingSuppressed()) return;
     const Control* edited = ControlOf(ch, param);
     if (edited == nullptr) return;
     const bool drawsCurve = param == Param::Threshold || param == Param::Knee || param == Param::Ratio;
@@ -429,6 +433,7 @@ void DynamicsPage::ParamChanged(int ch, Param param, int v) {
 }
 
 void DynamicsPage::TextEntered(int ch, Param param) {
+    if (contextGone_) return;
     const Control* c = ControlOf(ch, param);
     if (c == nullptr) return;
     const std::string typed = c->text->text().toStdString();
@@ -460,7 +465,7 @@ void DynamicsPage::TextEntered(int ch, Param param) {
 }
 
 bool DynamicsPage::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::MouseButtonPress) {
+    if (!contextGone_ && event->type() == QEvent::MouseButtonPress) {
         const int ch = Tag(watched);
         if (ColumnOf(ch) != nullptr) SelectChannel(ch);
     }

@@ -87,6 +87,9 @@ private:
     int drawn_;
     int display_;       // the channel the one-shot display timer draws
     bool refreshed_ = false;
+    // The window releases the context before its widgets; a text that loses its focus
+    // while they go must not reach the model.
+    bool contextGone_ = false;
     QTimer displayTimer_;  // tmCompDisp, tmLimitDisp
     QLabel* head_;   // lbHeadGateIn, lbHeadCompOut, lbHeadLimitOut
     QLabel* name_;   // lbGateName, lbCompName, lbLimitName
