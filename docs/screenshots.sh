@@ -24,6 +24,17 @@ done
 for d in store storename lock unlock; do
   shot "docs/dialog-$d-zh.png" --address "127.0.0.1:$port" --screenshot-of "dialog:$d" --screenshot-delay 2500 --language chinese
 done
+# The dynamics pages with lamps lit: the demo preset played to the unit and its sine on.
+"$bin/merida-cli" convert docs/dynamics-demo.json "$out.prs" >/dev/null
+"$bin/merida-cli" push "$out.prs" --address "127.0.0.1:$port" >/dev/null
+"$bin/merida-cli" tone sine 1000 --address "127.0.0.1:$port" >/dev/null
+rm -f "$out.prs"
+for lang in english chinese; do
+  suffix=$([ "$lang" = chinese ] && echo -zh || true)
+  shot "docs/editor-gate$suffix.png" --address "127.0.0.1:$port" --screenshot-delay 2500 --page 16 --language "$lang"
+  shot "docs/editor-comp$suffix.png" --address "127.0.0.1:$port" --screenshot-delay 2500 --page 12 --language "$lang"
+  shot "docs/editor-limit$suffix.png" --address "127.0.0.1:$port" --screenshot-delay 2500 --page 17 --language "$lang"
+done
 shot docs/editor-connect.png --address 127.0.0.1:1 --screenshot-of connect --screenshot-delay 800
 shot docs/editor-code-table.png --no-connect --screenshot-of codes --screenshot-delay 500
 # The band editor, level bars and transfer plots on their own, offscreen.

@@ -33,6 +33,9 @@ constexpr std::array kPatterns{
     Pattern{Role::AddressOctet, u"IP address, part %2", u"IP 地址第 %2 段"},
     Pattern{Role::UnitIdEdit, u"Unit ID", u"设备 ID"},
     Pattern{Role::SerialPort, u"Serial port", u"串口"},
+    Pattern{Role::Parameter, u"%1 %2", u"%1 %2"},
+    Pattern{Role::ParameterValue, u"%1 %2 value", u"%1 %2 数值"},
+    Pattern{Role::ActivityLamp, u"%1 %2 active", u"%1 %2 工作指示"},
 };
 
 }  // namespace

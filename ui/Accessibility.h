@@ -34,6 +34,9 @@ enum class Role {
     AddressOctet,     // "IP address, part %2"
     UnitIdEdit,       // "Unit ID"
     SerialPort,       // "Serial port"
+    Parameter,        // "%1 %2" (%2 the block and parameter captions)
+    ParameterValue,   // "%1 %2 value"
+    ActivityLamp,     // "%1 %2 active" (%2 the block's caption)
 };
 
 // The name of a control of channel/caption `subject` in the current language.

@@ -1,15 +1,29 @@
 #pragma once
 // The Gate, Comp and Limit pages: one class, driven by a table of what differs between
-// them (page number, side, names, plot position, caption key). The selected channel's
-// transfer curve sits on the right of the upper panel.
+// them (page number, side, parameters, names, plot position, caption key). The lower page
+// holds one column of sliders, texts and arrows per channel; the upper panel the selected
+// channel's transfer curve, its level bar and (outputs) its activity lamp.
+//
+// Every change writes the channel's whole block record through the model setter (one
+// command for the edited channel) and then shows the value on every control of the
+// channel's link group with sending suppressed.
+
+#include <QTimer>
+#include <array>
+#include <vector>
 
 #include "ui/pages/Page.h"
 
 class QFrame;
 class QLabel;
+class QLineEdit;
+class QSlider;
+class QSpinBox;
 
 namespace merida {
 
+class LProgressBar;
+class TXYPlot;
 struct DynamicsKind;
 
 class DynamicsPage final : public Page {
@@ -18,18 +32,74 @@ public:
     // p: page::kGate, page::kComp or page::kLimit.
     DynamicsPage(EditorContext& context, int p, QWidget* area);
 
-    // The channel whose transfer curve is shown: input 0-3 (gate) or output 4-11.
+    // gateChannel / compChannel / limitChannel: the channel last edited or selected.
     int channel() const { return channel_; }
+    // The channel whose curve and name the upper panel shows.
+    int drawnChannel() const { return drawn_; }
+    TXYPlot* plot() const { return plot_; }
 
+    void Refresh() override;
     void Retranslate() override;
     void Layout(const FormGeometry& g) override;
+    void ShowMeters(const MeterFrame& meters) override;
+
+    // The parameters of a block, in column order.
+    enum class Param { Threshold, Attack, Release, Hold, Ratio, Knee };
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    struct Control {
+        Param param{};
+        QLabel* caption = nullptr;
+        QLineEdit* text = nullptr;
+        QSlider* slider = nullptr;  // thresholds and times
+        QSpinBox* arrows = nullptr; // ratio and knee
+        int Value() const;
+        void SetValue(int v) const;
+    };
+    struct Column {
+        int channel = 0;
+        QLabel* name = nullptr;  // lbGateInA, lbCompOut1, lbLimitOut1
+        std::vector<Control> controls;
+        LProgressBar* level = nullptr;
+        LProgressBar* lamp = nullptr;  // outputs only
+    };
+
+    void BuildColumn(int channel);
+    Column* ColumnOf(int channel);
+    const Control* ControlOf(int channel, Param param);
+    // Change of a slider or arrows of `channel` to position v.
+    void ParamChanged(int channel, Param param, int v);
+    // Enter in, or leaving, a text.
+    void TextEntered(int channel, Param param);
+    void SelectChannel(int channel);
+    void DrawCurve(int channel);
+    void StartDisplayTimer(int channel);
+    void ShowDrawnChannel();
+    QString FormatValue(Param param, int position) const;
+    int Position(int channel, Param param) const;
+    void WriteRecord(int channel, Param param, int position);
+
     const DynamicsKind& kind_;
     int channel_;
+    int drawn_;
+    int display_;       // the channel the one-shot display timer draws
+    bool refreshed_ = false;
+    // The window releases the context before its widgets; a text that loses its focus
+    // while they go must not reach the model.
+    bool contextGone_ = false;
+    QTimer displayTimer_;  // tmCompDisp, tmLimitDisp
     QLabel* head_;   // lbHeadGateIn, lbHeadCompOut, lbHeadLimitOut
     QLabel* name_;   // lbGateName, lbCompName, lbLimitName
-    QFrame* plot_;   // pnPlotGate, pnPlotComp, pnPlotLimit
+    QFrame* plotArea_;  // pnPlotGate, pnPlotComp, pnPlotLimit
+    TXYPlot* plot_;     // ipGate, ipComp, ipLimit
+    LProgressBar* level_ = nullptr;  // pbLevelGateIn, pbLevelCompOut, pbLevelLimitOut
+    LProgressBar* lamp_ = nullptr;   // pbLimitCompOut, pbLimitLimitOut
+    QLabel* lampCaption_ = nullptr;  // the block's name beside the lamp
+    std::vector<QLabel*> scale_;     // the level bar's printed scale
+    std::vector<Column> columns_;
 };
 
 }  // namespace merida
