@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <QButtonGroup>
 #include <QCloseEvent>
+#include <QDialog>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -132,6 +133,10 @@ TfmMain::~TfmMain() {
     context_->AttachSession(nullptr);
     if (session_) session_->CloseAllLinks();
     session_.reset();
+    // The pages and dialogs hold the context; they go before it rather than with the
+    // window's base (a text that loses its focus on the way out still reaches a model).
+    delete takeCentralWidget();
+    qDeleteAll(findChildren<QDialog*>(QString(), Qt::FindDirectChildrenOnly));
 }
 
 // ---- Construction ---------------------------------------------------------------------------

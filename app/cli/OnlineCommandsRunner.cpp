@@ -473,7 +473,10 @@ void OnlineRun::SetScanStatus(std::string_view key, std::string_view) {
 void OnlineRun::ShowOnline(std::string_view) { Progressed(); }
 
 void OnlineRun::ShowInformation(std::string_view key) {
-    const std::string identity = "\"" + Visible(session_->Identity()) + "\"";
+    // Appended rather than concatenated: GCC 12 at -O3 warns falsely (restrict) on
+    // `"\"" + std::string&&`.
+    std::string identity(1, '"');
+    identity.append(Visible(session_->Identity())).push_back('"');
     if (key == "SID_INFO_ERROR_UNIT")
         Fail("the device at " + Where() + " is not a MERIDA (it calls itself " + identity + ")");
     else if (key == "SID_INFO_ERROR_VERSION")
