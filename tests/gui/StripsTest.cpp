@@ -10,6 +10,7 @@
 #include "controls/LProgressBar.h"
 #include "protocol/Commands.h"
 #include "session/SessionView.h"
+#include "ui/pages/DelayPage.h"
 #include "tests/gui/SimFixture.h"
 
 namespace merida::test {
@@ -180,6 +181,85 @@ TEST_F(StripsTest, MatrixRoutingAndMixingLevels) {
     EXPECT_EQ(Edit(*window, "cvdDMatrixOut8")->text(), QStringLiteral("-60.0dB"));
 }
 
+TEST_F(StripsTest, DelayTypedInEachUnitAndUnitsRewriteEveryText) {
+    DelayPage& delay = *window->pageAs<DelayPage>(page::kDelay);
+    QLineEdit* text = Edit(*window, "cvdDelayInC");
+    ASSERT_EQ(text, delay.text(2));
+    auto type = [&](const char* typed) {
+        text->setText(QLatin1String(typed));
+        emit text->editingFinished();
+    };
+    type("2.5ms");
+    EXPECT_EQ(window->model().GetDelay(2), 240);
+    EXPECT_EQ(text->text(), QStringLiteral("2.500ms"));
+    EXPECT_EQ(delay.timeLabel(2)->text(), QStringLiteral("2.500ms"));
+    type("abc");
+    EXPECT_EQ(text->text(), QStringLiteral("2.500ms"));
+    EXPECT_EQ(window->model().GetDelay(2), 240);
+
+    Push(*window, "rzbUnit1")->click();
+    EXPECT_EQ(window->model().GetDelayUnit(), 1);
+    EXPECT_EQ(text->text(), QStringLiteral("0.859m"));
+    EXPECT_EQ(Edit(*window, "cvdDelayOut8")->text(), QStringLiteral("0.000m"));  // every channel
+    type("10");
+    EXPECT_EQ(window->model().GetDelay(2), 2794);
+    EXPECT_EQ(text->text(), QStringLiteral("9.997m"));
+    Push(*window, "rzbUnit2")->click();
+    type("1ft");
+    EXPECT_EQ(window->model().GetDelay(2), 85);
+    type("99999");
+    EXPECT_EQ(window->model().GetDelay(2), kMaxDelay);
+    EXPECT_EQ(Commands(code::DelayUnit).size(), 2u);
+    EXPECT_EQ(Commands(code::Delay).size(), 4u);
+    for (const Sent& s : Commands(code::Delay)) EXPECT_FALSE(s.keep);
+
+    // A refresh sets the model's unit down and writes without sending.
+    {
+        SuppressSending guard(window->model());
+        window->model().SetDelayUnit(DelayUnit::Ms);
+        window->model().SetDelay(9, 9600);
+    }
+    sent.clear();
+    window->RefreshAllControls();
+    EXPECT_TRUE(sent.empty());
+    EXPECT_TRUE(Push(*window, "rzbUnit0")->isChecked());
+    EXPECT_EQ(Edit(*window, "cvdDelayOut6")->text(), QStringLiteral("100.000ms"));
+    EXPECT_EQ(Slider(*window, "isDelayOut6")->value(), 9600);
+}
+
+TEST_F(StripsTest, DraggingTheSpeakerStopsAtTheSliderEndsAndFollowsTheGroup) {
+    LinkABD();
+    window->rzbMenuInAClick(page::kDelay);
+    window->show();
+    DelayPage& delay = *window->pageAs<DelayPage>(page::kDelay);
+    QLabel* line = delay.line(0);
+    QLabel* picture = delay.picture(0);
+    ASSERT_TRUE(line->isVisible());
+    const QPoint grab = picture->geometry().center();
+    QTest::mousePress(line, Qt::LeftButton, {}, grab);
+    QTest::mouseMove(line, QPoint(line->width() / 2, grab.y()));
+    const int half = delay.slider(0)->value();
+    EXPECT_GT(half, kMaxDelay / 3);
+    EXPECT_LT(half, 2 * kMaxDelay / 3);
+    EXPECT_NEAR(picture->geometry().center().x(), line->width() / 2, 2);  // under the cursor
+    QTest::mouseMove(line, QPoint(line->width() + 200, grab.y()));
+    QTest::mouseRelease(line, Qt::LeftButton, {}, QPoint(line->width() + 200, grab.y()));
+    EXPECT_EQ(delay.slider(0)->value(), kMaxDelay);
+    EXPECT_EQ(delay.text(0)->text(), QStringLiteral("680.000ms"));
+    for (int ch : {1, 3}) {
+        EXPECT_EQ(delay.slider(ch)->value(), kMaxDelay);
+        EXPECT_EQ(delay.timeLabel(ch)->text(), QStringLiteral("680.000ms"));
+    }
+    EXPECT_EQ(delay.slider(2)->value(), 0);
+    EXPECT_EQ(window->model().GetDelay(3), kMaxDelay);
+    for (const Sent& s : Commands(code::Delay)) EXPECT_EQ(s.cmd.data.empty() ? -1 : s.cmd.data[0], 0);
+    // A press away from the picture does not drag.
+    QTest::mousePress(line, Qt::LeftButton, {}, QPoint(5, grab.y()));
+    QTest::mouseMove(line, QPoint(6, grab.y()));
+    QTest::mouseRelease(line, Qt::LeftButton, {}, QPoint(6, grab.y()));
+    EXPECT_EQ(delay.slider(0)->value(), kMaxDelay);
+}
+
 // ---- Against the virtual unit ---------------------------------------------------------
 
 class StripsSimTest : public SimWindowTest {};
@@ -221,6 +301,22 @@ TEST_F(StripsSimTest, EditsReachTheUnitAndMetersFollowTheSignal) {
     EXPECT_FALSE(sim.Log().contains(QLatin1String("gain ch=3")));
     ASSERT_TRUE(WaitUntil([&] { return window->session()->IsLevelPolling(); }));
 
+    // A typed delay and a speaker drag on the Delay page.
+    window->rzbMenuInAClick(page::kDelay);
+    Push(*window, "rzbUnit1")->click();
+    EXPECT_TRUE(took("15 delay unit"));
+    QLineEdit* delayText = Edit(*window, "cvdDelayInC");
+    delayText->setText(QStringLiteral("10m"));
+    emit delayText->editingFinished();
+    EXPECT_TRUE(took("38 delay ch=2(InC)"));
+    DelayPage& delay = *window->pageAs<DelayPage>(page::kDelay);
+    QLabel* line = delay.line(7);
+    const QPoint grab = delay.picture(7)->geometry().center();
+    QTest::mousePress(line, Qt::LeftButton, {}, grab);
+    QTest::mouseMove(line, QPoint(line->width() + 50, grab.y()));
+    QTest::mouseRelease(line, Qt::LeftButton, {}, QPoint(line->width() + 50, grab.y()));
+    EXPECT_TRUE(took("38 delay ch=7(Out4)"));
+
     // Test tone on every input.
     window->session()->SetTestTone(1, 0);
     ASSERT_TRUE(WaitUntil([&] {
@@ -240,7 +336,15 @@ TEST_F(StripsSimTest, EditsReachTheUnitAndMetersFollowTheSignal) {
     EXPECT_EQ(unit.GetGain(4), 250);
     EXPECT_TRUE(unit.IsMuted(5));
     EXPECT_TRUE(unit.GetPolarity(6));
+    EXPECT_EQ(unit.GetDelayUnit(), 1);
+    EXPECT_EQ(unit.GetDelay(2), 2794);
+    EXPECT_EQ(unit.GetDelay(7), kMaxDelay);
+    EXPECT_EQ(Edit(*window, "cvdDelayInC")->text(), QStringLiteral("9.997m"));
     EXPECT_EQ(Slider(*window, "isGainBackupInD")->value(), -10);
+    EXPECT_EQ(unit.GetDelayUnit(), 1);
+    EXPECT_EQ(unit.GetDelay(2), 2794);
+    EXPECT_EQ(unit.GetDelay(7), kMaxDelay);
+    EXPECT_EQ(Edit(*window, "cvdDelayInC")->text(), QStringLiteral("9.997m"));
 }
 
 }  // namespace
