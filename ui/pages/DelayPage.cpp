@@ -87,11 +87,11 @@ DelayPage::DelayPage(EditorContext& context, QWidget* area) : Page(context, page
         r.slider->setObjectName(QStringLiteral("isDelay") + suffix);
         r.slider->setRange(kDelayRange.min, kDelayRange.max);
         r.slider->setPageStep(kDelayPageStep);
-        r.slider->setGeometry(x + 46, y, input ? 190 : 380, 26);
+        r.slider->setGeometry(x + 46, y, input ? 190 : 360, 26);
         SetTag(r.slider, ch);
         r.text = new QLineEdit(QString::fromStdString(FormatDelay(0, DelayUnit::Ms)), lower());
         r.text->setObjectName(QStringLiteral("cvdDelay") + suffix);
-        r.text->setGeometry(x + (input ? 240 : 430), y, 100, 26);
+        r.text->setGeometry(x + (input ? 240 : 410), y, 100, 26);
         SetTag(r.text, ch);
 
         QFrame* panel = input ? lineIn_ : lineOut_;
@@ -120,6 +120,7 @@ DelayPage::DelayPage(EditorContext& context, QWidget* area) : Page(context, page
         button->setObjectName(QStringLiteral("rzbUnit") + QString::number(u));
         button->setCheckable(true);
         button->setGeometry(900, 30 + u * 31, 80, 26);
+        theme::SetDownColour(button, theme::kAccent);
         SetTag(button, u);
         unitGroup_->addButton(button, u);
         unitButtons_[static_cast<std::size_t>(u)] = button;

@@ -82,12 +82,14 @@ LevelStrip::LevelStrip(EditorContext& context, int ch, const QString& infix, QWi
     mute_->setObjectName(QStringLiteral("rzbMute") + suffix);
     mute_->setCheckable(true);
     mute_->setGeometry(x + 2, y + 200, kLevelStripWidth - 4, 22);
+    theme::SetDownColour(mute_, theme::kMuteDown);
     SetTag(mute_, ch);
 
     phase_ = new QPushButton(parent);
     phase_->setObjectName(QStringLiteral("rzbPhase") + suffix);
     phase_->setCheckable(true);
     phase_->setGeometry(x + 2, y + 226, kLevelStripWidth - 4, 22);
+    theme::SetDownColour(phase_, theme::kAccent);
     SetTag(phase_, ch);
 
     QObject::connect(gain_, &QSlider::valueChanged, gain_, [this](int p) { GainChanged(p); });

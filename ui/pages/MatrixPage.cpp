@@ -127,6 +127,7 @@ MatrixPage::MatrixPage(EditorContext& context, QWidget* area) : Page(context, pa
             c.routing->setObjectName(QStringLiteral("rzb") + letter + QStringLiteral("Matrix") + out);
             c.routing->setCheckable(true);
             c.routing->setGeometry(x, y, 64, 24);
+            theme::SetDownColour(c.routing, kRoutingColours[static_cast<std::size_t>(i)]);
             SetTag(c.routing, i);
             c.text = new QLineEdit(QString::fromStdString(FormatLevel(0)), lower());
             c.text->setObjectName(QStringLiteral("cvd") + letter + QStringLiteral("Matrix") + out);
