@@ -5,6 +5,7 @@
 #include <QAccessibleWidget>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -94,8 +95,52 @@ void LProgressBar::EnsureLayout() const {
 void LProgressBar::SetPosition(int p) {
     if (p == position_) return;
     position_ = levelbar::ClampPosition(p, min_, max_);
+    const int previousLit = litCount_;
     ApplyLit(levelbar::LitSegments(position_, p, max_, SegmentCount()));
+    TrackPeakAndClip(p, previousLit);
     NotifyValue();
+}
+
+void LProgressBar::TrackPeakAndClip(int requested, int previousLit) {
+    const int n = SegmentCount();
+    if (n <= 1) return;
+    if (litCount_ >= peak_ && litCount_ > 0) {
+        const int old = peak_;
+        peak_ = litCount_;
+        // The old tick is gone; only where it showed above the lit segments is it repainted.
+        if (old > previousLit && old != peak_ && old <= n) UpdateSegment(n - old);
+        if (peakHold_ == nullptr) {
+            peakHold_ = new QTimer(this);
+            peakHold_->setSingleShot(true);
+            connect(peakHold_, &QTimer::timeout, this, &LProgressBar::ReleasePeak);
+        }
+        peakHold_->start(kPeakHoldMs);
+    }
+    if (requested >= max_ && !clipped_) {
+        clipped_ = true;
+        UpdateSegment(0);
+    }
+}
+
+bool LProgressBar::IsPeakHeld() const { return peakHold_ != nullptr && peakHold_->isActive(); }
+
+void LProgressBar::ReleasePeak() {
+    if (peakHold_ != nullptr) peakHold_->stop();
+    const int n = SegmentCount();
+    const int old = peak_;
+    peak_ = std::min(litCount_, n);
+    if (old > peak_ && old <= n) UpdateSegment(n - old);
+}
+
+void LProgressBar::ClearClip() {
+    if (!clipped_) return;
+    clipped_ = false;
+    if (SegmentCount() > 0) UpdateSegment(0);
+}
+
+void LProgressBar::mousePressEvent(QMouseEvent* event) {
+    ClearClip();
+    QWidget::mousePressEvent(event);
 }
 
 void LProgressBar::SetMax(int max) {
@@ -195,6 +240,20 @@ void LProgressBar::paintEvent(QPaintEvent* event) {
         if (!r.intersects(dirty)) continue;
         painter.setBrush(SegmentColor(k));
         painter.drawRect(r.adjusted(0, 0, -1, -1));
+    }
+    const int n = SegmentCount();
+    if (peak_ > litCount_ && peak_ <= n) {
+        const int k = n - peak_;
+        const QRect r = SegmentRect(k);
+        if (r.intersects(dirty)) {
+            painter.fillRect(QRect(r.left() + 1, r.top() + 1, r.width() - 2, 2),
+                             lit_[ZoneIndex(segments_[static_cast<std::size_t>(k)].zone)]);
+        }
+    }
+    if (clipped_ && n > 0 && SegmentRect(0).intersects(dirty)) {
+        painter.setBrush(Qt::NoBrush);
+        painter.setPen(Qt::white);
+        painter.drawRect(SegmentRect(0).adjusted(1, 1, -2, -2));
     }
     // Rows below the last segment (heights that do not divide evenly).
     const int bottom = segments_.empty() ? 0 : SegmentRect(SegmentCount() - 1).bottom() + 1;

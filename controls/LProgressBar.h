@@ -14,6 +14,8 @@
 #include <QSize>
 #include <QWidget>
 
+class QTimer;
+
 #include <array>
 #include <vector>
 
@@ -83,8 +85,20 @@ public:
 
     QSize sizeHint() const override { return {14, 132}; }
 
+    // Peak hold and clip mark, drawn by the bar from its own positions (bars of more than
+    // one segment). The highest lit count shows as a tick for kPeakHoldMs after it was
+    // reached, then falls back to what is lit; reaching Max lights a clip mark on the top
+    // segment that stays until the bar is clicked.
+    static constexpr int kPeakHoldMs = 1500;
+    int PeakCount() const { return peak_; }
+    bool IsPeakHeld() const;
+    bool Clipped() const { return clipped_; }
+    void ReleasePeak();  // the end of the hold
+    void ClearClip();    // a click
+
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
@@ -102,6 +116,8 @@ private:
     void SetLit(levelbar::Zone zone, const QColor& c);
     void UpdateSegments(int first, int last);
     void NotifyValue();
+    void TrackPeakAndClip(int requested, int previousLit);
+    void UpdateSegment(int k) { UpdateSegments(k, k); }
 
     std::array<QColor, 3> dark_{kMaroon, kOlive, kGreen};
     std::array<QColor, 3> lit_{kRed, kYellow, kLime};
@@ -112,6 +128,9 @@ private:
     int min_ = 0;
     int max_ = 100;
     int litCount_ = 0;
+    int peak_ = 0;
+    bool clipped_ = false;
+    QTimer* peakHold_ = nullptr;
 };
 
 }  // namespace merida

@@ -15,7 +15,12 @@ trap 'kill "$sim" 2>/dev/null || true; wait "$sim" 2>/dev/null || true; rm -f "$
 for _ in $(seq 100); do grep -q '^ready' "$out" && break; sleep 0.05; done
 port=$(sed -n 's/^tcp 127\.0\.0\.1:\([0-9]*\)$/\1/p' "$out")
 
+# The unit's test tone on every input, so that the meters move.
+"$bin/merida-cli" tone pink --address "127.0.0.1:$port" >/dev/null
 shot docs/editor-gain.png --address "127.0.0.1:$port" --screenshot-delay 2500
+shot docs/editor-gain-zh.png --address "127.0.0.1:$port" --screenshot-delay 2500 --language chinese
+shot docs/editor-delay.png --address "127.0.0.1:$port" --screenshot-delay 2500 --page 13
+shot docs/editor-delay-zh.png --address "127.0.0.1:$port" --screenshot-delay 2500 --page 13 --language chinese
 shot docs/editor-block-diagram.png --address "127.0.0.1:$port" --screenshot-delay 2500 --page 15
 shot docs/editor-block-diagram-zh.png --address "127.0.0.1:$port" --screenshot-delay 2500 --page 15 --language chinese
 for d in store recall storename factory link copy lock unlock testtone channelname namelist; do

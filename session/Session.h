@@ -345,6 +345,10 @@ private:
     void FinishFilePlayer();
     void OnLevelReply(const LCmd& reply);
     void OnLevelTimer();
+    // Timer ticks since the level request still unanswered went out; -1 while none is.
+    // Ticks skip while one waits, so that at most one level request is ever queued, even
+    // with other commands between them (only neighbours of one code collapse in the queue).
+    int levelRequestAge_ = -1;
 
     // Lock (Lock.cpp).
     void OnUnlockPromptTimer();

@@ -462,22 +462,32 @@ bool Session::ResetToFactory() {
 
 // ---- Level meters --------------------------------------------------------------------------
 
-void Session::StartLevelPolling() { timers_->levelPoll->Start(timing::kLevelPoll); }
+void Session::StartLevelPolling() {
+    levelRequestAge_ = -1;
+    timers_->levelPoll->Start(timing::kLevelPoll);
+}
 
 void Session::StopLevelPolling() {
     timers_->levelPoll->Stop();
+    levelRequestAge_ = -1;
     view_.ResetMeters();
 }
 
 bool Session::IsLevelPolling() const { return timers_->levelPoll->IsActive(); }
 
 void Session::OnLevelTimer() {
+    // A request lost on the way must not stop the meters for good: after this many ticks
+    // without a reply the next one goes out anyway.
+    constexpr int kPatienceTicks = 10;
+    timers_->levelPoll->Start(timing::kLevelPoll);
+    if (levelRequestAge_ >= 0 && ++levelRequestAge_ < kPatienceTicks) return;
     // Given with keep = false: requests that pile up while the unit is busy collapse into one.
     SendCommand(CM_MCS_CMD(unitId_, code::ReadLevels), kReplaceable);
-    timers_->levelPoll->Start(timing::kLevelPoll);
+    levelRequestAge_ = 0;
 }
 
 void Session::OnLevelReply(const LCmd& reply) {
+    levelRequestAge_ = -1;
     DynamicsControls controls;
     for (int n = 0; n < kOutputCount; ++n) {
         const auto i = static_cast<std::size_t>(n);

@@ -36,6 +36,18 @@ constexpr std::array kPatterns{
     Pattern{Role::Parameter, u"%1 %2", u"%1 %2"},
     Pattern{Role::ParameterValue, u"%1 %2 value", u"%1 %2 数值"},
     Pattern{Role::ActivityLamp, u"%1 %2 active", u"%1 %2 工作指示"},
+    Pattern{Role::Gain, u"%1 gain", u"%1 增益"},
+    Pattern{Role::GainText, u"%1 gain value", u"%1 增益值"},
+    Pattern{Role::Mute, u"%1 mute", u"%1 静音"},
+    Pattern{Role::Polarity, u"%1 polarity", u"%1 相位"},
+    Pattern{Role::DynamicsLamp, u"%1 compressor or limiter acting", u"%1 压缩或限幅动作"},
+    Pattern{Role::Delay, u"%1 delay", u"%1 延时"},
+    Pattern{Role::DelayText, u"%1 delay value", u"%1 延时值"},
+    Pattern{Role::DelayUnitButton, u"Delay unit %2", u"延时单位 %2"},
+    Pattern{Role::DelayPicture, u"%1 speaker position", u"%1 音箱位置"},
+    Pattern{Role::RoutingButton, u"%2 to %1", u"%2 到 %1"},
+    Pattern{Role::MixLevel, u"%2 to %1 mixing level", u"%2 到 %1 混合电平"},
+    Pattern{Role::MixArrows, u"%2 to %1 mixing level step", u"%2 到 %1 混合电平调节"},
 };
 
 }  // namespace

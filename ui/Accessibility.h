@@ -37,6 +37,18 @@ enum class Role {
     Parameter,        // "%1 %2" (%2 the block and parameter captions)
     ParameterValue,   // "%1 %2 value"
     ActivityLamp,     // "%1 %2 active" (%2 the block's caption)
+    Gain,             // "%1 gain"
+    GainText,         // "%1 gain value"
+    Mute,             // "%1 mute"
+    Polarity,         // "%1 polarity"
+    DynamicsLamp,     // "%1 compressor or limiter acting"
+    Delay,            // "%1 delay"
+    DelayText,        // "%1 delay value"
+    DelayUnitButton,  // "Delay unit %2"
+    DelayPicture,     // "%1 speaker position"
+    RoutingButton,    // "%2 to %1" (%1 the output, %2 the input)
+    MixLevel,         // "%2 to %1 mixing level"
+    MixArrows,        // "%2 to %1 mixing level step"
 };
 
 // The name of a control of channel/caption `subject` in the current language.

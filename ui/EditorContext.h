@@ -94,7 +94,13 @@ public:
     void SetNetworkPort(quint16 port) { network_.port = port; }
     void SetAutomaticAddress(bool automatic) { network_.automatic = automatic; }
 
+    // Controls showing channels `channels` (bit c = channel c) must be written again from
+    // the model: an edit through one copy of a control reaches its twin on another page and
+    // the controls of the edited channel's link group.
+    void NotifyChannelsChanged(unsigned channels) { emit channelsChanged(channels); }
+
 signals:
+    void channelsChanged(unsigned channels);
     // The unit ID or the unit's address was set (the preset bar shows both).
     void unitIdChanged();
     void addressChanged();

@@ -47,4 +47,10 @@ void SetTextColour(QWidget* widget, const QColor& colour) {
     widget->setPalette(p);
 }
 
+void SetDownColour(QWidget* button, const QColor& colour) {
+    button->setStyleSheet(QStringLiteral("QPushButton:checked { background-color: %1; color: white; "
+                                         "border: 1px solid %2; border-radius: 3px; }")
+                              .arg(colour.name(), colour.lighter(140).name()));
+}
+
 }  // namespace merida::theme

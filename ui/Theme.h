@@ -31,4 +31,9 @@ void Apply(QApplication& app);
 // A label's or frame's text colour (its palette's WindowText).
 void SetTextColour(QWidget* widget, const QColor& colour);
 
+// Colours of a pressed toggle (mute, routing, unit): what is on must be seen at a glance.
+inline const QColor kMuteDown{0xb0, 0x3a, 0x2e};
+// A checkable button filled with `colour` while it is down.
+void SetDownColour(QWidget* button, const QColor& colour);
+
 }  // namespace merida::theme

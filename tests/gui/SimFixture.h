@@ -99,6 +99,13 @@ protected:
 
     void TearDown() override { window.reset(); }
 
+    // A window connected to the unit at `port` that has read it and polls its levels.
+    bool Connect(quint16 port) {
+        window.reset();
+        Start(port);
+        return WaitFor([&] { return window->session()->IsLevelPolling(); });
+    }
+
     QtScheduler scheduler;
     std::optional<EditorLinks> links;
     quint16 port_ = 0;

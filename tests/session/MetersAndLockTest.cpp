@@ -93,6 +93,35 @@ TEST_F(Meters, LevelReplyUsesTheModelsDynamicsControls) {
     EXPECT_FALSE(view.meters.limiter[1]);
 }
 
+TEST_F(Meters, AtMostOneLevelRequestWaitsForItsReply) {
+    ConnectNetwork();
+    AnswerReadAll();
+    auto levelRequests = [&] {
+        int n = 0;
+        for (const auto& p : LastLink()->posts) n += p.cmd.code == code::ReadLevels ? 1 : 0;
+        return n;
+    };
+    const int before = levelRequests();
+    clock.Advance(300);
+    ASSERT_EQ(levelRequests(), before + 1);
+    EXPECT_FALSE(LastLink()->Last().keep);
+    // The unit is slow; edits go out between the ticks, yet no second request follows.
+    for (int i = 0; i < 5; ++i) {
+        model.SetGain(i % 4, 200 + i);
+        clock.Advance(300);
+    }
+    EXPECT_EQ(levelRequests(), before + 1);
+    // The reply frees the next tick.
+    Reply(0x40, Bytes(38, 0));
+    clock.Advance(300);
+    EXPECT_EQ(levelRequests(), before + 2);
+    // An unanswered request is given up after ten ticks, so the meters never stop for good.
+    clock.Advance(300 * 9);
+    EXPECT_EQ(levelRequests(), before + 2);
+    clock.Advance(300);
+    EXPECT_EQ(levelRequests(), before + 3);
+}
+
 TEST_F(Meters, PollingStopsForTransfersAndOnDisconnect) {
     ConnectNetwork();
     Bytes flags(20, 0);

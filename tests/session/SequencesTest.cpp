@@ -85,6 +85,7 @@ TEST_F(Sequences, ReadAllRequestsInOrderAndEndsWithRefreshAndPolling) {
     ASSERT_EQ(link->posts.size(), before + 1);
     EXPECT_EQ(link->Last().cmd.code, 0x40);
     EXPECT_FALSE(link->Last().keep);
+    Reply(0x40, Bytes(38, 0));  // the next request waits for this reply
     clock.Advance(300);
     EXPECT_EQ(link->posts.size(), before + 2);
 }

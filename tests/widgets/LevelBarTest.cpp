@@ -166,3 +166,47 @@ TEST(LevelBar, AccessibleAsAProgressBarWithItsValue) {
 
 }  // namespace
 }  // namespace merida
+
+namespace merida {
+namespace {
+
+TEST(LevelBar, PeakTickHoldsThenFallsBackAndClipStaysUntilClicked) {
+    auto bar = std::make_unique<LProgressBar>();
+    bar->SetZones(1, 2, 6);
+    bar->SetMax(9);
+    bar->resize(14, 132);
+    bar->SetPosition(6);
+    bar->SetPosition(2);
+    EXPECT_EQ(bar->PeakCount(), 6);
+    EXPECT_TRUE(bar->IsPeakHeld());
+    // The tick is drawn in the lit colour of its zone on the dark segment of the peak.
+    const QRect peak = bar->SegmentRect(9 - 6);
+    QImage image = bar->grab().toImage();
+    EXPECT_EQ(image.pixelColor(peak.left() + 5, peak.top() + 1), LProgressBar::kLime);
+    EXPECT_EQ(image.pixelColor(peak.center()), LProgressBar::kGreen);
+    bar->ReleasePeak();  // what the hold timer does
+    EXPECT_EQ(bar->PeakCount(), 2);
+    image = bar->grab().toImage();
+    EXPECT_EQ(image.pixelColor(peak.left() + 5, peak.top() + 1), LProgressBar::kGreen);
+    EXPECT_FALSE(bar->Clipped());
+
+    bar->SetPosition(9);
+    bar->SetPosition(0);
+    EXPECT_TRUE(bar->Clipped());
+    EXPECT_EQ(bar->grab().toImage().pixelColor(bar->SegmentRect(0).left() + 1, bar->SegmentRect(0).center().y()),
+              QColor(Qt::white));
+    QTest::mouseClick(bar.get(), Qt::LeftButton);
+    EXPECT_FALSE(bar->Clipped());
+
+    // A lamp (one segment) has neither.
+    LProgressBar lamp;
+    lamp.SetZones(0, 1, 0);
+    lamp.SetMax(1);
+    lamp.SetPosition(1);
+    lamp.SetPosition(0);
+    EXPECT_EQ(lamp.PeakCount(), 0);
+    EXPECT_FALSE(lamp.Clipped());
+}
+
+}  // namespace
+}  // namespace merida

@@ -10,6 +10,7 @@
 #include "ui/Accessibility.h"
 #include "ui/EditorContext.h"
 #include "ui/Theme.h"
+#include "ui/pages/LevelStrip.h"
 
 namespace merida {
 
@@ -74,7 +75,14 @@ ChannelPage::ChannelPage(EditorContext& context, int channel, QWidget* area) : P
     name_->setFont(HeadingFont(2));
     name_->setGeometry(12, 6, 120, 22);
     theme::SetTextColour(name_, theme::kSelectedCaption);
+    strip_ = std::make_unique<LevelStrip>(context, channel, QString(), lower(), 12, 30);
 }
+
+ChannelPage::~ChannelPage() = default;
+
+void ChannelPage::Refresh() { strip_->Refresh(); }
+
+void ChannelPage::ShowMeters(const MeterFrame& meters) { strip_->ShowMeters(meters); }
 
 void ChannelPage::Retranslate() {
     const int ch = channel();
@@ -93,6 +101,7 @@ void ChannelPage::Retranslate() {
             }
         }
     }
+    strip_->Retranslate();
     SetAccessibleName(chartArea_, context_, Role::Chart, suffix);
 }
 

@@ -3,6 +3,8 @@
 // below. Built twelve times; a linked channel's page button shows its group head's page
 // under the linked channel's own heading.
 
+#include <memory>
+
 #include "ui/pages/Page.h"
 
 class QFrame;
@@ -10,14 +12,20 @@ class QLabel;
 
 namespace merida {
 
+class LevelStrip;
+
 class ChannelPage final : public Page {
     Q_OBJECT
 public:
     ChannelPage(EditorContext& context, int channel, QWidget* area);
+    ~ChannelPage() override;
 
     int channel() const { return number(); }
     QFrame* chartArea() const { return chartArea_; }
+    LevelStrip& strip() const { return *strip_; }
 
+    void Refresh() override;
+    void ShowMeters(const MeterFrame& meters) override;
     void Retranslate() override;
     void Layout(const FormGeometry& g) override;
     void Shown(int p, int channel) override;
@@ -26,6 +34,7 @@ private:
     QLabel* title_;      // lbFftChannel<ch>
     QFrame* chartArea_;  // pnChart<ch>
     QLabel* name_;       // lbGainName<ch>
+    std::unique_ptr<LevelStrip> strip_;
 };
 
 }  // namespace merida

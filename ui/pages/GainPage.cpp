@@ -5,6 +5,7 @@
 
 #include "ui/Accessibility.h"
 #include "ui/EditorContext.h"
+#include "ui/pages/LevelStrip.h"
 
 namespace merida {
 
@@ -28,6 +29,21 @@ GainPage::GainPage(EditorContext& context, QWidget* area) : Page(context, page::
     chartOut_->setGeometry(550, kChartTop, 530, 255);
     inputHeading_ = headingLabel("lbGainInput", lower(), QRect(12, 6, 200, 20));
     outputHeading_ = headingLabel("lbGainOutput", lower(), QRect(372, 6, 200, 20));
+    // Inputs on the left, outputs on the right, one strip per channel.
+    for (int ch = 0; ch < kChannelCount; ++ch) {
+        const int x = IsInput(ch) ? 12 + ch * kLevelStripWidth : 372 + SideIndex(ch) * kLevelStripWidth;
+        strips_[static_cast<std::size_t>(ch)] = std::make_unique<LevelStrip>(context, ch, QStringLiteral("Backup"), lower(), x, 28);
+    }
+}
+
+GainPage::~GainPage() = default;
+
+void GainPage::Refresh() {
+    for (const auto& strip : strips_) strip->Refresh();
+}
+
+void GainPage::ShowMeters(const MeterFrame& meters) {
+    for (const auto& strip : strips_) strip->ShowMeters(meters);
 }
 
 void GainPage::Retranslate() {
@@ -37,6 +53,7 @@ void GainPage::Retranslate() {
     for (QLabel* label : {chartHeadingOut_, outputHeading_}) label->setText(out);
     SetAccessibleName(chartIn_, context_, Role::Chart, in);
     SetAccessibleName(chartOut_, context_, Role::Chart, out);
+    for (const auto& strip : strips_) strip->Retranslate();
 }
 
 void GainPage::Layout(const FormGeometry& g) {

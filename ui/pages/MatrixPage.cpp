@@ -1,11 +1,16 @@
 #include "ui/pages/MatrixPage.h"
 
+#include <QLabel>
+#include <QLineEdit>
 #include <QPainter>
+#include <QPushButton>
+#include <QScrollBar>
 
 #include "controls/TClickLabel.h"
 #include "controls/TPaintBox.h"
 #include "controls/Tag.h"
 #include "model/LUnitControl.h"
+#include "model/StripEntry.h"
 #include "ui/Accessibility.h"
 #include "ui/EditorContext.h"
 #include "ui/EditorDialogs.h"
@@ -105,11 +110,86 @@ MatrixPage::MatrixPage(EditorContext& context, QWidget* area) : Page(context, pa
         }
         names_[c] = nameLabel(QStringLiteral("lbMatrixChName") + suffix, ch, row);
     }
+
+    // Lower page: one column per output, one routing button, level text and arrows per input.
+    for (int o = 0; o < kOutputCount; ++o) {
+        const QString out = QStringLiteral("Out") + QString::number(o + 1);
+        const int x = 16 + o * 131;
+        auto* heading = MakeLabel(QStringLiteral("lbMatrixHeading") + out, out, lower());
+        heading->setFont(HeadingFont(1));
+        heading->setGeometry(x, 6, 110, 20);
+        columnHeadings_[static_cast<std::size_t>(o)] = heading;
+        for (int i = 0; i < kInputCount; ++i) {
+            const QString letter(QChar(u'A' + i));
+            Cell& c = cells_[static_cast<std::size_t>(o * 4 + i)];
+            const int y = 30 + i * 62;
+            c.routing = new QPushButton(QStringLiteral("In") + letter, lower());
+            c.routing->setObjectName(QStringLiteral("rzb") + letter + QStringLiteral("Matrix") + out);
+            c.routing->setCheckable(true);
+            c.routing->setGeometry(x, y, 64, 24);
+            theme::SetDownColour(c.routing, kRoutingColours[static_cast<std::size_t>(i)]);
+            SetTag(c.routing, i);
+            c.text = new QLineEdit(QString::fromStdString(FormatLevel(0)), lower());
+            c.text->setObjectName(QStringLiteral("cvd") + letter + QStringLiteral("Matrix") + out);
+            c.text->setGeometry(x, y + 27, 90, 24);
+            SetTag(c.text, i);
+            c.arrows = new QScrollBar(Qt::Vertical, lower());
+            c.arrows->setObjectName(QStringLiteral("udMixGain") + letter + out);
+            c.arrows->setRange(kMixPositionRange.min, kMixPositionRange.max);
+            c.arrows->setValue(0);
+            // The upper arrow raises the level.
+            c.arrows->setInvertedAppearance(true);
+            c.arrows->setInvertedControls(true);
+            c.arrows->setGeometry(x + 92, y + 27, 18, 24);
+            SetTag(c.arrows, i);
+            connect(c.routing, &QPushButton::clicked, this, [this, i, o](bool down) { RoutingClicked(i, o, down); });
+            connect(c.arrows, &QScrollBar::valueChanged, this, [this, i, o](int v) { MixChanging(i, o, v); });
+            connect(c.text, &QLineEdit::editingFinished, this, [this, i, o] { MixTyped(i, o); });
+        }
+    }
+}
+
+void MatrixPage::RoutingClicked(int input, int output, bool down) {
+    LUnitControl& model = context_.model();
+    if (model.IsSendingSuppressed()) return;
+    model.SetRouting(kInputCount + output, input, down);
+    RedrawRouting();
+}
+
+void MatrixPage::MixChanging(int input, int output, int position) {
+    if (!kMixPositionRange.Contains(position)) return;
+    cell(input, output).text->setText(QString::fromStdString(FormatLevel(position)));
+    LUnitControl& model = context_.model();
+    if (model.IsSendingSuppressed()) return;
+    model.SetMix(kInputCount + output, input, position + kLevelZero);
+    RedrawRouting();
+}
+
+void MatrixPage::MixTyped(int input, int output) {
+    const Cell& c = cell(input, output);
+    const std::optional<int> v = ParseMixEntry(c.text->text().toStdString());
+    if (v && *v != c.arrows->value()) {
+        c.arrows->setValue(*v);  // writes the text and sends
+    } else {
+        c.text->setText(QString::fromStdString(FormatLevel(c.arrows->value())));
+    }
+    c.text->end(false);
 }
 
 void MatrixPage::Refresh() {
     for (int ch = 0; ch < kChannelCount; ++ch) {
         names_[static_cast<std::size_t>(ch)]->setText(UnitTextToQString(context_.model().GetNameText(ch)));
+    }
+    const LUnitControl& model = context_.model();
+    for (int o = 0; o < kOutputCount; ++o) {
+        const unsigned word = model.GetRouting(kInputCount + o);
+        for (int i = 0; i < kInputCount; ++i) {
+            const Cell& c = cell(i, o);
+            c.routing->setChecked((word & (1u << i)) != 0);
+            const int position = kMixPositionRange.Clamp(static_cast<long long>(model.GetMix(kInputCount + o, i)) - kLevelZero);
+            c.arrows->setValue(position);
+            c.text->setText(QString::fromStdString(FormatLevel(position)));
+        }
     }
     RedrawRouting();
 }
@@ -124,6 +204,17 @@ void MatrixPage::Retranslate() {
         }
     }
     SetAccessibleName(routing_, context_, Role::Routing);
+    for (int o = 0; o < kOutputCount; ++o) {
+        const QString out = ChannelSuffix(kInputCount + o);
+        SetAccessibleName(columnHeadings_[static_cast<std::size_t>(o)], context_, Role::Heading, out);
+        for (int i = 0; i < kInputCount; ++i) {
+            const Cell& c = cell(i, o);
+            const QString in = ChannelSuffix(i);
+            SetAccessibleName(c.routing, context_, Role::RoutingButton, out, in);
+            SetAccessibleName(c.text, context_, Role::MixLevel, out, in);
+            SetAccessibleName(c.arrows, context_, Role::MixArrows, out, in);
+        }
+    }
 }
 
 void MatrixPage::RedrawRouting() { routing_->update(); }

@@ -7,8 +7,12 @@
 
 #include "ui/pages/Page.h"
 
+class QLabel;
+class QLineEdit;
 class QPainter;
+class QPushButton;
 class QRect;
+class QScrollBar;
 
 namespace merida {
 
@@ -24,6 +28,11 @@ public:
     void Retranslate() override;
     void Layout(const FormGeometry& g) override;
 
+    // The routing button, mixing level text and arrows of input i (0-3) to output o (0-7).
+    QPushButton* routingButton(int i, int o) const { return cell(i, o).routing; }
+    QLineEdit* mixText(int i, int o) const { return cell(i, o).text; }
+    QScrollBar* mixArrows(int i, int o) const { return cell(i, o).arrows; }
+
     // Redraws the routing lines (after a routing or mixing change).
     void RedrawRouting();
     // A click on a block or name label of the diagram.
@@ -36,6 +45,18 @@ signals:
     void channelNameRequested(int ch);
 
 private:
+    struct Cell {
+        QPushButton* routing = nullptr;  // rzb<X>MatrixOut<n>
+        QLineEdit* text = nullptr;       // cvd<X>MatrixOut<n>
+        QScrollBar* arrows = nullptr;    // udMixGain<X>Out<n>
+    };
+    const Cell& cell(int i, int o) const { return cells_[static_cast<std::size_t>(o * 4 + i)]; }
+    void RoutingClicked(int input, int output, bool down);
+    void MixChanging(int input, int output, int position);
+    void MixTyped(int input, int output);
+
+    std::array<Cell, 32> cells_{};
+    std::array<QLabel*, 8> columnHeadings_{};
     void DrawRouting(QPainter& painter, const QRect& box) const;
 
     TPaintBox* routing_ = nullptr;  // pbMatrix
