@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "link/qt/QtScheduler.h"
+#include "session/Session.h"
 #include "tests/gui/GuiFixture.h"
 #include "ui/EditorLinks.h"
 #include "ui/TfmNetwork.h"
