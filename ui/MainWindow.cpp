@@ -73,16 +73,6 @@ constexpr std::array<PageButtonInfo, page::kCount> kPageBar{{
     {11, "rzbMenuOut8", "Out8"},
 }};
 
-QFrame* MakePanel(const QString& name, QWidget* parent) {
-    auto* panel = new QFrame(parent);
-    panel->setObjectName(name);
-    panel->setFrameShape(QFrame::StyledPanel);
-    panel->setAutoFillBackground(true);
-    QPalette p = panel->palette();
-    p.setColor(QPalette::Window, theme::kPanel);
-    panel->setPalette(p);
-    return panel;
-}
 
 QLabel* MakeLabel(const char* name, QWidget* parent) {
     auto* label = new QLabel(parent);
@@ -244,7 +234,7 @@ void TfmMain::BuildMenu() {
 }
 
 void TfmMain::BuildPageBar() {
-    pageBar_ = MakePanel(QStringLiteral("rzpMenuBar"), form_);
+    pageBar_ = theme::MakePanel(QStringLiteral("rzpMenuBar"), form_);
     pageGroup_ = new QButtonGroup(this);
     pageGroup_->setExclusive(true);
     QFont bold = font();
@@ -274,7 +264,7 @@ void TfmMain::BuildPageBar() {
 }
 
 void TfmMain::BuildPages() {
-    mainArea_ = MakePanel(QStringLiteral("rzgMain"), form_);
+    mainArea_ = theme::MakePanel(QStringLiteral("rzgMain"), form_);
     mainArea_->setFrameShape(QFrame::NoFrame);
     QPalette p = mainArea_->palette();
     p.setColor(QPalette::Window, theme::kWindow);
@@ -291,7 +281,7 @@ void TfmMain::BuildPages() {
 }
 
 void TfmMain::BuildPresetBar() {
-    presetBar_ = MakePanel(QStringLiteral("rzgPresetBar"), form_);
+    presetBar_ = theme::MakePanel(QStringLiteral("rzgPresetBar"), form_);
     presetBar_->setGeometry(10, kDesignHeight - 101, 1105, 34);
     auto* layout = new QHBoxLayout(presetBar_);
     layout->setContentsMargins(theme::kPad, 2, theme::kPad, 2);

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QFont>
+#include <QFrame>
 #include <QPalette>
 #include <QStyleFactory>
 #include <QWidget>
@@ -39,6 +40,17 @@ void Apply(QApplication& app) {
     QFont font(QStringLiteral("DejaVu Sans"), 9);
     font.setFamilies({QStringLiteral("DejaVu Sans"), QStringLiteral("Noto Sans CJK SC")});
     app.setFont(font);
+}
+
+QFrame* MakePanel(const QString& name, QWidget* parent) {
+    auto* panel = new QFrame(parent);
+    panel->setObjectName(name);
+    panel->setFrameShape(QFrame::StyledPanel);
+    panel->setAutoFillBackground(true);
+    QPalette p = panel->palette();
+    p.setColor(QPalette::Window, kPanel);
+    panel->setPalette(p);
+    return panel;
 }
 
 void SetTextColour(QWidget* widget, const QColor& colour) {

@@ -4,6 +4,8 @@
 #include <QColor>
 
 class QApplication;
+class QFrame;
+class QString;
 class QWidget;
 
 namespace merida::theme {
@@ -27,6 +29,9 @@ inline constexpr int kPad = 8;
 // Fusion style, the dark palette and the fonts (a CJK family after the Latin one so that
 // Chinese captions render with proper glyphs).
 void Apply(QApplication& app);
+
+// A panel of the window: a styled frame filled with the panel colour.
+QFrame* MakePanel(const QString& name, QWidget* parent);
 
 // A label's or frame's text colour (its palette's WindowText).
 void SetTextColour(QWidget* widget, const QColor& colour);

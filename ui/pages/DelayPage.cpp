@@ -56,22 +56,15 @@ DelayUnit CurrentUnit(const LUnitControl& model) { return DelayUnitFromWord(mode
 }  // namespace
 
 DelayPage::DelayPage(EditorContext& context, QWidget* area) : Page(context, page::kDelay, area) {
-    const QFont heading = HeadingFont(1);
-    auto headingLabel = [&](const char* name, QWidget* parent, const QRect& at) {
-        QLabel* label = MakeLabel(QLatin1String(name), QString(), parent);
-        label->setFont(heading);
-        label->setGeometry(at);
-        return label;
-    };
-    lineHeadingIn_ = headingLabel("lbFftDelayIn", upper(), QRect(14, 4, 200, 20));
-    lineHeadingOut_ = headingLabel("lbFftDelayOut", upper(), QRect(562, 4, 200, 20));
+    lineHeadingIn_ = MakeHeading("lbFftDelayIn", upper(), QRect(14, 4, 200, 20));
+    lineHeadingOut_ = MakeHeading("lbFftDelayOut", upper(), QRect(562, 4, 200, 20));
     lineIn_ = MakeChartArea(QStringLiteral("pnDelayIn"), upper());
     lineIn_->setGeometry(10, kChartTop, 520, 234);
     lineOut_ = MakeChartArea(QStringLiteral("pnDelayOut"), upper());
     lineOut_->setGeometry(560, kChartTop, 520, 234);
-    inputHeading_ = headingLabel("lbDelayInput", lower(), QRect(12, 6, 200, 20));
-    outputHeading_ = headingLabel("lbDelayOutput", lower(), QRect(372, 6, 200, 20));
-    unitHeading_ = headingLabel("lbDelayUnit", lower(), QRect(900, 6, 150, 20));
+    inputHeading_ = MakeHeading("lbDelayInput", lower(), QRect(12, 6, 200, 20));
+    outputHeading_ = MakeHeading("lbDelayOutput", lower(), QRect(372, 6, 200, 20));
+    unitHeading_ = MakeHeading("lbDelayUnit", lower(), QRect(900, 6, 150, 20));
 
     const QPixmap speaker = SpeakerPicture();
     for (int ch = 0; ch < kChannelCount; ++ch) {

@@ -14,21 +14,14 @@ constexpr int kChartTop = 26;
 }
 
 GainPage::GainPage(EditorContext& context, QWidget* area) : Page(context, page::kGain, area) {
-    const QFont heading = HeadingFont(1);
-    auto headingLabel = [&](const char* name, QWidget* parent, const QRect& at) {
-        QLabel* label = MakeLabel(QLatin1String(name), QString(), parent);
-        label->setFont(heading);
-        label->setGeometry(at);
-        return label;
-    };
-    chartHeadingIn_ = headingLabel("lbFftGainIn", upper(), QRect(14, 4, 200, 20));
-    chartHeadingOut_ = headingLabel("lbFftGainOut", upper(), QRect(552, 4, 200, 20));
+    chartHeadingIn_ = MakeHeading("lbFftGainIn", upper(), QRect(14, 4, 200, 20));
+    chartHeadingOut_ = MakeHeading("lbFftGainOut", upper(), QRect(552, 4, 200, 20));
     chartIn_ = MakeChartArea(QStringLiteral("pnChartGainIn"), upper());
     chartIn_->setGeometry(10, kChartTop, 530, 255);
     chartOut_ = MakeChartArea(QStringLiteral("pnChartGainOut"), upper());
     chartOut_->setGeometry(550, kChartTop, 530, 255);
-    inputHeading_ = headingLabel("lbGainInput", lower(), QRect(12, 6, 200, 20));
-    outputHeading_ = headingLabel("lbGainOutput", lower(), QRect(372, 6, 200, 20));
+    inputHeading_ = MakeHeading("lbGainInput", lower(), QRect(12, 6, 200, 20));
+    outputHeading_ = MakeHeading("lbGainOutput", lower(), QRect(372, 6, 200, 20));
     // Inputs on the left, outputs on the right, one strip per channel.
     for (int ch = 0; ch < kChannelCount; ++ch) {
         const int x = IsInput(ch) ? 12 + ch * kLevelStripWidth : 372 + SideIndex(ch) * kLevelStripWidth;

@@ -20,16 +20,6 @@ constexpr int kLowerPageHeight = 284;
 // Name part of the non-channel pages 12-18.
 constexpr std::array<const char*, 7> kSpecialPages{"Comp", "Delay", "Gain", "Matrix", "Gate", "Limit", "Geq"};
 
-QFrame* MakePanel(const QString& name, QWidget* parent) {
-    auto* panel = new QFrame(parent);
-    panel->setObjectName(name);
-    panel->setFrameShape(QFrame::StyledPanel);
-    panel->setAutoFillBackground(true);
-    QPalette p = panel->palette();
-    p.setColor(QPalette::Window, theme::kPanel);
-    panel->setPalette(p);
-    return panel;
-}
 
 }  // namespace
 
@@ -48,8 +38,8 @@ Page::Page(EditorContext& context, int number, QWidget* area)
     : QObject(area),
       context_(context),
       number_(number),
-      upper_(MakePanel(QStringLiteral("rzgFft") + PageKey(number), area)),
-      lower_(MakePanel(QStringLiteral("rzgParam") + PageKey(number), area)) {
+      upper_(theme::MakePanel(QStringLiteral("rzgFft") + PageKey(number), area)),
+      lower_(theme::MakePanel(QStringLiteral("rzgParam") + PageKey(number), area)) {
     SetTag(upper_, number);
     SetTag(lower_, number);
     upper_->hide();
@@ -82,6 +72,13 @@ QFrame* Page::MakeChartArea(const QString& name, QWidget* parent) const {
     layout->setContentsMargins(1, 1, 1, 1);
     layout->setSpacing(0);
     return area;
+}
+
+QLabel* Page::MakeHeading(const char* name, QWidget* parent, const QRect& at) const {
+    QLabel* label = MakeLabel(QLatin1String(name), QString(), parent);
+    label->setFont(HeadingFont(1));
+    label->setGeometry(at);
+    return label;
 }
 
 QFont Page::HeadingFont(int delta) const {

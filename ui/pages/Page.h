@@ -15,6 +15,7 @@
 class QFont;
 class QFrame;
 class QLabel;
+class QRect;
 class QWidget;
 
 namespace merida {
@@ -75,6 +76,8 @@ protected:
     QFrame* MakeChartArea(const QString& name, QWidget* parent) const;
     // The window's font, bold, `delta` points larger.
     QFont HeadingFont(int delta) const;
+    // A heading label in HeadingFont(1) at `at`.
+    QLabel* MakeHeading(const char* name, QWidget* parent, const QRect& at) const;
 
     EditorContext& context_;
 
