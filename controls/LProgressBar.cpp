@@ -181,30 +181,20 @@ void LProgressBar::UpdateSegments(int first, int last) {
     update(QRect(0, a.top, width(), b.top + b.height - a.top));
 }
 
-void LProgressBar::SetDark(levelbar::Zone zone, const QColor& c) {
-    QColor& slot = dark_[ZoneIndex(zone)];
-    if (slot == c) return;
-    slot = c;
-    int first = SegmentCount();
-    int last = -1;
-    for (int k = 0; k < SegmentCount(); ++k) {
-        const Segment& s = segments_[static_cast<std::size_t>(k)];
-        if (s.zone != zone || s.lit) continue;
-        first = std::min(first, k);
-        last = k;
-    }
-    UpdateSegments(first, last);
-}
+void LProgressBar::SetDark(levelbar::Zone zone, const QColor& c) { SetZoneColour(zone, c, false); }
 
-void LProgressBar::SetLit(levelbar::Zone zone, const QColor& c) {
-    QColor& slot = lit_[ZoneIndex(zone)];
+void LProgressBar::SetLit(levelbar::Zone zone, const QColor& c) { SetZoneColour(zone, c, true); }
+
+void LProgressBar::SetZoneColour(levelbar::Zone zone, const QColor& c, bool lit) {
+    QColor& slot = (lit ? lit_ : dark_)[ZoneIndex(zone)];
     if (slot == c) return;
     slot = c;
+    // Only the segments of that zone showing that state change colour.
     int first = SegmentCount();
     int last = -1;
     for (int k = 0; k < SegmentCount(); ++k) {
         const Segment& s = segments_[static_cast<std::size_t>(k)];
-        if (s.zone != zone || !s.lit) continue;
+        if (s.zone != zone || s.lit != lit) continue;
         first = std::min(first, k);
         last = k;
     }

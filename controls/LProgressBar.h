@@ -114,6 +114,7 @@ private:
     void ApplyLit(int lit);
     void SetDark(levelbar::Zone zone, const QColor& c);
     void SetLit(levelbar::Zone zone, const QColor& c);
+    void SetZoneColour(levelbar::Zone zone, const QColor& c, bool lit);
     void UpdateSegments(int first, int last);
     void NotifyValue();
     void TrackPeakAndClip(int requested, int previousLit);
