@@ -145,9 +145,7 @@ void TfmMain::FormCreate() {
     Action(QStringLiteral("English"))->setChecked(true);
     ApplyAllCaptions();
     // 8. Every control from the model.
-    startupRefresh_ = true;
     RefreshAllControls();
-    startupRefresh_ = false;
     // 9. The Gain page in front.
     shownPage_ = pages_[page::kGain];
     shownPage_->upper()->show();

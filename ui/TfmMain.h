@@ -44,9 +44,6 @@ inline constexpr const char* kVersionText = "V1.05";
 // as the unit's installers have always shown it).
 inline constexpr const char* kApplicationTitle = "the Halvane MERIDA Processor Editor V1.04";
 
-// Design size of the window (outer size); the layout stretches beyond it and scrolls below.
-inline constexpr int kDesignWidth = 1125;
-inline constexpr int kDesignHeight = 727;
 
 class TfmMain : public QMainWindow {
     Q_OBJECT
@@ -94,8 +91,6 @@ public:
     bool IsOnline() const { return context_->IsOnline(); }
     int currentPage() const { return currentPage_; }
     bool exitConfirmed() const { return exitConfirmed_; }
-    // True while the first refresh at start-up runs.
-    bool IsStartupRefresh() const { return startupRefresh_; }
     // Observer of every command the window and the model send (tests).
     void SetCommandObserver(EditorContext::CommandObserver observer) { context_->SetCommandObserver(std::move(observer)); }
 
@@ -199,7 +194,6 @@ private:
     std::unique_ptr<Session> session_;
 
     int currentPage_ = page::kGain;
-    bool startupRefresh_ = false;
     bool exitConfirmed_ = false;
     bool shownOnline_ = false;  // what the connection button shows
     bool frameApplied_ = false;

@@ -97,8 +97,6 @@ const DynamicsKind& KindOf(int p) {
 }
 
 constexpr int kChartTop = 26;
-constexpr int kDesignWidth = 1125;
-constexpr int kDesignHeight = 727;
 // The upper panel's level bar at the design size (the layout stretches it with the window).
 constexpr int kBarLeft = 40;
 constexpr int kBarTop = 43;

@@ -36,6 +36,10 @@ inline constexpr int kGeq = 18;
 inline constexpr int kCount = 19;
 }  // namespace page
 
+// Design size of the window (outer size); the layout stretches beyond it and scrolls below.
+inline constexpr int kDesignWidth = 1125;
+inline constexpr int kDesignHeight = 727;
+
 // "InA" ... "InD" for channels 0-3, "Out1" ... "Out8" for 4-11; empty otherwise.
 QString ChannelSuffix(int ch);
 // Name part of page p's panels and button: the channel suffix, or "Comp", "Delay", "Gain",
