@@ -6,9 +6,13 @@ namespace merida {
 
 EditorContext::EditorContext(DialogRunner& runner) : runner_(runner) {
     model_.SetSender([this](const LCmd& cmd, bool keep) { Send(cmd, keep); });
+    model_.SetCurvesChangedHandler([this](int ch) { curves_.MarkCurvesChanged(ch); });
 }
 
-EditorContext::~EditorContext() { model_.SetSender({}); }
+EditorContext::~EditorContext() {
+    model_.SetSender({});
+    model_.SetCurvesChangedHandler({});
+}
 
 void EditorContext::AttachSession(Session* session) {
     session_ = session;

@@ -17,6 +17,7 @@
 
 #include "model/LUnitControl.h"
 #include "ui/Language.h"
+#include "ui/ResponseCurves.h"
 
 namespace merida {
 
@@ -49,6 +50,9 @@ public:
     Session* session() const { return session_; }
     void AttachSession(Session* session);
 
+    // The curves of every response chart; the model reports its curve changes here.
+    ResponseCurves& curves() { return curves_; }
+    const ResponseCurves& curves() const { return curves_; }
     Texts& texts() { return texts_; }
     const Texts& texts() const { return texts_; }
     // The text of a language key in the current language (English when the table lacks it).
@@ -108,6 +112,7 @@ signals:
 private:
     DialogRunner& runner_;
     LUnitControl model_;
+    ResponseCurves curves_;
     Texts texts_;
     Session* session_ = nullptr;
     EditorDialogs* dialogs_ = nullptr;

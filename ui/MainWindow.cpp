@@ -427,6 +427,8 @@ void TfmMain::rzbMenuInAClick(int p, int channel) {
 
 void TfmMain::RefreshAllControls() {
     SuppressSending quiet(model());
+    // Every chart's copies of other channels' totals are stale after a load.
+    context_->curves().MarkAllChanged();
     ShowCurrentPreset(QString::fromStdString(PresetLabel(context_->CurrentPreset())),
                       UnitTextToQString(ByteView(model().GetPresetName())).replace(QChar(0), QLatin1Char(' ')).trimmed());
     // A channel's name is its page button's hint.

@@ -1,0 +1,59 @@
+#pragma once
+// The response curves behind the window's eighteen charts, and which channels' totals
+// changed since another chart last copied them.
+//
+// Plot numbers (curves/CurveAssembly.h): 0-11 the channel charts (= channel), 12 and 13
+// the input and output overview charts of the Gain page, 14-17 the graphic EQ charts of
+// inputs A-D. A page attaches its chart to its plot (Plot::SetChart) and fills it; the
+// plots live here so that one chart can copy another channel's total (the overlays of a
+// channel chart, the overview charts) without knowing the page that draws it.
+//
+// Dirty bits: the model reports every channel whose PEQ, GEQ or crossover data it wrote
+// (MarkCurvesChanged). That channel's bit is then set in the overlay mask of every channel
+// chart of its side and in its side's overview mask; a chart clears a bit when it copies
+// that channel's total. A channel's own total is always current: its page rebuilds it when
+// it edits or refreshes.
+
+#include <array>
+#include <cstdint>
+
+#include "curves/Plot.h"
+
+namespace merida {
+
+class ResponseCurves {
+public:
+    static constexpr int kPlotCount = 18;
+    static constexpr int kOverviewIn = 12;
+    static constexpr int kOverviewOut = 13;
+    static constexpr int kFirstGeq = 14;
+
+    ResponseCurves() = default;
+    ResponseCurves(const ResponseCurves&) = delete;
+    ResponseCurves& operator=(const ResponseCurves&) = delete;
+
+    // Plot n; a number outside 0-17 gives a spare plot that no chart shows.
+    curves::Plot& plot(int n);
+    const curves::Plot& plot(int n) const;
+
+    // The model's curves-changed report for channel ch (0-11); ignored otherwise.
+    void MarkCurvesChanged(int ch);
+    // Every channel's total changed (a whole image was loaded).
+    void MarkAllChanged();
+
+    // Whether chart `chart`'s copy of channel `other`'s total is stale; Take* also clears
+    // the bit. Both must be channels of one side; false otherwise.
+    bool IsOverlayDirty(int chart, int other) const;
+    bool TakeOverlayDirty(int chart, int other);
+    // The same for the overview chart of ch's side.
+    bool IsOverviewDirty(int ch) const;
+    bool TakeOverviewDirty(int ch);
+
+private:
+    std::array<curves::Plot, kPlotCount> plots_;
+    curves::Plot spare_;
+    std::array<std::uint16_t, 12> overlayDirty_{};  // bit c: channel c (channel numbers)
+    std::uint16_t overviewDirty_ = 0;               // bit c: channel c
+};
+
+}  // namespace merida
