@@ -131,6 +131,18 @@ bool IsParameterCode(std::uint8_t c) {
     return info != nullptr && info->parameter;
 }
 
+std::size_t TargetSize(std::uint8_t c) {
+    const CommandInfo* info = FindCommand(c);
+    if (info == nullptr) return 0;
+    std::size_t size = 0;
+    for (const PayloadField& f : info->fields) {
+        const bool names = f.kind == FieldKind::Channel || f.name == "band" || f.name == "input";
+        if (!names) break;
+        size += FieldSize(f);
+    }
+    return size;
+}
+
 const CommandInfo* FindCommand(std::uint8_t c) {
     auto it = std::find_if(kCommands.begin(), kCommands.end(), [c](const auto& i) { return i.code == c; });
     return it == kCommands.end() ? nullptr : &*it;

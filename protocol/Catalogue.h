@@ -44,6 +44,12 @@ struct CommandInfo {
 // Whether `code` is a parameter command of the catalogue.
 bool IsParameterCode(std::uint8_t code);
 
+// How many leading payload bytes of a `code` frame name what it sets: the channel, and the
+// band or input within it (a PEQ frame: channel and band). Two frames of one code set the
+// same thing exactly when these bytes are equal. 0 for a code without such fields or not
+// in the catalogue.
+std::size_t TargetSize(std::uint8_t code);
+
 struct ReplyInfo {
     std::uint8_t code;
     std::string_view name;

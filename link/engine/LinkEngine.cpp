@@ -4,6 +4,7 @@
 #include <limits>
 #include <utility>
 
+#include "protocol/Catalogue.h"
 #include "protocol/Commands.h"
 
 namespace merida {
@@ -23,6 +24,14 @@ constexpr std::size_t kReceiverOffset = 3;
 constexpr std::size_t kSenderOffset = 2;
 
 std::uint8_t ByteAt(ByteView bytes, std::size_t at) { return at < bytes.size() ? bytes[at] : 0; }
+
+// Whether two frames of one code set the same thing (the same channel, band, input).
+bool SameTarget(ByteView a, ByteView b, std::uint8_t code) {
+    const std::size_t end = kCodeOffset + 1 + TargetSize(code);
+    if (a.size() < end || b.size() < end) return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin());
+    return std::equal(a.begin() + kCodeOffset + 1, a.begin() + static_cast<std::ptrdiff_t>(end),
+                      b.begin() + kCodeOffset + 1);
+}
 
 }  // namespace
 
@@ -102,7 +111,8 @@ void LinkEngine::Post(ByteView frame, bool keep) {
         Entry* target = nullptr;
         if (replaceable_ && code == lastCode_) {
             const std::uint64_t at = *replaceable_ - frontSeq_;
-            if (at < queue_.size() && ByteAt(queue_[at].frame, kCodeOffset) == code)
+            if (at < queue_.size() && ByteAt(queue_[at].frame, kCodeOffset) == code &&
+                SameTarget(queue_[at].frame, frame, code))
                 target = &queue_[static_cast<std::size_t>(at)];
         }
         if (target) {

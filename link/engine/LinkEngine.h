@@ -92,8 +92,10 @@ public:
     bool IsOpen() const { return open_; }
 
     // Queues or writes a complete frame (at least 9 bytes; shorter ones are ignored).
-    // keep = false lets a later frame with the same command code overwrite it while it
-    // waits in the queue. Does nothing on a stopped or failed engine.
+    // keep = false lets a later frame with the same command code and the same target
+    // (channel, band, input: TargetSize) overwrite it while it waits in the queue, as
+    // long as it is the last replaceable frame and the frame posted just before. Does
+    // nothing on a stopped or failed engine.
     void Post(ByteView frame, bool keep);
 
     // Bytes received by the transport, in arrival order (any split). Returns false when

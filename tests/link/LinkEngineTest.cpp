@@ -154,6 +154,7 @@ struct PostStep {
     std::uint8_t code;
     bool keep;
     std::uint8_t tag;  // payload byte telling the frames apart
+    std::uint8_t channel = 0;  // the first payload byte: the channel a parameter frame sets
 };
 
 struct CoalesceCase {
@@ -168,7 +169,7 @@ TEST_P(Coalescing, WhileARequestIsOut) {
     EngineHarness h(LinkKind::Network);
     h.engine->Start();
     h.engine->Post(Cmd(code::Connect), true);  // in flight
-    for (const auto& p : GetParam().posts) h.engine->Post(Cmd(p.code, {0, p.tag}), p.keep);
+    for (const auto& p : GetParam().posts) h.engine->Post(Cmd(p.code, {p.channel, p.tag}), p.keep);
     std::vector<std::uint8_t> tags;
     for (const auto& f : QueueOf(*h.engine)) tags.push_back(f[7]);
     EXPECT_EQ(tags, GetParam().queuedTags);
@@ -183,8 +184,33 @@ INSTANTIATE_TEST_SUITE_P(
         CoalesceCase{"OnlyTheSameCodeOverwrites", {{kMute, false, 1}, {kGain, true, 2}, {kGain, false, 3}}, {1, 2, 3}},
         CoalesceCase{"KeptFrameDoesNotEndTheReplaceable", {{kGain, false, 1}, {kGain, true, 2}, {kGain, false, 3}}, {3, 2}},
         CoalesceCase{"OtherCodeInBetweenEndsTheRun", {{kGain, false, 1}, {kMute, false, 2}, {kGain, false, 3}}, {1, 2, 3}},
-        CoalesceCase{"ChannelsOfOneCodeCollapse", {{kGain, false, 0}, {kGain, false, 5}}, {5}}),
+        CoalesceCase{"OneChannelOfOneCodeCollapses", {{kGain, false, 0}, {kGain, false, 5}}, {5}},
+        // A quick gain edit on InA, then on Out1: both reach the unit.
+        CoalesceCase{"OtherChannelsOfOneCodeQueue", {{kGain, false, 1, 0}, {kGain, false, 2, 4}}, {1, 2}},
+        CoalesceCase{"ABurstCollapsesPerChannel",
+                     {{kGain, false, 1, 0}, {kGain, false, 2, 0}, {kGain, false, 3, 4}, {kGain, false, 4, 4}},
+                     {2, 4}}),
     [](const auto& param) { return std::string(param.param.name); });
+
+// A handle drag posts one PEQ frame per mouse move: at most one waits for each band, and a
+// frame of another band (or channel) is never lost to it.
+TEST(LinkEngine, APeqDragKeepsOneFramePerBandQueued) {
+    EngineHarness h(LinkKind::Network);
+    h.engine->Start();
+    h.engine->Post(Cmd(code::Connect), true);  // in flight
+    auto peq = [](std::uint8_t ch, std::uint8_t band, std::uint8_t gain) {
+        return Cmd(code::Peq, {ch, band, gain, 0, 100, 0, 10, 0, 0});
+    };
+    for (std::uint8_t g = 0; g < 50; ++g) {
+        h.engine->Post(peq(4, 2, g), false);
+        ASSERT_EQ(h.engine->QueueSize(), 1u);
+    }
+    EXPECT_EQ(QueueOf(*h.engine).front(), peq(4, 2, 49));
+    h.engine->Post(peq(4, 3, 7), false);
+    h.engine->Post(peq(5, 3, 8), false);
+    const std::vector<Bytes> expected{peq(4, 2, 49), peq(4, 3, 7), peq(5, 3, 8)};
+    EXPECT_EQ(QueueOf(*h.engine), expected);
+}
 
 TEST(LinkEngine, RepliesAdvanceTheQueueOneRequestAtATime) {
     EngineHarness h(LinkKind::Network);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <map>
 #include <set>
 
 #include "protocol/Catalogue.h"
@@ -91,6 +92,17 @@ TEST(Catalogue, ParameterCommandsAreTheLiveSettings) {
                                             0x39, 0x3A, 0x3B, 0x3C, 0x3D, 0x3E, 0x3F, 0x41, 0x48, 0x49};
     for (const auto& c : Commands()) EXPECT_EQ(IsParameterCode(c.code), parameters.contains(c.code)) << c.className;
     EXPECT_FALSE(IsParameterCode(0xEE));  // unknown
+}
+
+// What a replaceable frame may be replaced by: the same code with the same leading bytes.
+TEST(Catalogue, TargetSizeNamesChannelBandAndInput) {
+    const std::map<std::uint8_t, std::size_t> expected{
+        {code::Peq, 2},  {code::Geq, 2},      {code::Mix, 2},      {code::Gain, 1},     {code::Mute, 1},
+        {code::Delay, 1}, {code::HighPass, 1}, {code::LowPass, 1}, {code::EqBypass, 1}, {code::GeqBypass, 1},
+        {code::Matrix, 1}, {code::Gate, 1},    {code::Comp, 1},    {code::Limit, 1},    {code::DelayUnit, 0},
+        {code::ReadLevels, 0}, {code::Poll, 0}};
+    for (const auto& [c, size] : expected) EXPECT_EQ(TargetSize(c), size) << int(c);
+    EXPECT_EQ(TargetSize(0xEE), 0u);
 }
 
 TEST(Catalogue, KeepFlags) {
