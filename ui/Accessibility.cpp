@@ -48,6 +48,12 @@ constexpr std::array kPatterns{
     Pattern{Role::RoutingButton, u"%2 to %1", u"%2 到 %1"},
     Pattern{Role::MixLevel, u"%2 to %1 mixing level", u"%2 到 %1 混合电平"},
     Pattern{Role::MixArrows, u"%2 to %1 mixing level step", u"%2 到 %1 混合电平调节"},
+    Pattern{Role::GeqBand, u"%1 GEQ %2 Hz", u"%1 图示均衡 %2 Hz"},
+    Pattern{Role::GeqBandValue, u"%1 GEQ %2 Hz value", u"%1 图示均衡 %2 Hz 数值"},
+    Pattern{Role::GeqBypass, u"%1 GEQ bypass", u"%1 图示均衡旁通"},
+    Pattern{Role::GeqReset, u"%1 GEQ reset", u"%1 图示均衡复位"},
+    Pattern{Role::GeqSelect, u"%1 GEQ", u"%1 图示均衡"},
+    Pattern{Role::OverviewToggle, u"Show %1 on the overview", u"在总览中显示 %1"},
 };
 
 }  // namespace

@@ -49,6 +49,12 @@ enum class Role {
     RoutingButton,    // "%2 to %1" (%1 the output, %2 the input)
     MixLevel,         // "%2 to %1 mixing level"
     MixArrows,        // "%2 to %1 mixing level step"
+    GeqBand,          // "%1 GEQ %2 Hz"
+    GeqBandValue,     // "%1 GEQ %2 Hz value"
+    GeqBypass,        // "%1 GEQ bypass"
+    GeqReset,         // "%1 GEQ reset"
+    GeqSelect,        // "%1 GEQ" (the page selector of input %1)
+    OverviewToggle,   // "Show %1 on the overview"
 };
 
 // The name of a control of channel/caption `subject` in the current language.
