@@ -10,10 +10,13 @@
 
 class QFrame;
 class QLabel;
+class QPushButton;
+class QTimer;
 
 namespace merida {
 
 class LevelStrip;
+class LMyFFTDrawHpLp6dB;
 
 class GainPage final : public Page {
     Q_OBJECT
@@ -23,17 +26,31 @@ public:
 
     // The twin strip of channel ch (0-11).
     LevelStrip& strip(int ch) const { return *strips_[static_cast<std::size_t>(ch)]; }
+    // The overview chart of the inputs (false) or the outputs (true), and channel ch's toggle.
+    LMyFFTDrawHpLp6dB* overview(bool outputs) const { return outputs ? overviewOut_ : overviewIn_; }
+    QPushButton* overviewToggle(int ch) const { return toggles_[static_cast<std::size_t>(ch)]; }
 
     void Refresh() override;
     void ShowMeters(const MeterFrame& meters) override;
     void Retranslate() override;
     void Layout(const FormGeometry& g) override;
+    void Shown(int p, int channel) override;
+
+    // Copies every channel's total into the overview charts and draws those that changed
+    // and are switched on.
+    void RefreshOverview();
 
 private:
+    void ToggleClicked(int ch, bool down);
+
     QLabel* chartHeadingIn_;   // lbFftGainIn
     QLabel* chartHeadingOut_;  // lbFftGainOut
     QFrame* chartIn_;          // pnChartGainIn
     QFrame* chartOut_;         // pnChartGainOut
+    LMyFFTDrawHpLp6dB* overviewIn_;   // fftDrawGainIn, plot 12
+    LMyFFTDrawHpLp6dB* overviewOut_;  // fftDrawGainOut, plot 13
+    std::array<QPushButton*, kChannelCount> toggles_{};  // vrbShowAGain ... vrbShow8Gain
+    QTimer* overviewTimer_;
     QLabel* inputHeading_;     // lbGainInput
     QLabel* outputHeading_;    // lbGainOutput
     std::array<std::unique_ptr<LevelStrip>, kChannelCount> strips_;
