@@ -285,8 +285,7 @@ TEST_F(StripsSimTest, EditsReachTheUnitAndMetersFollowTheSignal) {
     gain->setFocus();
     for (int i = 0; i < 10; ++i) QTest::keyClick(gain, Qt::Key_Down);
     EXPECT_EQ(SentCount(code::Gain), 10);
-    // Each edit below waits until the unit has taken the one before: a queued frame may be
-    // replaced by the next one with the same command code, whatever its channel.
+    // Each edit below is checked at the unit as it arrives.
     auto took = [&](const char* line) { return WaitFor([&] { return sim.Log().contains(QLatin1String(line)); }); };
     EXPECT_TRUE(took("34 gain ch=0(InA) gain=270"));
     EXPECT_EQ(Slider(*window, "isGainBackupInD")->value(), -10);
