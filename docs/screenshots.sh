@@ -3,6 +3,7 @@
 # 127.0.0.1 (the connect dialog against a closed local port, so that it stays searching).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+command -v xvfb-run >/dev/null || apt-get install -y -qq xvfb >/dev/null
 bin="${BUILD_DIR:-build}/bin"
 shot() {  # shot FILE [editor options...]
   xvfb-run -a -s "-screen 0 1280x1024x24" "$bin/merida-editor" --screenshot "$@" 2>&1 | grep -v XDG_RUNTIME || true
@@ -15,10 +16,16 @@ trap 'kill "$sim" 2>/dev/null || true; wait "$sim" 2>/dev/null || true; rm -f "$
 for _ in $(seq 100); do grep -q '^ready' "$out" && break; sleep 0.05; done
 port=$(sed -n 's/^tcp 127\.0\.0\.1:\([0-9]*\)$/\1/p' "$out")
 
-# The unit's test tone on every input, so that the meters move.
+# EQ settings worth looking at (docs/eq-demo.json: a vocal and a guitar input, a two-way
+# crossover on the outputs) and the unit's test tone on every input, so that the meters move.
+"$bin/merida-cli" convert docs/eq-demo.json "$out.prs" >/dev/null
+"$bin/merida-cli" push "$out.prs" --address "127.0.0.1:$port" >/dev/null
+rm -f "$out.prs"
 "$bin/merida-cli" tone pink --address "127.0.0.1:$port" >/dev/null
 shot docs/editor-gain.png --address "127.0.0.1:$port" --screenshot-delay 2500
 shot docs/editor-gain-zh.png --address "127.0.0.1:$port" --screenshot-delay 2500 --language chinese
+shot docs/editor-geq.png --address "127.0.0.1:$port" --screenshot-delay 2500 --page 18
+shot docs/editor-geq-zh.png --address "127.0.0.1:$port" --screenshot-delay 2500 --page 18 --language chinese
 shot docs/editor-delay.png --address "127.0.0.1:$port" --screenshot-delay 2500 --page 13
 shot docs/editor-delay-zh.png --address "127.0.0.1:$port" --screenshot-delay 2500 --page 13 --language chinese
 shot docs/editor-block-diagram.png --address "127.0.0.1:$port" --screenshot-delay 2500 --page 15
