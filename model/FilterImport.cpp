@@ -7,6 +7,7 @@
 #include <limits>
 #include <string>
 
+#include "model/LUnitControl.h"
 #include "model/Scales.h"
 
 namespace merida::filters {
@@ -457,7 +458,7 @@ std::string NoteText(const Note& note) {
 ParseResult Parse(std::span<const std::uint8_t> bytes) {
     ParseResult result;
     if (bytes.size() > kMaxFileBytes) {
-        result.error = "the file is larger than 1 MiB; a filter file is a few kB";
+        result.error = std::string(kTooLargeError);
         return result;
     }
     const auto text = Decode(bytes, result.error);
@@ -654,6 +655,30 @@ std::string Export(std::span<const PeqBand> bands, std::uint16_t bypassMask, std
         out += '\n';
     }
     return out;
+}
+
+void Apply(LUnitControl& model, int ch, const ImportPlan& plan) {
+    if (!IsChannel(ch) || static_cast<int>(plan.bands.size()) != PeqBandCount(ch)) return;
+    for (int b = 0; b < PeqBandCount(ch); ++b)
+        model.SetPeqBand(ch, b, plan.bands[static_cast<std::size_t>(b)], (plan.bypassMask >> b) & 1u);
+}
+
+std::vector<PeqBand> DefaultBands(int ch) {
+    std::vector<PeqBand> out;
+    if (!IsChannel(ch)) return out;
+    for (int b = 0; b < PeqBandCount(ch); ++b) out.push_back(PeqBand::Read(DefaultImage(), layout::Band(ch, b)));
+    return out;
+}
+
+std::string ExportChannel(const Image& image, int ch, std::string_view title) {
+    if (!IsChannel(ch)) return {};
+    std::vector<PeqBand> bands;
+    for (int b = 0; b < PeqBandCount(ch); ++b) bands.push_back(PeqBand::Read(image, layout::Band(ch, b)));
+    const auto mask = ReadWord(image, layout::PeqBypassMask(ch));
+    const int gain = ReadWord(image, layout::Gain(ch));
+    std::optional<double> preamp;
+    if (gain != kLevelZero) preamp = LevelToDb(gain - kLevelZero);
+    return Export(bands, mask, title, preamp);
 }
 
 }  // namespace merida::filters

@@ -28,10 +28,15 @@
 
 #include "model/UnitImage.h"
 
+namespace merida {
+class LUnitControl;
+}
+
 namespace merida::filters {
 
 // Larger files are refused unread (a real filter file is a few kB).
 inline constexpr std::size_t kMaxFileBytes = 1u << 20;
+inline constexpr std::string_view kTooLargeError = "the file is larger than 1 MiB; a filter file is a few kB";
 
 // The unit's PEQ type list.
 enum class PeqType : std::uint8_t {
@@ -122,5 +127,17 @@ std::string Report(const ImportPlan& plan);
 // when it is not 0 dB); `title` goes into a leading comment line.
 std::string Export(std::span<const PeqBand> bands, std::uint16_t bypassMask, std::string_view title,
                    std::optional<double> preampDb = std::nullopt);
+
+// Sets the plan's bands on channel `ch` through the model's band setter: each band with its
+// bypass bit, on the whole link group, one command per band for `ch`. Nothing for a channel
+// whose band count differs from the plan's.
+void Apply(LUnitControl& model, int ch, const ImportPlan& plan);
+
+// The bands of channel `ch` as the defaults Map takes.
+std::vector<PeqBand> DefaultBands(int ch);
+
+// Export of channel `ch` of an image: its bands and bypass bits, and its gain as the
+// Preamp line when that is not 0 dB.
+std::string ExportChannel(const Image& image, int ch, std::string_view title);
 
 }  // namespace merida::filters
