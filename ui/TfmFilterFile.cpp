@@ -87,8 +87,11 @@ TfmFilterFile::TfmFilterFile(EditorContext& context, Mode mode, QWidget* parent)
     lbBands_->setBuddy(mmBands_);
     lbNotes_->setBuddy(mmNotes_);
     for (int ch = 0; ch < kChannelCount; ++ch) cbChannel_->addItem(ChannelSuffix(ch), ch);
-    mmBands_->setMinimumSize(560, 170);
-    mmNotes_->setMinimumSize(560, 150);
+    // Every band on view at once (9 on an output); the notes take the rest and scroll.
+    const int line = mmBands_->fontMetrics().lineSpacing();
+    mmBands_->setMinimumWidth(600);
+    mmBands_->setFixedHeight(line * kOutputPeqBands + 2 * mmBands_->frameWidth() + 12);
+    mmNotes_->setMinimumSize(600, line * 15);
 
     auto* choose = new QGridLayout;
     choose->addWidget(lbChannel_, 0, 0);
@@ -109,14 +112,14 @@ TfmFilterFile::TfmFilterFile(EditorContext& context, Mode mode, QWidget* parent)
     layout->addWidget(lbSummary_);
     layout->addLayout(choose);
     layout->addWidget(lbBands_);
-    layout->addWidget(mmBands_, 3);
+    layout->addWidget(mmBands_);
     layout->addWidget(lbNotes_);
-    layout->addWidget(mmNotes_, 2);
+    layout->addWidget(mmNotes_, 1);
     layout->addLayout(buttons);
     if (mode_ == Mode::Export) {
         lbNotes_->hide();
         mmNotes_->hide();
-        mmBands_->setMinimumSize(560, 260);
+        mmBands_->setFixedHeight(line * (kOutputPeqBands + 3) + 2 * mmBands_->frameWidth() + 12);
     }
     lbSection_->hide();
     cbSection_->hide();
