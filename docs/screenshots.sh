@@ -33,6 +33,9 @@ shot docs/editor-block-diagram-zh.png --address "127.0.0.1:$port" --screenshot-d
 for d in store recall storename factory link copy lock unlock testtone channelname namelist; do
   shot "docs/dialog-$d.png" --address "127.0.0.1:$port" --screenshot-of "dialog:$d" --screenshot-delay 2500
 done
+# The filter import confirmation over Out3, with a sample file built into the editor.
+shot docs/dialog-importfilters.png --address "127.0.0.1:$port" --screenshot-of dialog:importfilters --screenshot-delay 2500
+shot docs/dialog-importfilters-zh.png --address "127.0.0.1:$port" --screenshot-of dialog:importfilters --screenshot-delay 2500 --language chinese
 for d in store storename lock unlock; do
   shot "docs/dialog-$d-zh.png" --address "127.0.0.1:$port" --screenshot-of "dialog:$d" --screenshot-delay 2500 --language chinese
 done

@@ -30,6 +30,22 @@ enum class Say {
     DownloadVerified,    // %1 file
     DownloadDiffers,     // %1 file, %2 number of differences
     DownloadNotBack,     // the unit did not come back after its restart
+    ImportFiltersMenu,   // File menu items
+    ExportFiltersMenu,
+    ImportFiltersTitle,  // %1 file
+    ExportFiltersTitle,
+    FilterChannel,       // the channel chooser
+    FilterFileSection,   // the file's Channel: section chooser
+    ImportBands,         // caption of the bands to be set
+    ImportNotes,         // caption of the approximations
+    ImportNoNotes,       // no approximation at all
+    ImportSummary,       // %1 filters, %2 channel
+    ImportRefused,       // %1 file, %2 reason (the reason stays in English)
+    ImportApply,         // the OK button
+    ExportText,          // caption of the text to be written
+    ExportSummary,       // %1 channel
+    ExportSave,          // the OK button
+    ExportFailed,        // %1 file
 };
 
 // The text in the current language; %1 and %2 replaced by the arguments given.

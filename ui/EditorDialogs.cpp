@@ -7,6 +7,7 @@
 #include "ui/TfmHidData.h"
 #include "ui/TfmInformation.h"
 #include "ui/TfmChannelName.h"
+#include "ui/TfmFilterFile.h"
 #include "ui/TfmLinkCopy.h"
 #include "ui/TfmLockPassWord.h"
 #include "ui/TfmLockSetup.h"
@@ -48,6 +49,8 @@ EditorDialogs::EditorDialogs(EditorContext& context, QWidget* parent)
     Register(DialogId::TestTone, new TfmTest(context, parent));
     Register(DialogId::ChannelNameEdit, new TfmChannelName(context, parent));
     Register(DialogId::NameList, new TfmChNameList(context, parent));
+    Register(DialogId::ImportFilters, new TfmFilterFile(context, TfmFilterFile::Mode::Import, parent));
+    Register(DialogId::ExportFilters, new TfmFilterFile(context, TfmFilterFile::Mode::Export, parent));
 }
 
 void EditorDialogs::Register(DialogId id, QDialog* dialog) {

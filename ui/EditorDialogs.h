@@ -38,6 +38,8 @@ enum class DialogId : std::size_t {
     TestTone,      // TfmTest
     ChannelNameEdit,  // TfmChannelName
     NameList,      // TfmChNameList
+    ImportFilters,  // TfmFilterFile
+    ExportFilters,  // TfmFilterFile
     Count,
 };
 

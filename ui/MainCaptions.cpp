@@ -8,6 +8,7 @@
 
 #include "controls/TToggleButton.h"
 #include "ui/Accessibility.h"
+#include "ui/DialogTexts.h"
 #include "ui/TfmMain.h"
 
 namespace merida {
@@ -56,6 +57,8 @@ void TfmMain::ApplyAllCaptions() {
     for (const Caption& m : kMenuCaptions) {
         if (QAction* action = Action(QLatin1String(m.control))) action->setText(c.Text(std::string_view(m.key)));
     }
+    if (QAction* a = Action(QStringLiteral("ImportFilters"))) a->setText(DialogText(c.texts(), Say::ImportFiltersMenu));
+    if (QAction* a = Action(QStringLiteral("ExportFilters"))) a->setText(DialogText(c.texts(), Say::ExportFiltersMenu));
     if (QAction* connected = Action(QStringLiteral("Connected"))) {
         connected->setText(c.Text(shownOnline_ ? std::string_view("SID_DISCONNECT") : std::string_view("SID_CONNECT")));
     }

@@ -18,6 +18,7 @@
 #include "controls/TToggleButton.h"
 #include "controls/Tag.h"
 #include "model/FileIo.h"
+#include "model/FilterImport.h"
 #include "model/FileName.h"
 #include "model/PresetFile.h"
 #include "model/UnitFile.h"
@@ -30,6 +31,7 @@
 #include "ui/TfmAbout.h"
 #include "ui/TfmChannelName.h"
 #include "ui/DialogTexts.h"
+#include "ui/TfmFilterFile.h"
 #include "ui/TfmPresets.h"
 #include "ui/TfmExit.h"
 #include "ui/TfmHidData.h"
@@ -189,6 +191,9 @@ void TfmMain::BuildMenu() {
     connect(item(file, "Upload", true), &QAction::triggered, this, &TfmMain::UploadClick);
     connect(item(file, "Download", true), &QAction::triggered, this, &TfmMain::DownloadClick);
     connect(item(file, "FactoryDefault", false), &QAction::triggered, this, &TfmMain::FactoryDefaultClick);
+    file->addSeparator();
+    connect(item(file, "ImportFilters", true), &QAction::triggered, this, &TfmMain::ImportFiltersClick);
+    connect(item(file, "ExportFilters", true), &QAction::triggered, this, &TfmMain::ExportFiltersClick);
     file->addSeparator();
     connect(item(file, "Exit", true), &QAction::triggered, this, &TfmMain::ExitClick);
 
@@ -534,6 +539,36 @@ void TfmMain::SaveClick() {
     if (SavePresetFile(name, model().image()) != PresetFileError::None) {
         dialogs_->Inform(QStringLiteral("SID_INFO_ERROR_FILE"));
     }
+}
+
+// The channel of the page shown, or InA.
+int TfmMain::ShownChannel() const { return currentPage_ >= 0 && currentPage_ < kChannelCount ? currentPage_ : 0; }
+
+void TfmMain::ImportFiltersClick() {
+    const QString name = runner_.OpenFileName(this, QStringLiteral("Filter text (*.txt);;All files (*)"));
+    if (name.isEmpty()) return;
+    const QString shown = QFileInfo(name).fileName();
+    FileBytes file = ReadWholeFile(name.toStdString(), filters::kMaxFileBytes);
+    std::optional<QString> refused;
+    if (file.error == FileError::TooLarge)
+        refused = QString::fromLatin1(filters::kTooLargeError.data(), static_cast<qsizetype>(filters::kTooLargeError.size()));
+    else if (!file.ok())
+        refused = QString::fromUtf8(Describe(file.error).data(), static_cast<qsizetype>(Describe(file.error).size()));
+    auto* dialog = dialogs_->As<TfmFilterFile>(DialogId::ImportFilters);
+    if (dialog == nullptr) return;
+    if (!refused) refused = dialog->SetFile(shown, std::move(file.bytes), ShownChannel());
+    if (refused) {
+        dialogs_->Inform(DialogText(context_->texts(), Say::ImportRefused, shown, *refused));
+        return;
+    }
+    dialogs_->Exec(DialogId::ImportFilters);
+}
+
+void TfmMain::ExportFiltersClick() {
+    auto* dialog = dialogs_->As<TfmFilterFile>(DialogId::ExportFilters);
+    if (dialog == nullptr) return;
+    dialog->SetChannel(ShownChannel());
+    dialogs_->Exec(DialogId::ExportFilters);
 }
 
 void TfmMain::UploadClick() {

@@ -134,6 +134,12 @@ public:
     void UploadClick();
     void DownloadClick();
     void FactoryDefaultClick();
+    // File > Import filters...: a filter text file onto a channel's PEQ bands, after the
+    // confirmation dialog; Export filters...: a channel's bands as such a file. Both offer
+    // the channel of the page shown first (InA elsewhere).
+    void ImportFiltersClick();
+    void ExportFiltersClick();
+    int ShownChannel() const;
     // The unit file download's read-back: after the download the unit restarts; the window
     // finds it again, reads it and says whether it holds the file. The presenter forwards
     // the session's reports here; TakeReadBack takes an uploaded unit file that is the

@@ -18,6 +18,8 @@ constexpr std::array kSubcommands{
     Subcommand{"convert", "IN OUT                 preset file to JSON and back, by extension", RunConvert},
     Subcommand{"unit", "show FILE.unt              show a unit file's settings and memories", RunUnit},
     Subcommand{"response", "FILE.prs --channel CH  a channel's response curve as CSV", RunResponse},
+    Subcommand{"filters", "import FILE.txt --channel CH PRESET | export PRESET --channel CH   filter text files",
+               RunFilters},
     Subcommand{"frame", "CODE [BYTE ...] [--id N] encode a frame (hex arguments)", RunFrame},
     Subcommand{"decode", "HEX ...                  decode a frame", RunDecode},
     Subcommand{"info", "CONNECTION                 the unit's identity, lock state and presets", RunInfo},

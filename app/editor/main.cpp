@@ -28,6 +28,7 @@
 #include "ui/EditorDialogs.h"
 #include "ui/TfmMain.h"
 #include "ui/TfmChannelName.h"
+#include "ui/TfmFilterFile.h"
 #include "ui/TfmNetwork.h"
 #include "ui/TfmPresets.h"
 #include "ui/TfmRs232Code.h"
@@ -37,6 +38,7 @@ namespace {
 
 using merida::DialogId;
 using merida::TfmChannelName;
+using merida::TfmFilterFile;
 using merida::TfmMain;
 using merida::TfmPresetList;
 using merida::TfmStoreName;
@@ -142,7 +144,8 @@ private:
             {"dialog:link", DialogId::Link}, {"dialog:copy", DialogId::Copy},
             {"dialog:lock", DialogId::LockSetup}, {"dialog:unlock", DialogId::Unlock},
             {"dialog:testtone", DialogId::TestTone}, {"dialog:channelname", DialogId::ChannelNameEdit},
-            {"dialog:namelist", DialogId::NameList}};
+            {"dialog:namelist", DialogId::NameList}, {"dialog:importfilters", DialogId::ImportFilters},
+            {"dialog:exportfilters", DialogId::ExportFilters}};
         for (const auto& [name, id] : kDialogs)
             if (target_ == QLatin1String(name)) return window_.dialogs().Get(id);
         return nullptr;
@@ -153,6 +156,21 @@ private:
                 d->Open(TfmPresetList::Mode::Store, 4, QStringLiteral("U05"), QString::fromUtf8("Bühne"));
         } else if (target_ == QLatin1String("dialog:channelname")) {
             if (auto* d = window_.dialogs().As<TfmChannelName>(DialogId::ChannelNameEdit)) d->SetChannel(2, QStringLiteral("InC"));
+        } else if (target_ == QLatin1String("dialog:importfilters")) {
+            // A headphone-correction style file with more filters than Out3 has bands.
+            static constexpr std::string_view kSample =
+                "Preamp: -6.2 dB\n"
+                "Filter 1: ON LSC Fc 105 Hz Gain 5.5 dB Q 0.70\n"
+                "Filter 2: ON PK Fc 180 Hz Gain -3.1 dB Q 1.41\n"
+                "Filter 3: ON PK Fc 1783 Hz Gain 3.4 dB Q 1.20\n"
+                "Filter 4: ON PK Fc 3100 Hz Gain -4.25 dB Q 4.00\n"
+                "Filter 5: ON NO Fc 6000 Hz\n"
+                "Filter 6: ON HSC Fc 10000 Hz Gain -14.0 dB Q 5.00\n"
+                "Filter 7: OFF PK Fc 12500 Hz Gain 1.0 dB Q 2.00\n";
+            if (auto* d = window_.dialogs().As<TfmFilterFile>(DialogId::ImportFilters))
+                d->SetFile(QStringLiteral("ParametricEQ.txt"), std::vector<std::uint8_t>(kSample.begin(), kSample.end()), 6);
+        } else if (target_ == QLatin1String("dialog:exportfilters")) {
+            if (auto* d = window_.dialogs().As<TfmFilterFile>(DialogId::ExportFilters)) d->SetChannel(6);
         }
         QDialog* dialog = FeatureDialog();
         dialog->show();
@@ -247,7 +265,7 @@ int main(int argc, char** argv) {
                                         QStringLiteral("FILE"));
     QCommandLineOption screenshotDelayOption(QStringLiteral("screenshot-delay"), QStringLiteral("Delay in ms."),
                                              QStringLiteral("MS"), QStringLiteral("500"));
-    QCommandLineOption screenshotOfOption(QStringLiteral("screenshot-of"), QStringLiteral("window, connect, codes or dialog:NAME (store, recall, storename, factory, link, copy, lock, unlock, testtone, channelname, namelist)."),
+    QCommandLineOption screenshotOfOption(QStringLiteral("screenshot-of"), QStringLiteral("window, connect, codes or dialog:NAME (store, recall, storename, factory, link, copy, lock, unlock, testtone, channelname, namelist, importfilters, exportfilters)."),
                                           QStringLiteral("WHAT"), QStringLiteral("window"));
     QCommandLineOption pageOption(QStringLiteral("page"), QStringLiteral("Page to show (0-18)."), QStringLiteral("N"));
     QCommandLineOption startupOption(QStringLiteral("startup-report"),
