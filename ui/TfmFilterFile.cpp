@@ -24,18 +24,9 @@ namespace merida {
 void ApplyImportedBands(EditorContext& context, int ch, const filters::ImportPlan& plan) {
     if (!IsChannel(ch) || static_cast<int>(plan.bands.size()) != PeqBandCount(ch)) return;
     LUnitControl& model = context.model();
-    {
-        const SuppressSending quiet(model);
-        filters::Apply(model, ch, plan);
-    }
-    // Queued each on its own: a band edit's command may replace a still-queued one of the
-    // same code, which would leave only the first and the last band on the unit.
-    for (int b = 0; b < PeqBandCount(ch); ++b) {
-        const PeqBand& band = plan.bands[static_cast<std::size_t>(b)];
-        context.Send(CM_MCS_PEQ(model.UnitId(), static_cast<unsigned>(ch), static_cast<unsigned>(b), band.gain,
-                                band.frequency, band.q, band.type, ((plan.bypassMask >> b) & 1u) != 0),
-                     true);
-    }
+    // One command per band: the link keeps a queued frame of each band (only a newer frame
+    // for the same channel and band replaces it).
+    filters::Apply(model, ch, plan);
     const unsigned group = model.GetLinkGroup(ch);
     const unsigned channels = IsInput(ch) ? (group & 0xFu) : ((group & 0xFFu) << kInputCount);
     context.NotifyChannelsChanged(channels | (1u << ch));
