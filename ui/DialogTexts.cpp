@@ -41,6 +41,11 @@ constexpr std::array kEntries{
           u"已回读设备：与“%1”有 %2 处不同。"},
     Entry{Say::DownloadNotBack, u"The unit was written but did not come back after its restart. Connect again to check it.",
           u"已写入设备，但设备重启后未能重新连接。请重新连接后检查。"},
+    Entry{Say::EditMenu, u"Edit", u"编辑"},
+    Entry{Say::Undo, u"Undo", u"撤销"},
+    Entry{Say::Redo, u"Redo", u"重做"},
+    Entry{Say::UndoStep, u"Undo %1", u"撤销 %1"},
+    Entry{Say::RedoStep, u"Redo %1", u"重做 %1"},
 };
 
 }  // namespace

@@ -30,6 +30,11 @@ enum class Say {
     DownloadVerified,    // %1 file
     DownloadDiffers,     // %1 file, %2 number of differences
     DownloadNotBack,     // the unit did not come back after its restart
+    EditMenu,            // the Edit menu
+    Undo,                // "Undo" with nothing to undo
+    Redo,
+    UndoStep,            // "Undo %1" (%1 the step's parameter)
+    RedoStep,
 };
 
 // The text in the current language; %1 and %2 replaced by the arguments given.

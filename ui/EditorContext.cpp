@@ -20,6 +20,7 @@ QString EditorContext::Text(std::string_view key) const {
 }
 
 void EditorContext::Send(const LCmd& cmd, bool keep) {
+    keep = keep || keepAll_;
     if (session_ != nullptr) {
         session_->SendCommand(cmd, keep);
     } else if (observer_) {

@@ -80,6 +80,10 @@ public:
     // ---- Commands --------------------------------------------------------------------------
     void Send(const LCmd& cmd, bool keep);
     void SetCommandObserver(CommandObserver observer);
+    // While set, every command is queued on its own whatever its keep flag: an undo sends
+    // several commands of one code in a row (bands of a reset, the members of a paste),
+    // and a queued frame may otherwise be replaced by the next one with the same code.
+    void SetKeepAll(bool keepAll) { keepAll_ = keepAll; }
 
     // ---- Facts the session keeps (the model's or the defaults without a session) -----------
     int UnitId() const;
@@ -112,6 +116,7 @@ private:
     Session* session_ = nullptr;
     EditorDialogs* dialogs_ = nullptr;
     CommandObserver observer_;
+    bool keepAll_ = false;
     std::function<void(int, int)> showPage_;
     std::function<void(int, const ChannelName&)> setChannelName_;
     NetworkSettings network_;
