@@ -150,12 +150,12 @@ std::vector<Field> BuildFields() {
     const auto word = [&add](ParamId p, std::string label, std::size_t at, Shown shown) {
         add(p, std::move(label), at, Access::Word, 0, shown);
     };
-    add({ParamKind::PresetName}, "preset name", kPresetName, Access::Bytes, kPresetNameSize, Shown::Text);
+    add({ParamKind::PresetNameField}, "preset name", kPresetName, Access::Bytes, kPresetNameSize, Shown::Text);
     for (int ch = 0; ch < kChannelCount; ++ch) {
         const std::string c = Label(ch);
         const std::size_t base = Channel(ch);
         const bool input = IsInput(ch);
-        add({ParamKind::ChannelName, ch}, c + " name", Name(ch), Access::Bytes, kNameSize, Shown::Text);
+        add({ParamKind::ChannelNameField, ch}, c + " name", Name(ch), Access::Bytes, kNameSize, Shown::Text);
         if (input) {
             const ParamId gate{ParamKind::Gate, ch};
             word(gate, c + " gate threshold", base + in::kGate + 6, Shown::GateThreshold);
@@ -262,8 +262,8 @@ std::string DifferenceLine(const Difference& d) { return d.parameter + ": " + d.
 std::string ParamName(const ParamId& p) {
     const std::string c = IsChannel(p.ch) ? Label(p.ch) + " " : std::string();
     switch (p.kind) {
-    case ParamKind::PresetName: return "preset name";
-    case ParamKind::ChannelName: return c + "name";
+    case ParamKind::PresetNameField: return "preset name";
+    case ParamKind::ChannelNameField: return c + "name";
     case ParamKind::Gate: return c + "gate";
     case ParamKind::Geq:
         return p.index >= 0 && p.index < kGeqBands

@@ -29,8 +29,8 @@ namespace merida {
 
 // What one setter of the model writes: the unit the undo history applies back.
 enum class ParamKind : std::uint8_t {
-    PresetName,    // image bytes 2-15 (no setter sends it)
-    ChannelName,   // ch
+    PresetNameField,   // image bytes 2-15 (no setter sends it)
+    ChannelNameField,  // ch
     Gate,          // ch (input)
     Geq,           // ch (input), index = band 0-30
     PeqBand,       // ch, index = band; record and bypass bit

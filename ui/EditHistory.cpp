@@ -169,7 +169,7 @@ void EditHistory::ApplyParam(const ParamId& p, const Image& target) {
     t.ReplaceImage(target);
     const int ch = p.ch;
     switch (p.kind) {
-    case ParamKind::ChannelName: context_.SetChannelNameAndShow(ch, t.GetName(ch)); break;
+    case ParamKind::ChannelNameField: context_.SetChannelNameAndShow(ch, t.GetName(ch)); break;
     case ParamKind::Gate: model.SetGate(ch, t.GetGate(ch)); break;
     case ParamKind::Geq: model.SetGeqBand(ch, p.index, t.GetGeqBand(ch, p.index)); break;
     case ParamKind::PeqBand: model.SetPeqBand(ch, p.index, t.GetPeqBand(ch, p.index), t.IsPeqBandBypassed(ch, p.index)); break;
@@ -215,7 +215,7 @@ void EditHistory::ApplyParam(const ParamId& p, const Image& target) {
     // Not edits of the window: the preset name (a store names it), the test tone (the
     // unit's generator), bits no channel uses. A step holds them only when something else
     // changed them meanwhile; they stay as they are.
-    case ParamKind::PresetName:
+    case ParamKind::PresetNameField:
     case ParamKind::UnusedBits:
     case ParamKind::TestTone: break;
     }

@@ -57,8 +57,8 @@ QString StepName(const Texts& texts, const ParamId& p) {
                                       : QString();
     const QString n = QString::number(p.index + 1);
     switch (p.kind) {
-    case ParamKind::PresetName: return QStringLiteral("预设名称");
-    case ParamKind::ChannelName: return c + QStringLiteral("名称");
+    case ParamKind::PresetNameField: return QStringLiteral("预设名称");
+    case ParamKind::ChannelNameField: return c + QStringLiteral("名称");
     case ParamKind::Gate: return c + QStringLiteral("噪声门");
     case ParamKind::Geq: return c + QStringLiteral("GEQ 第 ") + n + QStringLiteral(" 段");
     case ParamKind::PeqBand: return c + QStringLiteral("PEQ 第 ") + n + QStringLiteral(" 段");

@@ -123,10 +123,11 @@ int RunDiffWith(const Args& args, Io io, const OnlineEnvironment& env) {
         }
     }
     if (sides.size() != 2) return UsageError(io, "diff: two presets are needed, A and B (try --help)");
-    OnlineOptions options;
-    if (auto error = ParseOnlineOptions(connection, options)) return UsageError(io, "diff: " + *error);
-    if (!live && (options.code || options.trace || options.unitId != 1))
+    if (!live && !connection.empty())
         return UsageError(io, "diff: --id, --code and --trace need a live side (--address, --serial or --usb)");
+    OnlineOptions options;
+    if (live)
+        if (auto error = ParseOnlineOptions(connection, options)) return UsageError(io, "diff: " + *error);
 
     // Files first: a wrong file name should not cost a connection.
     std::array<Image, 2> images{};

@@ -223,13 +223,13 @@ TEST_F(UndoSimTest, UndoAndRedoReachTheUnitAndARecallClears) {
     delay->selectAll();
     QTest::keyClicks(delay, QStringLiteral("2"));
     QTest::keyClick(delay, Qt::Key_Return);
-    ASSERT_TRUE(took(QStringLiteral("38 delay ch=1(InB) delay=192")));
+    ASSERT_TRUE(took(QStringLiteral("38 delay ch=1(InB) samples=192")));
     QCoreApplication::processEvents();
     ASSERT_EQ(window->history().UndoCount(), 2);
 
     // Undo both: the unit receives the old values.
     window->history().Undo();
-    EXPECT_TRUE(took(QStringLiteral("38 delay ch=1(InB) delay=0")));
+    EXPECT_TRUE(took(QStringLiteral("38 delay ch=1(InB) samples=0")));
     window->history().Undo();
     EXPECT_TRUE(took(QStringLiteral("34 gain ch=6(Out3) gain=280")));
     // Redo the gain: the new value again.
