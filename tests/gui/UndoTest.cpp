@@ -2,6 +2,8 @@
 // unit receives when a step is undone and redone (against merida-sim).
 
 #include <QAction>
+#include <QLabel>
+#include <QWheelEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSlider>
@@ -164,6 +166,50 @@ TEST_F(UndoTest, ALinkedEditIsOneStepUndoneWithOneCommandForTheEditedChannel) {
     ASSERT_EQ(gains.size(), 1u);
     EXPECT_EQ(gains[0].cmd.data[0], 1);
     EXPECT_EQ(Slider("isGainBackupInD")->value(), 0);
+}
+
+TEST_F(UndoTest, TurningTheWheelOverOneControlIsOneStep) {
+    window->show();
+    const auto turn = [](QSlider* slider, int notches) {
+        const QPoint at = HandleCentre(slider);
+        for (int i = 0; i < notches; ++i) {
+            QWheelEvent wheel(at, slider->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                              Qt::NoScrollPhase, false);
+            QApplication::sendEvent(slider, &wheel);
+        }
+    };
+    turn(Slider("isGainBackupInC"), 4);
+    turn(Slider("isGainBackupOut5"), 2);
+    QCoreApplication::processEvents();
+    ASSERT_GT(window->model().GetGain(2), 281);
+    EXPECT_EQ(history().UndoCount(), 2);
+    history().Undo();
+    EXPECT_EQ(window->model().GetGain(8), 280);
+    EXPECT_GT(window->model().GetGain(2), 281);
+    history().Undo();
+    EXPECT_EQ(window->model().GetGain(2), 280);
+}
+
+TEST_F(UndoTest, NamesAndBypassSwitchesAreStepsSentAsTheWindowSendsThem) {
+    window->SetChannelNameAndShow(2, ChannelName{'K', 'i', 'c', 'k'});
+    history().CloseStep();
+    // As a channel page's EQ bypass switch does: the model, then the command.
+    window->model().SetEqBypass(6, 1 << 2);
+    window->context().Send(CM_MCS_CMD(1, code::EqBypass, 6, 1), false);
+    history().CloseStep();
+    ASSERT_EQ(history().UndoCount(), 2);
+    EXPECT_EQ(ParamName(*history().UndoParam()), "Out3 EQ bypass");
+
+    sent.clear();
+    history().Undo();
+    EXPECT_FALSE(window->model().IsEqBypassed(6));
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].cmd.code, code::EqBypass);
+    EXPECT_EQ(sent[0].cmd.data, (std::vector<std::uint8_t>{6, 0}));
+    history().Undo();
+    EXPECT_EQ(window->model().GetNameText(2), "InC");
+    EXPECT_EQ(window->Control<QLabel>(QStringLiteral("lbMatrixChNameInC"))->text(), QStringLiteral("InC"));
+    EXPECT_EQ(SentCount(code::ChannelName), 1);
 }
 
 TEST_F(UndoTest, AnActionInAStepIsOneStepAndLoadsClearTheHistory) {
