@@ -155,18 +155,18 @@ void EditHistory::Apply(const Image& target, int channel) {
     // The edited channel first: its setter writes the group, the unit gets the command for
     // the channel the user edited, and the other members then match already.
     std::stable_partition(params.begin(), params.end(), [&](const ParamId& p) { return p.ch == channel; });
+    LUnitControl values;
+    values.ReplaceImage(target);
     applying_ = true;
     context_.SetKeepAll(true);
     for (const ParamId& p : params)
-        if (!SameParam(model.image(), target, p)) ApplyParam(p, target);
+        if (!SameParam(model.image(), target, p)) ApplyParam(p, values);
     context_.SetKeepAll(false);
     applying_ = false;
 }
 
-void EditHistory::ApplyParam(const ParamId& p, const Image& target) {
+void EditHistory::ApplyParam(const ParamId& p, const LUnitControl& t) {
     LUnitControl& model = context_.model();
-    LUnitControl t;
-    t.ReplaceImage(target);
     const int ch = p.ch;
     switch (p.kind) {
     case ParamKind::ChannelNameField: context_.SetChannelNameAndShow(ch, t.GetName(ch)); break;

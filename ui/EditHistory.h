@@ -27,6 +27,7 @@
 namespace merida {
 
 class EditorContext;
+class LUnitControl;
 
 class EditHistory final : public QObject {
     Q_OBJECT
@@ -92,7 +93,8 @@ private:
     void OnEdit(int ch);
     void CloseLater();
     void Apply(const Image& target, int channel);
-    void ApplyParam(const ParamId& param, const Image& target);
+    // Sets one parameter to its value in `target` through the model's setter.
+    void ApplyParam(const ParamId& param, const LUnitControl& target);
     void Trim();
 
     EditorContext& context_;
