@@ -50,6 +50,10 @@ for lang in english chinese; do
   shot "docs/editor-comp$suffix.png" --address "127.0.0.1:$port" --screenshot-delay 2500 --page 12 --language "$lang"
   shot "docs/editor-limit$suffix.png" --address "127.0.0.1:$port" --screenshot-delay 2500 --page 17 --language "$lang"
 done
+for lang in english chinese; do
+  suffix=$([ "$lang" = chinese ] && echo -zh || true)
+  shot "docs/editor-undo$suffix.png" --address "127.0.0.1:$port" --screenshot-of editmenu --screenshot-delay 2500 --language "$lang"
+done
 shot docs/editor-connect.png --address 127.0.0.1:1 --screenshot-of connect --screenshot-delay 800
 shot docs/editor-code-table.png --no-connect --screenshot-of codes --screenshot-delay 500
 # The band editor, level bars and transfer plots on their own, offscreen.

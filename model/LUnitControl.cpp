@@ -200,30 +200,35 @@ std::uint16_t LUnitControl::GetTestToneIndex() const { return Word(layout::kTest
 
 void LUnitControl::SetGate(int ch, const GateParams& gate) {
     if (!IsInput(ch)) return;
+    BeforeEdit(ch);
     ForGroup(ch, [&](int c) { gate.Write(image_, GateAt(c)); });
     Send(CM_MCS_GATE(unitId_, U(ch), gate.attack, gate.release, gate.hold, gate.threshold));
 }
 
 void LUnitControl::SetComp(int ch, const CompParams& comp) {
     if (!IsOutput(ch)) return;
+    BeforeEdit(ch);
     ForGroup(ch, [&](int c) { comp.Write(image_, CompAt(c)); });
     Send(CM_MCS_COMP(unitId_, U(ch), comp.ratio, comp.attack, comp.release, comp.knee, comp.threshold));
 }
 
 void LUnitControl::SetLimit(int ch, const LimitParams& limit) {
     if (!IsOutput(ch)) return;
+    BeforeEdit(ch);
     ForGroup(ch, [&](int c) { limit.Write(image_, LimitAt(c)); });
     Send(CM_MCS_LIMIT(unitId_, U(ch), limit.attack, limit.release, limit.knee, limit.threshold));
 }
 
 void LUnitControl::SetPolarity(int ch, bool inverted) {
     if (!IsChannel(ch)) return;
+    BeforeEdit(ch);
     ForGroup(ch, [&](int c) { PutWord(layout::Polarity(c), inverted ? 1 : 0); });
     Send(CM_MCS_POLARITY(unitId_, U(ch), inverted));
 }
 
 void LUnitControl::SetPeqBand(int ch, int band, const PeqBand& value, bool bypassed) {
     if (!IsBand(ch, band)) return;
+    BeforeEdit(ch);
     ForGroup(ch, [&](int c) {
         value.Write(image_, layout::Band(c, band));
         SetBit(image_, layout::PeqBypassMask(c), U(band), bypassed);
@@ -234,6 +239,7 @@ void LUnitControl::SetPeqBand(int ch, int band, const PeqBand& value, bool bypas
 
 void LUnitControl::SetGeqBand(int ch, int band, int gain) {
     if (!IsChannel(ch) || !IsGeqBand(band)) return;
+    BeforeEdit(ch);
     // Outputs have no graphic EQ: the model keeps nothing, but the command still goes out
     // as the editor always sent it (the unit ignores it).
     if (IsInput(ch)) ForGroup(ch, [&](int c) { PutWord(GeqAt(c, band), gain); });
@@ -243,6 +249,7 @@ void LUnitControl::SetGeqBand(int ch, int band, int gain) {
 
 void LUnitControl::SetHighPass(int ch, int frequency, int type) {
     if (!IsChannel(ch)) return;
+    BeforeEdit(ch);
     ForGroup(ch, [&](int c) {
         XoverParams x = XoverParams::Read(image_, layout::Xover(c));
         x.highPassFrequency = Low16(frequency);
@@ -255,6 +262,7 @@ void LUnitControl::SetHighPass(int ch, int frequency, int type) {
 
 void LUnitControl::SetLowPass(int ch, int frequency, int type) {
     if (!IsChannel(ch)) return;
+    BeforeEdit(ch);
     ForGroup(ch, [&](int c) {
         XoverParams x = XoverParams::Read(image_, layout::Xover(c));
         x.lowPassFrequency = Low16(frequency);
@@ -267,47 +275,55 @@ void LUnitControl::SetLowPass(int ch, int frequency, int type) {
 
 void LUnitControl::SetGain(int ch, int gain) {
     if (!IsChannel(ch)) return;
+    BeforeEdit(ch);
     ForGroup(ch, [&](int c) { PutWord(layout::Gain(c), gain); });
     Send(CM_MCS_GAIN(unitId_, U(ch), Low16(gain)));
 }
 
 void LUnitControl::SetDelay(int ch, int samples) {
     if (!IsChannel(ch)) return;
+    BeforeEdit(ch);
     ForGroup(ch, [&](int c) { PutWord(layout::Delay(c), samples); });
     Send(CM_MCS_DELAY(unitId_, U(ch), Low16(samples)));
 }
 
 void LUnitControl::SetMute(int ch, bool muted) {
     if (!IsChannel(ch)) return;
+    BeforeEdit(ch);
     ForGroup(ch, [&](int c) { SetBit(image_, MuteWord(c), U(SideIndex(c)), muted); });
     Send(CM_MCS_MUTE(unitId_, U(ch), muted));
 }
 
 void LUnitControl::SetRouting(int out, int input, bool on) {
     if (!IsOutput(out) || !IsInputIndex(input)) return;
+    BeforeEdit(out);
     SetBit(image_, RoutingAt(out), U(input), on);
     Send(CM_MCS_MATRIX(unitId_, U(out), GetRouting(out)));
 }
 
 void LUnitControl::SetRoutingWord(int out, int word) {
     if (!IsOutput(out)) return;
+    BeforeEdit(out);
     PutWord(RoutingAt(out), word);
     Send(CM_MCS_MATRIX(unitId_, U(out), GetRouting(out)));
 }
 
 void LUnitControl::SetMix(int out, int input, int level) {
     if (!IsOutput(out) || !IsInputIndex(input)) return;
+    BeforeEdit(out);
     PutWord(MixAt(out, input), level);
     Send(CM_MCS_MIX(unitId_, U(out), U(input), Low16(level)));
 }
 
 void LUnitControl::SetDelayUnit(DelayUnit unit) {
+    BeforeEdit(-1);
     PutWord(layout::kDelayUnit, static_cast<int>(unit));
     Send(CM_MCS_DELAYUNIT(unitId_, static_cast<unsigned>(unit)));
 }
 
 void LUnitControl::SetLinkWord(int ch, int word) {
     if (!IsChannel(ch)) return;
+    BeforeEdit(ch);
     PutWord(layout::Link(ch), word);
     // Only the low byte reaches the unit; bits 8-15 stay in the model alone.
     Send(CM_MCS_CMD(unitId_, code::LinkWord, U(ch), Low8(word)));
@@ -315,6 +331,7 @@ void LUnitControl::SetLinkWord(int ch, int word) {
 
 void LUnitControl::SetChannelName(int ch, std::span<const std::uint8_t> name) {
     if (!IsChannel(ch)) return;
+    BeforeEdit(ch);
     const std::span<std::uint8_t, kChannelNameSize> stored(image_.data() + layout::Name(ch), kChannelNameSize);
     CopyPadded(stored, name);
     Send(CM_MCS_CHANNEL_NAME(unitId_, U(ch), stored));
@@ -325,10 +342,15 @@ void LUnitControl::SetChannelName(int ch, std::string_view name) { SetChannelNam
 // ---- Setters that do not send ---------------------------------------------------------------
 
 void LUnitControl::SetEqBypass(int ch, int bits) {
-    if (IsChannel(ch)) PutWord(EqBypassWord(ch), bits);
+    if (!IsChannel(ch)) return;
+    BeforeEdit(ch);
+    PutWord(EqBypassWord(ch), bits);
 }
 
-void LUnitControl::SetGeqBypass(int bits) { PutWord(layout::kGeqBypass, bits); }
+void LUnitControl::SetGeqBypass(int bits) {
+    BeforeEdit(-1);
+    PutWord(layout::kGeqBypass, bits);
+}
 
 void LUnitControl::SetTestTone(int mode, int index) {
     PutWord(layout::kTestToneMode, mode);

@@ -57,6 +57,9 @@ public:
     using SendFunction = std::function<void(const LCmd& cmd, bool keep)>;
     // Told which channel's response curves changed (PEQ, GEQ, high-pass, low-pass).
     using CurvesChangedHandler = std::function<void(int ch)>;
+    // Told which channel an edit is for (-1: the unit-wide delay unit), before the edit
+    // writes anything.
+    using EditObserver = std::function<void(int ch)>;
 
     // Starts with the default image, all presets unused, zeroed settings and buffers.
     LUnitControl();
@@ -73,6 +76,11 @@ public:
     // channel whose data changed, the edited channel first (linked channels' curves change
     // too). Not called when nothing was written (an out-of-range argument, GEQ on an output).
     void SetCurvesChangedHandler(CurvesChangedHandler handler) { curvesChanged_ = std::move(handler); }
+    // Called by every setter of the "Setters that send" section, and by SetEqBypass and
+    // SetGeqBypass, with valid arguments while sending is NOT suppressed: that is a user's
+    // edit (loads and refreshes suppress sending). The window's undo history opens its
+    // step here, while the image still holds the value before the edit.
+    void SetEditObserver(EditObserver observer) { editObserver_ = std::move(observer); }
 
     // ---- Whole image --------------------------------------------------------------------
     Image& image() { return image_; }
@@ -191,6 +199,9 @@ private:
     template <typename Write>
     void ForGroup(int ch, Write&& write);
     void Send(const LCmd& cmd);
+    void BeforeEdit(int ch) {
+        if (!suppress_ && editObserver_) editObserver_(ch);
+    }
     void NotifyCurves(int ch, std::uint16_t group);
     std::uint16_t Word(std::size_t at) const { return ReadWord(image_, at); }
     void PutWord(std::size_t at, int value) { WriteWord(image_, at, static_cast<unsigned>(value) & 0xFFFFu); }
@@ -202,6 +213,7 @@ private:
     std::array<PresetSlot, kPresetCount> presetSlots_{};
     SendFunction send_;
     CurvesChangedHandler curvesChanged_;
+    EditObserver editObserver_;
     std::uint8_t unitId_ = 1;
     bool suppress_ = false;
 };

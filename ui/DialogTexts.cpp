@@ -61,6 +61,11 @@ constexpr std::array kEntries{
           u"%1 的 PEQ 频段，以均衡器程序可读取的滤波器行格式保存。"},
     Entry{Say::ExportSave, u"Save…", u"保存…"},
     Entry{Say::ExportFailed, u"\"%1\" could not be written.", u"无法写入“%1”。"},
+    Entry{Say::EditMenu, u"Edit", u"编辑"},
+    Entry{Say::Undo, u"Undo", u"撤销"},
+    Entry{Say::Redo, u"Redo", u"重做"},
+    Entry{Say::UndoStep, u"Undo %1", u"撤销 %1"},
+    Entry{Say::RedoStep, u"Redo %1", u"重做 %1"},
 };
 
 }  // namespace

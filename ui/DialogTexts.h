@@ -46,6 +46,11 @@ enum class Say {
     ExportSummary,       // %1 channel
     ExportSave,          // the OK button
     ExportFailed,        // %1 file
+    EditMenu,            // the Edit menu
+    Undo,                // "Undo" with nothing to undo
+    Redo,
+    UndoStep,            // "Undo %1" (%1 the step's parameter)
+    RedoStep,
 };
 
 // The text in the current language; %1 and %2 replaced by the arguments given.

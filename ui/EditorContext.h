@@ -22,6 +22,7 @@
 namespace merida {
 
 class DialogRunner;
+class EditHistory;
 class EditorDialogs;
 class Session;
 
@@ -62,6 +63,10 @@ public:
 
     DialogRunner& runner() { return runner_; }
     EditorDialogs& dialogs() { return *dialogs_; }
+    // The window's undo history, once the window has made it; nullptr otherwise. An action
+    // that edits several parameters holds an EditHistory::Step while it does.
+    EditHistory* history() const { return history_; }
+    void SetHistory(EditHistory* history) { history_ = history; }
     void SetDialogs(EditorDialogs* dialogs) { dialogs_ = dialogs; }
 
     // The page switch, as a click on page button p; `channel` is the channel the user came
@@ -116,6 +121,7 @@ private:
     Texts texts_;
     Session* session_ = nullptr;
     EditorDialogs* dialogs_ = nullptr;
+    EditHistory* history_ = nullptr;
     CommandObserver observer_;
     std::function<void(int, int)> showPage_;
     std::function<void(int, const ChannelName&)> setChannelName_;

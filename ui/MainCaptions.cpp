@@ -9,6 +9,7 @@
 #include "controls/TToggleButton.h"
 #include "ui/Accessibility.h"
 #include "ui/DialogTexts.h"
+#include "ui/EditHistory.h"
 #include "ui/TfmMain.h"
 
 namespace merida {
@@ -49,7 +50,53 @@ constexpr auto kMenuCaptions = std::to_array<Caption>({
     {"About", "SID_ABOUT"},
 });
 
+// A step's parameter in the current language ("Out3 PEQ band 2", "Out3 PEQ 第 2 段").
+QString StepName(const Texts& texts, const ParamId& p) {
+    if (texts.CurrentLanguage() == kLanguageEnglish) return QString::fromStdString(ParamName(p));
+    const QString c = IsChannel(p.ch) ? QString::fromLatin1(ChannelLabel(p.ch).data(), static_cast<qsizetype>(ChannelLabel(p.ch).size())) + QLatin1Char(' ')
+                                      : QString();
+    const QString n = QString::number(p.index + 1);
+    switch (p.kind) {
+    case ParamKind::PresetNameField: return QStringLiteral("预设名称");
+    case ParamKind::ChannelNameField: return c + QStringLiteral("名称");
+    case ParamKind::Gate: return c + QStringLiteral("噪声门");
+    case ParamKind::Geq: return c + QStringLiteral("GEQ 第 ") + n + QStringLiteral(" 段");
+    case ParamKind::PeqBand: return c + QStringLiteral("PEQ 第 ") + n + QStringLiteral(" 段");
+    case ParamKind::HighPass: return c + QStringLiteral("高通");
+    case ParamKind::LowPass: return c + QStringLiteral("低通");
+    case ParamKind::Gain: return c + QStringLiteral("增益");
+    case ParamKind::Polarity: return c + QStringLiteral("相位");
+    case ParamKind::Delay: return c + QStringLiteral("延时");
+    case ParamKind::LinkWord: return c + QStringLiteral("联动");
+    case ParamKind::Routing: return c + QStringLiteral("路由");
+    case ParamKind::Mix: return QString::fromLatin1(ChannelLabel(p.index).data(), static_cast<qsizetype>(ChannelLabel(p.index).size())) +
+                                QStringLiteral(" 到 ") + c + QStringLiteral("混合电平");
+    case ParamKind::Comp: return c + QStringLiteral("压缩器");
+    case ParamKind::Limit: return c + QStringLiteral("限幅器");
+    case ParamKind::Mute: return c + QStringLiteral("静音");
+    case ParamKind::EqBypass: return c + QStringLiteral("EQ 旁通");
+    case ParamKind::GeqBypass: return c + QStringLiteral("GEQ 旁通");
+    case ParamKind::UnusedBits: return c + QStringLiteral("未用位");
+    case ParamKind::TestTone: return QStringLiteral("测试信号");
+    case ParamKind::DelayUnit: return QStringLiteral("延时单位");
+    }
+    return c.trimmed();
+}
+
 }  // namespace
+
+void TfmMain::ShowEditCaptions() {
+    const Texts& texts = context_->texts();
+    if (QAction* edit = Action(QStringLiteral("Edit"))) edit->setText(DialogText(texts, Say::EditMenu));
+    const auto caption = [&](const char* name, std::optional<ParamId> step, Say plain, Say named) {
+        QAction* action = Action(QLatin1String(name));
+        if (action == nullptr) return;
+        action->setText(step ? DialogText(texts, named, StepName(texts, *step)) : DialogText(texts, plain));
+        action->setEnabled(step.has_value());
+    };
+    caption("Undo", history_->UndoParam(), Say::Undo, Say::UndoStep);
+    caption("Redo", history_->RedoParam(), Say::Redo, Say::RedoStep);
+}
 
 void TfmMain::ApplyAllCaptions() {
     const EditorContext& c = *context_;
@@ -62,6 +109,7 @@ void TfmMain::ApplyAllCaptions() {
     if (QAction* connected = Action(QStringLiteral("Connected"))) {
         connected->setText(c.Text(shownOnline_ ? std::string_view("SID_DISCONNECT") : std::string_view("SID_CONNECT")));
     }
+    ShowEditCaptions();
     // 2. The connection button and the page bar.
     SetConnectionCaption(shownOnline_);
     SetAccessibleName(rzbMenuLink_, c, Role::ConnectionButton);

@@ -26,6 +26,7 @@
 #include "session/Session.h"
 #include "ui/Accessibility.h"
 #include "ui/DialogRunner.h"
+#include "ui/EditHistory.h"
 #include "ui/EditorDialogs.h"
 #include "ui/SessionPresenter.h"
 #include "ui/TfmAbout.h"
@@ -85,8 +86,13 @@ QLabel* MakeLabel(const char* name, QWidget* parent) {
 }  // namespace
 
 TfmMain::TfmMain(DialogRunner& runner, Options options, QWidget* parent)
-    : QMainWindow(parent), runner_(runner), options_(options), context_(std::make_unique<EditorContext>(runner)) {
+    : QMainWindow(parent),
+      runner_(runner),
+      options_(options),
+      context_(std::make_unique<EditorContext>(runner)),
+      history_(std::make_unique<EditHistory>(*context_)) {
     setObjectName(QStringLiteral("TfmMain"));
+    context_->SetHistory(history_.get());
     context_->SetPageSwitch([this](int p, int channel) { rzbMenuInAClick(p, channel); });
     context_->SetChannelNameHandler([this](int ch, const ChannelName& name) { SetChannelNameAndShow(ch, name); });
 
@@ -110,6 +116,8 @@ TfmMain::TfmMain(DialogRunner& runner, Options options, QWidget* parent)
     WireDialogs();
     connect(context_.get(), &EditorContext::unitIdChanged, this, &TfmMain::ShowUnitId);
     connect(context_.get(), &EditorContext::addressChanged, this, &TfmMain::ShowAddress);
+    connect(history_.get(), &EditHistory::changed, this, &TfmMain::ShowEditCaptions);
+    connect(history_.get(), &EditHistory::applied, this, &TfmMain::ShowModel);
     FormCreate();
 
     if (options_.scheduler != nullptr && options_.links != nullptr) {
@@ -129,6 +137,8 @@ TfmMain::~TfmMain() {
     // window's base (a text that loses its focus on the way out still reaches a model).
     delete takeCentralWidget();
     qDeleteAll(findChildren<QDialog*>(QString(), Qt::FindDirectChildrenOnly));
+    context_->SetHistory(nullptr);
+    history_.reset();
 }
 
 // ---- Construction ---------------------------------------------------------------------------
@@ -196,6 +206,19 @@ void TfmMain::BuildMenu() {
     connect(item(file, "ExportFilters", true), &QAction::triggered, this, &TfmMain::ExportFiltersClick);
     file->addSeparator();
     connect(item(file, "Exit", true), &QAction::triggered, this, &TfmMain::ExitClick);
+
+    // Undo and redo of the window's edits; captions name the step (ShowEditCaptions).
+    QMenu* edit = submenu(nullptr, "Edit", true);
+    QAction* undo = item(edit, "Undo", true);
+    undo->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
+    QAction* redo = item(edit, "Redo", true);
+    redo->setShortcuts({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)});
+    for (QAction* a : {undo, redo}) {
+        a->setEnabled(false);
+        addAction(a);  // the shortcuts work while the menu is closed, whatever page is shown
+    }
+    connect(undo, &QAction::triggered, this, [this] { history_->Undo(); });
+    connect(redo, &QAction::triggered, this, [this] { history_->Redo(); });
 
     opens(item(nullptr, "Link", true), DialogId::Link);
     opens(item(nullptr, "Copy", true), DialogId::Copy);
@@ -431,6 +454,13 @@ void TfmMain::rzbMenuInAClick(int p, int channel) {
 }
 
 void TfmMain::RefreshAllControls() {
+    // Every caller has just replaced the model (read from the unit, a file, a copy or a
+    // link change): the steps before it no longer apply to it.
+    history_->Clear();
+    ShowModel();
+}
+
+void TfmMain::ShowModel() {
     SuppressSending quiet(model());
     // Every chart's copies of other channels' totals are stale after a load.
     context_->curves().MarkAllChanged();
@@ -612,6 +642,8 @@ void TfmMain::DownloadClick() {
 }
 
 void TfmMain::OnSequenceFinished(SessionSequence sequence) {
+    // The live settings are now what the unit stores.
+    if (sequence == SessionSequence::PresetStore) history_->MarkClean();
     if (!downloadCheck_) return;
     DownloadCheck& check = *downloadCheck_;
     if (sequence == SessionSequence::Download && check.stage == DownloadCheck::Stage::Writing) {

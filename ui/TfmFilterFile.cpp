@@ -9,23 +9,29 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <optional>
 
 #include "model/FileIo.h"
 #include "model/FileName.h"
 #include "protocol/Commands.h"
 #include "ui/DialogRunner.h"
 #include "ui/DialogTexts.h"
+#include "ui/EditHistory.h"
 #include "ui/EditorContext.h"
 #include "ui/EditorDialogs.h"
 #include "ui/pages/Page.h"
+
+#include <optional>
 
 namespace merida {
 
 void ApplyImportedBands(EditorContext& context, int ch, const filters::ImportPlan& plan) {
     if (!IsChannel(ch) || static_cast<int>(plan.bands.size()) != PeqBandCount(ch)) return;
     LUnitControl& model = context.model();
-    // One command per band: the link keeps a queued frame of each band (only a newer frame
-    // for the same channel and band replaces it).
+    // One undo step; one command per band (the link keeps a queued frame of each band:
+    // only a newer frame for the same channel and band replaces it).
+    std::optional<EditHistory::Step> step;
+    if (context.history() != nullptr) step.emplace(*context.history());
     filters::Apply(model, ch, plan);
     const unsigned group = model.GetLinkGroup(ch);
     const unsigned channels = IsInput(ch) ? (group & 0xFu) : ((group & 0xFFu) << kInputCount);

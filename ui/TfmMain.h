@@ -28,6 +28,7 @@ class QScrollArea;
 namespace merida {
 
 class DialogRunner;
+class EditHistory;
 class EditorDialogs;
 class LinkProvider;
 class Scheduler;
@@ -68,6 +69,8 @@ public:
     EditorContext& context() { return *context_; }
     LUnitControl& model() { return context_->model(); }
     EditorDialogs& dialogs() { return *dialogs_; }
+    // Undo and redo of the window's edits (the Edit menu).
+    EditHistory& history() { return *history_; }
     SessionPresenter& presenter() { return *presenter_; }
     // nullptr without links (Options).
     Session* session() { return session_.get(); }
@@ -98,7 +101,8 @@ public:
     // Page switch as by a click on the page button with Tag p (p = 0-18); `channel` is the
     // channel the user came for (the block diagram), or -1.
     void rzbMenuInAClick(int p, int channel = -1);
-    // Writes every control from the model with sending suppressed.
+    // Writes every control from the model with sending suppressed. Called after every load
+    // of the model (unit read, recall, file), so it also clears the undo history.
     void RefreshAllControls();
     // Renames channel ch: its block diagram label, its page button's hint, the model and
     // (through the model's sender) the unit. ch outside 0-11: nothing.
@@ -171,6 +175,10 @@ private:
     void BuildPresetBar();
     void WireDialogs();
     void ShowUnitId();
+    // RefreshAllControls without touching the undo history (after an undo or redo).
+    void ShowModel();
+    // The Edit menu's items name the step they undo or redo.
+    void ShowEditCaptions();
     // Page button captions by the link groups ("B=A" for a follower).
     void ShowLinkCaptions();
     void ShowAddress();
@@ -195,6 +203,7 @@ private:
     DialogRunner& runner_;
     Options options_;
     std::unique_ptr<EditorContext> context_;
+    std::unique_ptr<EditHistory> history_;
     std::unique_ptr<EditorDialogs> dialogs_;
     std::unique_ptr<SessionPresenter> presenter_;
     std::unique_ptr<Session> session_;

@@ -17,6 +17,7 @@ constexpr std::array kSubcommands{
     Subcommand{"preset", "new FILE.prs | show FILE.prs [--json]   write or show a preset file", RunPreset},
     Subcommand{"convert", "IN OUT                 preset file to JSON and back, by extension", RunConvert},
     Subcommand{"unit", "show FILE.unt              show a unit file's settings and memories", RunUnit},
+    Subcommand{"diff", "A B [--json]               two presets compared (files or the live unit)", RunDiff},
     Subcommand{"response", "FILE.prs --channel CH  a channel's response curve as CSV", RunResponse},
     Subcommand{"filters", "import FILE.txt --channel CH PRESET | export PRESET --channel CH   filter text files",
                RunFilters},

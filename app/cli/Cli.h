@@ -43,6 +43,8 @@ int RunTone(const Args& args, Io io);
 int RunLock(const Args& args, Io io);
 int RunUnlock(const Args& args, Io io);
 int RunCopy(const Args& args, Io io);
+// Two presets (files or the live unit) compared: exit 0 equal, 1 different, 2 error.
+int RunDiff(const Args& args, Io io);
 
 // The whole program: argv[0] is the program name.
 int Main(const Args& argv, Io io);

@@ -96,6 +96,8 @@ private:
 // Runs online command `name` (info, pull, push, ...) with its arguments. The public
 // Run* functions of Cli.h call this with the default environment.
 int RunOnline(std::string_view name, const Args& args, Io io, const OnlineEnvironment& env = {});
+// `diff A B`, where one side may be the live unit (DiffCommand.cpp).
+int RunDiffWith(const Args& args, Io io, const OnlineEnvironment& env);
 
 // One online run: owns the Qt application (when none exists yet), the scheduler, the model
 // and the session. Every wait runs the event loop until the awaited event, a failure, or a

@@ -8,6 +8,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QHostAddress>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QPainter>
 #include <QScreen>
@@ -24,6 +26,7 @@
 #include "link/qt/QtScheduler.h"
 #include "session/Session.h"
 #include "ui/DialogRunner.h"
+#include "ui/EditHistory.h"
 #include "ui/EditorLinks.h"
 #include "ui/EditorDialogs.h"
 #include "ui/TfmMain.h"
@@ -133,6 +136,7 @@ public:
         // A feature dialog ("dialog:store", ...) is shown, without blocking, once the window
         // has had time to connect and read the unit.
         if (FeatureDialog() != nullptr) QTimer::singleShot(delayMs / 2, this, [this] { ShowFeatureDialog(); });
+        if (target_ == QLatin1String("editmenu")) QTimer::singleShot(delayMs / 2, this, [this] { ShowEditMenu(); });
         QTimer::singleShot(delayMs, this, [this] { Take(); });
     }
 
@@ -176,6 +180,22 @@ private:
         dialog->show();
         dialog->adjustSize();
     }
+    // Two steps, the second undone: the Edit menu names both.
+    void ShowEditMenu() {
+        merida::LUnitControl& model = window_.model();
+        model.SetGain(6, model.GetGain(6) + 30);
+        window_.history().CloseStep();
+        merida::PeqBand band = model.GetPeqBand(6, 1);
+        band.gain = 135;
+        model.SetPeqBand(6, 1, band, model.IsPeqBandBypassed(6, 1));
+        window_.history().Undo();
+        window_.history().Undo();
+        window_.history().Redo();
+        menu_ = window_.findChild<QMenu*>(QStringLiteral("Edit"));
+        if (menu_ == nullptr) return;
+        const QRect item = window_.menuBar()->actionGeometry(menu_->menuAction());
+        menu_->popup(window_.menuBar()->mapToGlobal(item.bottomLeft()));
+    }
     void Take() {
         QPixmap picture = target_ == QLatin1String("codes") ? window_.dialogs().codeTableEnglish().grab() : window_.grab();
         QWidget* over = target_ == QLatin1String("connect") ? &window_.dialogs().network() : FeatureDialog();
@@ -187,6 +207,10 @@ private:
             painter.fillRect(QRect(at, dialog.size()).adjusted(-3, -3, 3, 3), merida::theme::kBlockBorder);
             painter.drawPixmap(at, dialog);
         }
+        if (menu_ != nullptr && menu_->isVisible()) {
+            QPainter painter(&picture);
+            painter.drawPixmap(window_.mapFromGlobal(menu_->mapToGlobal(QPoint(0, 0))), menu_->grab());
+        }
         const bool ok = picture.save(file_);
         std::fprintf(stderr, "%s %s\n", ok ? "saved" : "could not save", qPrintable(file_));
         QCoreApplication::exit(ok ? 0 : 1);
@@ -194,6 +218,7 @@ private:
     TfmMain& window_;
     QString file_;
     QString target_;
+    QMenu* menu_ = nullptr;
 };
 
 class FirstPaintReporter : public QObject {
@@ -265,7 +290,7 @@ int main(int argc, char** argv) {
                                         QStringLiteral("FILE"));
     QCommandLineOption screenshotDelayOption(QStringLiteral("screenshot-delay"), QStringLiteral("Delay in ms."),
                                              QStringLiteral("MS"), QStringLiteral("500"));
-    QCommandLineOption screenshotOfOption(QStringLiteral("screenshot-of"), QStringLiteral("window, connect, codes or dialog:NAME (store, recall, storename, factory, link, copy, lock, unlock, testtone, channelname, namelist, importfilters, exportfilters)."),
+    QCommandLineOption screenshotOfOption(QStringLiteral("screenshot-of"), QStringLiteral("window, connect, codes, editmenu or dialog:NAME (store, recall, storename, factory, link, copy, lock, unlock, testtone, channelname, namelist, importfilters, exportfilters)."),
                                           QStringLiteral("WHAT"), QStringLiteral("window"));
     QCommandLineOption pageOption(QStringLiteral("page"), QStringLiteral("Page to show (0-18)."), QStringLiteral("N"));
     QCommandLineOption startupOption(QStringLiteral("startup-report"),

@@ -18,6 +18,7 @@
 #include "app/cli/Cli.h"
 #include "app/cli/OnlineCommandsRunner.h"
 #include "model/FileIo.h"
+#include "model/LUnitControl.h"
 #include "model/PresetFile.h"
 #include "model/UnitFile.h"
 #include "sim/UnitCore.h"
@@ -145,6 +146,33 @@ TEST(CliOnline, InfoConnectsAndReadsInTheEditorsOrder) {
     ASSERT_GE(codes.size(), expected.size() + 1);
     EXPECT_EQ(std::vector<int>(codes.begin(), codes.begin() + static_cast<long>(expected.size())), expected);
     EXPECT_EQ(codes.back(), 0x11) << "the unit is told goodbye";
+}
+
+TEST(CliOnline, DiffComparesTheLiveUnitWithAFileOnEitherSide) {
+    Unit unit;
+    TempDir dir;
+    ASSERT_EQ(Cli("pull", {dir / "live.prs"}, unit).status, 0);
+    {
+        SuppressSending quiet(unit.core.Live());
+        unit.core.Live().SetGain(6, 295);
+    }
+    const auto run = [&](Args args) {
+        std::ostringstream out, err;
+        const int status = cli::RunDiffWith(args, {out, err}, {});
+        return Result{status, out.str(), err.str()};
+    };
+    const auto r = run({dir / "live.prs", "--address", unit.Address()});
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_EQ(r.out, "Out3 gain: +0.0dB \u2192 +1.5dB\n");
+    // The live side first: the other way round.
+    const auto back = run({"--address", unit.Address(), dir / "live.prs"});
+    EXPECT_EQ(back.out, "Out3 gain: +1.5dB \u2192 +0.0dB\n");
+    ASSERT_EQ(Cli("pull", {dir / "now.prs"}, unit).status, 0);
+    EXPECT_EQ(run({"--address", unit.Address(), dir / "now.prs"}).status, 0);
+    // A unit that cannot be reached is an error, not a difference.
+    const auto closed = run({dir / "now.prs", "--address", "127.0.0.1:1"});
+    EXPECT_EQ(closed.status, 2);
+    EXPECT_EQ(closed.out, "");
 }
 
 TEST(CliOnline, BackupThenRestoreIntoAFreshUnitReproducesEveryMemory) {

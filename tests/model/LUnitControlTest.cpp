@@ -618,5 +618,27 @@ TEST(Settings, ShortInputIsZeroFilled) {
     EXPECT_EQ(unit.GetSettings()[2], 0x00);
 }
 
+
+// The undo history's hook: told of every user edit before it writes, never of a load.
+TEST(EditObserver, SeesEveryEditBeforeItWritesAndNoLoad) {
+    LUnitControl model;
+    std::vector<std::pair<int, std::uint16_t>> seen;  // channel, gain of InB at the time
+    model.SetEditObserver([&](int ch) { seen.emplace_back(ch, model.GetGain(1)); });
+    model.SetGain(1, 300);
+    model.SetPeqBand(6, 1, model.GetPeqBand(6, 1), true);
+    model.SetMix(5, 2, 100);
+    model.SetDelayUnit(DelayUnit::M);
+    model.SetEqBypass(3, 0x8);
+    model.SetGain(12, 300);  // no channel: nothing written, nothing told
+    {
+        SuppressSending quiet(model);
+        model.SetGain(1, 200);  // a load
+    }
+    model.SetPresetName("Show");  // not an edit the window makes
+    model.SetTestTone(1, 0);
+    const std::vector<std::pair<int, std::uint16_t>> expected{{1, 280}, {6, 300}, {5, 300}, {-1, 300}, {3, 300}};
+    EXPECT_EQ(seen, expected);
+}
+
 }  // namespace
 }  // namespace merida

@@ -8,6 +8,7 @@
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QTimer>
+#include <optional>
 #include <utility>
 
 #include "controls/LMyFFTDrawHpLp6dB.h"
@@ -19,6 +20,7 @@
 #include "ui/Accessibility.h"
 #include "ui/DialogRunner.h"
 #include "ui/EditorContext.h"
+#include "ui/EditHistory.h"
 #include "ui/EditorDialogs.h"
 #include "ui/TfmPeqRst.h"
 #include "ui/Theme.h"
@@ -258,6 +260,8 @@ void GeqPage::ResetGeq(int in) {
     if (!IsInput(in)) return;
     LUnitControl& model = context_.model();
     InputPanel& p = Panel(in);
+    std::optional<EditHistory::Step> step;  // one undo step
+    if (context_.history() != nullptr) step.emplace(*context_.history());
     for (int b = 0; b < curves::kGeqBandCount; ++b) {
         const int gain = model.GetDefaultGeqBand(in, b);
         p.sliders[Band(b)]->setValue(gain);

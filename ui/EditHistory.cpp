@@ -1,0 +1,263 @@
+#include "ui/EditHistory.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QKeyEvent>
+#include <QTimer>
+#include <algorithm>
+
+#include "model/LUnitControl.h"
+#include "protocol/Catalogue.h"
+#include "protocol/Commands.h"
+#include "ui/EditorContext.h"
+
+namespace merida {
+
+namespace {
+
+// The parameter a step is named after: the first difference on the edited channel (a
+// linked edit changes its whole group), else the first difference.
+ParamId NameOf(const std::vector<Difference>& diffs, int channel) {
+    const auto own = std::find_if(diffs.begin(), diffs.end(), [&](const Difference& d) { return d.param.ch == channel; });
+    return own != diffs.end() ? own->param : diffs.front().param;
+}
+
+}  // namespace
+
+EditHistory::EditHistory(EditorContext& context, QObject* parent) : QObject(parent), context_(context) {
+    context_.model().SetEditObserver([this](int ch) { OnEdit(ch); });
+    if (qApp != nullptr) qApp->installEventFilter(this);
+}
+
+EditHistory::~EditHistory() {
+    if (qApp != nullptr) qApp->removeEventFilter(this);
+    context_.model().SetEditObserver({});
+}
+
+// ---- Steps ------------------------------------------------------------------------------------
+
+void EditHistory::OnEdit(int ch) {
+    if (applying_ || open_) return;
+    open_ = Record{context_.model().image(), {}, ch, {}};
+    // The edit writes after this returns: the menu learns of the step once it has.
+    QTimer::singleShot(0, this, &EditHistory::changed);
+}
+
+void EditHistory::CloseStep() {
+    if (guards_ > 0 || !open_) return;
+    Record record = *open_;
+    open_.reset();
+    record.after = context_.model().image();
+    const auto diffs = DiffImages(record.before, record.after);
+    if (diffs.empty()) {
+        emit changed();
+        return;
+    }
+    record.name = NameOf(diffs, record.channel);
+    undo_.push_back(record);
+    redo_.clear();
+    if (clean_ && *clean_ >= undo_.size()) clean_.reset();  // the clean state was among the redo steps
+    Trim();
+    emit changed();
+}
+
+void EditHistory::CloseLater() {
+    const std::uint64_t gesture = gesture_;
+    QTimer::singleShot(0, this, [this, gesture] {
+        if (gesture == gesture_) CloseStep();
+    });
+}
+
+void EditHistory::Trim() {
+    if (undo_.size() <= kMaxSteps) return;
+    const std::size_t drop = undo_.size() - kMaxSteps;
+    undo_.erase(undo_.begin(), undo_.begin() + static_cast<std::ptrdiff_t>(drop));
+    if (clean_) clean_ = *clean_ >= drop ? std::optional<std::size_t>(*clean_ - drop) : std::nullopt;
+}
+
+int EditHistory::UndoCount() const {
+    const bool openChanged = open_ && open_->before != context_.model().image();
+    return static_cast<int>(undo_.size()) + (openChanged ? 1 : 0);
+}
+
+std::optional<ParamId> EditHistory::UndoParam() const {
+    if (open_ && open_->before != context_.model().image()) {
+        const auto diffs = DiffImages(open_->before, context_.model().image());
+        if (!diffs.empty()) return NameOf(diffs, open_->channel);
+    }
+    if (undo_.empty()) return std::nullopt;
+    return undo_.back().name;
+}
+
+std::optional<ParamId> EditHistory::RedoParam() const {
+    if (redo_.empty()) return std::nullopt;
+    return redo_.back().name;
+}
+
+void EditHistory::Undo() {
+    ++gesture_;
+    CloseStep();
+    if (guards_ > 0 || undo_.empty()) return;
+    Record record = undo_.back();
+    undo_.pop_back();
+    Apply(record.before, record.channel);
+    redo_.push_back(record);
+    emit changed();
+    emit applied();
+}
+
+void EditHistory::Redo() {
+    ++gesture_;
+    CloseStep();
+    if (guards_ > 0 || redo_.empty()) return;
+    Record record = redo_.back();
+    redo_.pop_back();
+    Apply(record.after, record.channel);
+    undo_.push_back(record);
+    emit changed();
+    emit applied();
+}
+
+void EditHistory::Clear() {
+    ++gesture_;
+    open_.reset();
+    undo_.clear();
+    redo_.clear();
+    clean_ = 0;
+    emit changed();
+}
+
+void EditHistory::MarkClean() {
+    CloseStep();
+    clean_ = undo_.size();
+    emit changed();
+}
+
+bool EditHistory::IsClean() const { return clean_ && *clean_ == undo_.size() && UndoCount() == static_cast<int>(undo_.size()); }
+
+EditHistory::Step::Step(EditHistory& history) : history_(history) {
+    // What was open before the action is a step of its own.
+    if (history_.guards_ == 0) history_.CloseStep();
+    ++history_.guards_;
+}
+
+EditHistory::Step::~Step() {
+    if (--history_.guards_ == 0) history_.CloseStep();
+}
+
+// ---- Applying a step back ---------------------------------------------------------------------
+
+void EditHistory::Apply(const Image& target, int channel) {
+    const LUnitControl& model = context_.model();
+    std::vector<ParamId> params;
+    for (const Difference& d : DiffImages(model.image(), target))
+        if (params.empty() || params.back() != d.param) params.push_back(d.param);
+    // The edited channel first: its setter writes the group, the unit gets the command for
+    // the channel the user edited, and the other members then match already.
+    std::stable_partition(params.begin(), params.end(), [&](const ParamId& p) { return p.ch == channel; });
+    LUnitControl values;
+    values.ReplaceImage(target);
+    applying_ = true;
+    for (const ParamId& p : params)
+        if (!SameParam(model.image(), target, p)) ApplyParam(p, values);
+    applying_ = false;
+}
+
+void EditHistory::ApplyParam(const ParamId& p, const LUnitControl& t) {
+    LUnitControl& model = context_.model();
+    const int ch = p.ch;
+    switch (p.kind) {
+    case ParamKind::ChannelNameField: context_.SetChannelNameAndShow(ch, t.GetName(ch)); break;
+    case ParamKind::Gate: model.SetGate(ch, t.GetGate(ch)); break;
+    case ParamKind::Geq: model.SetGeqBand(ch, p.index, t.GetGeqBand(ch, p.index)); break;
+    case ParamKind::PeqBand: model.SetPeqBand(ch, p.index, t.GetPeqBand(ch, p.index), t.IsPeqBandBypassed(ch, p.index)); break;
+    case ParamKind::HighPass: {
+        const XoverParams x = t.GetXover(ch);
+        model.SetHighPass(ch, x.highPassFrequency, x.highPassType);
+        break;
+    }
+    case ParamKind::LowPass: {
+        const XoverParams x = t.GetXover(ch);
+        model.SetLowPass(ch, x.lowPassFrequency, x.lowPassType);
+        break;
+    }
+    case ParamKind::Gain: model.SetGain(ch, t.GetGain(ch)); break;
+    case ParamKind::Polarity: model.SetPolarity(ch, t.GetPolarity(ch)); break;
+    case ParamKind::Delay: model.SetDelay(ch, t.GetDelay(ch)); break;
+    case ParamKind::LinkWord: model.SetLinkWord(ch, t.GetLinkWord(ch)); break;
+    case ParamKind::Routing: model.SetRoutingWord(ch, t.GetRouting(ch)); break;
+    case ParamKind::Mix: model.SetMix(ch, p.index, t.GetMix(ch, p.index)); break;
+    case ParamKind::Comp: model.SetComp(ch, t.GetComp(ch)); break;
+    case ParamKind::Limit: model.SetLimit(ch, t.GetLimit(ch)); break;
+    case ParamKind::Mute: model.SetMute(ch, t.IsMuted(ch)); break;
+    case ParamKind::DelayUnit: model.SetDelayUnit(DelayUnitFromWord(t.GetDelayUnit())); break;
+    case ParamKind::EqBypass:
+    case ParamKind::GeqBypass: {
+        // The bypass words have no sending setter: the same command the window sends.
+        const bool eq = p.kind == ParamKind::EqBypass;
+        const bool on = eq ? t.IsEqBypassed(ch) : t.IsGeqBypassed(ch);
+        const unsigned bit = 1u << SideIndex(ch);
+        const unsigned word = eq ? model.GetEqBypass(ch) : model.GetGeqBypass();
+        const int bits = static_cast<int>(on ? (word | bit) : (word & ~bit));
+        if (eq) {
+            model.SetEqBypass(ch, bits);
+        } else {
+            model.SetGeqBypass(bits);
+        }
+        const std::uint8_t code = eq ? code::EqBypass : code::GeqBypass;
+        const CommandInfo* info = FindCommand(code);
+        context_.Send(CM_MCS_CMD(static_cast<std::uint8_t>(context_.UnitId()), code, static_cast<unsigned>(ch), on ? 1u : 0u),
+                      info == nullptr || info->keep);
+        break;
+    }
+    // Not edits of the window: the preset name (a store names it), the test tone (the
+    // unit's generator), bits no channel uses. A step holds them only when something else
+    // changed them meanwhile; they stay as they are.
+    case ParamKind::PresetNameField:
+    case ParamKind::UnusedBits:
+    case ParamKind::TestTone: break;
+    }
+}
+
+// ---- Gestures ---------------------------------------------------------------------------------
+
+bool EditHistory::eventFilter(QObject* watched, QEvent* event) {
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::FocusIn:
+        // A new gesture: what was open belongs to the one before (a value typed into a box
+        // is taken when the focus leaves it, before the press reaches its target).
+        ++gesture_;
+        wheelTarget_ = nullptr;
+        CloseStep();
+        break;
+    case QEvent::KeyPress:
+    case QEvent::ShortcutOverride:
+        // A held key repeats: one step from the first press to the release.
+        if (static_cast<QKeyEvent*>(event)->isAutoRepeat()) break;
+        ++gesture_;
+        wheelTarget_ = nullptr;
+        CloseStep();
+        break;
+    case QEvent::MouseButtonRelease:
+        // The release is handled (a click acts on it) before the step closes.
+        CloseLater();
+        break;
+    case QEvent::KeyRelease:
+        if (!static_cast<QKeyEvent*>(event)->isAutoRepeat()) CloseLater();
+        break;
+    case QEvent::Wheel:
+        // Turning the wheel over one control is one step until something else happens.
+        if (watched->isWidgetType() && watched != wheelTarget_) {
+            ++gesture_;
+            CloseStep();
+            wheelTarget_ = watched;
+        }
+        break;
+    default: break;
+    }
+    return false;
+}
+
+}  // namespace merida

@@ -1,0 +1,111 @@
+#pragma once
+// EditHistory: undo and redo of the window's parameter edits.
+//
+// It watches the model, not the pages: the model tells it of every user edit before the
+// edit writes (LUnitControl::SetEditObserver), so a step opens with the image as it was.
+// A step closes when the user's gesture ends - the mouse button or key is released, the
+// focus moves, a new press or key starts - so a whole slider or handle drag is one step,
+// a typed value is one step, and a linked-group edit (one setter writing the group) is one
+// step. Actions that edit several parameters in one go (a reset, a paste) hold a Step for
+// their duration. A page needs no code of its own to take part.
+//
+// Undo and redo apply the difference between the step's two images back through the
+// model's setters, once per parameter (a linked group once, for the edited channel), so
+// the unit receives the change exactly as after a normal edit; the window then writes its
+// controls from the model. Reading the unit and loading a file clear the history
+// (Clear); a stored preset marks the clean state (MarkClean).
+
+#include <QObject>
+#include <QPointer>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "curves/ImageDiff.h"
+#include "model/UnitImage.h"
+
+namespace merida {
+
+class EditorContext;
+class LUnitControl;
+
+class EditHistory final : public QObject {
+    Q_OBJECT
+public:
+    // Observes the context's model and the application's input events for its lifetime.
+    explicit EditHistory(EditorContext& context, QObject* parent = nullptr);
+    ~EditHistory() override;
+    EditHistory(const EditHistory&) = delete;
+    EditHistory& operator=(const EditHistory&) = delete;
+
+    // Steps that can be undone (an open step that changed something counts) and redone.
+    int UndoCount() const;
+    int RedoCount() const { return static_cast<int>(redo_.size()); }
+    // The parameter a step is named after ("Out3 PEQ band 2"); none without a step.
+    std::optional<ParamId> UndoParam() const;
+    std::optional<ParamId> RedoParam() const;
+
+    void Undo();
+    void Redo();
+    // A load replaced the model: every step and any open one are dropped, and the loaded
+    // state is the clean one.
+    void Clear();
+    // The model now matches what the unit stores (a preset was stored).
+    void MarkClean();
+    // Whether the model is as it was at the last load or store (undoing back to it counts).
+    bool IsClean() const;
+
+    // Ends the open step now (the end of a gesture); nothing while a Step is alive.
+    void CloseStep();
+
+    // Every edit while one lives belongs to one step (nested ones to the outermost).
+    class Step {
+    public:
+        explicit Step(EditHistory& history);
+        ~Step();
+        Step(const Step&) = delete;
+        Step& operator=(const Step&) = delete;
+
+    private:
+        EditHistory& history_;
+    };
+
+    // Steps kept; older ones are dropped.
+    static constexpr std::size_t kMaxSteps = 500;
+
+signals:
+    // The steps or their names changed: the Edit menu follows.
+    void changed();
+    // An undo or redo changed the model: the controls must be written again from it.
+    void applied();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    struct Record {
+        Image before{};
+        Image after{};
+        int channel = -1;  // the edited channel, which names the step and is sent first
+        ParamId name{};
+    };
+
+    void OnEdit(int ch);
+    void CloseLater();
+    void Apply(const Image& target, int channel);
+    // Sets one parameter to its value in `target` through the model's setter.
+    void ApplyParam(const ParamId& param, const LUnitControl& target);
+    void Trim();
+
+    EditorContext& context_;
+    std::vector<Record> undo_;
+    std::vector<Record> redo_;
+    std::optional<Record> open_;
+    int guards_ = 0;
+    bool applying_ = false;
+    std::uint64_t gesture_ = 0;  // counts gesture boundaries, so a late close stays away from a new step
+    QPointer<QObject> wheelTarget_;
+    std::optional<std::size_t> clean_ = 0;  // undo_.size() at the clean state; none once it is unreachable
+};
+
+}  // namespace merida
