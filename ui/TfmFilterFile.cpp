@@ -21,8 +21,6 @@
 #include "ui/EditorDialogs.h"
 #include "ui/pages/Page.h"
 
-#include <optional>
-
 namespace merida {
 
 void ApplyImportedBands(EditorContext& context, int ch, const filters::ImportPlan& plan) {
