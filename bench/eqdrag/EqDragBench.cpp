@@ -6,8 +6,9 @@
 // machine: 4 ms median per move.
 #include <QApplication>
 #include <QMouseEvent>
-#include <QTest>
 #include <benchmark/benchmark.h>
+
+#include <cstdlib>
 
 #include "controls/LMyFFTDrawHpLp6dB.h"
 #include "ui/DialogRunner.h"
@@ -33,13 +34,16 @@ void BandDragMove(benchmark::State& state) {
     LMyFFTDrawHpLp6dB* chart = eq.chart();
     const QRect plot = chart->PlotRect();
     const QPoint start = plot.topLeft() + chart->GetBlockPos(4);
-    QTest::mousePress(chart, Qt::LeftButton, {}, start);
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(start), chart->mapToGlobal(QPointF(start)), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(chart, &press);
     if (eq.selectedHandle() != 4) {
         state.SkipWithError("the press did not catch the handle");
         return;
     }
     // Back and forth across the middle of the plot, never the same point twice in a row.
     int step = 0;
+    int behind = 0;
     for (auto _ : state) {
         const int dx = (step % 40) - 20;
         const int dy = ((step * 7) % 30) - 15;
@@ -49,8 +53,13 @@ void BandDragMove(benchmark::State& state) {
         QApplication::sendEvent(chart, &move);
         QCoreApplication::processEvents();  // the deferred curve work
         chart->repaint();
+        // The handle must stand where the pointer is, or the curve work did not run.
+        if (std::abs(plot.left() + chart->GetBlockPos(4).x() - static_cast<int>(at.x())) > 3) ++behind;
     }
-    QTest::mouseRelease(chart, Qt::LeftButton, {}, start);
+    state.counters["handle_behind"] = behind;
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(start), chart->mapToGlobal(QPointF(start)), Qt::LeftButton,
+                        Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(chart, &release);
 }
 BENCHMARK(BandDragMove)->Unit(benchmark::kMillisecond)->Repetitions(kRepetitions)->ReportAggregatesOnly(true);
 
