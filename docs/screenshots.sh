@@ -40,6 +40,13 @@ for lang in english chinese; do
   shot "docs/editor-comp$suffix.png" --address "127.0.0.1:$port" --screenshot-delay 2500 --page 12 --language "$lang"
   shot "docs/editor-limit$suffix.png" --address "127.0.0.1:$port" --screenshot-delay 2500 --page 17 --language "$lang"
 done
+# An output page with bands, crossovers and a selected band: the EQ demo preset played to
+# the unit.
+"$bin/merida-cli" convert docs/eq-demo.json "$out.prs" >/dev/null
+"$bin/merida-cli" push "$out.prs" --address "127.0.0.1:$port" >/dev/null
+rm -f "$out.prs"
+shot docs/editor-eq.png --address "127.0.0.1:$port" --screenshot-delay 2500 --page 4 --select-band 4
+shot docs/editor-eq-zh.png --address "127.0.0.1:$port" --screenshot-delay 2500 --page 4 --select-band 4 --language chinese
 shot docs/editor-connect.png --address 127.0.0.1:1 --screenshot-of connect --screenshot-delay 800
 shot docs/editor-code-table.png --no-connect --screenshot-of codes --screenshot-delay 500
 # The band editor, level bars and transfer plots on their own, offscreen.

@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QSlider>
 #include <QWheelEvent>
 #include <algorithm>
@@ -332,7 +333,7 @@ void EqEditor::BuildPanel(QWidget* lower) {
     keyHelp_ = MakeCaption(QStringLiteral("lbFftParam") + suffix_, ch_, lower);
     keyHelp_->setWordWrap(true);
     keyHelp_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    keyHelp_->setGeometry(x0, 160, 250, 60);
+    keyHelp_->setGeometry(x0, 156, 250, 64);
     keyHelp_->hide();
     ShowBandPanel(false, kMinQ, 0.0, FreqIndexToHz(0));
 }
@@ -425,7 +426,10 @@ void EqEditor::Retranslate() {
     eqFreqCaption_->setText(freq);
     eqBwCaption_->setText(q);
     eqGainCaption_->setText(gain);
-    keyHelp_->setText(context_.Text(std::string_view("SID_PARAM_KEY")));
+    // One line per key group (frequency, Q, gain), as the groups are spaced in the text.
+    keyHelp_->setText(context_.Text(std::string_view("SID_PARAM_KEY"))
+                          .split(QRegularExpression(QStringLiteral("\\s{3,}")), Qt::SkipEmptyParts)
+                          .join(QLatin1Char('\n')));
     SetAccessibleName(bands_, context_, Role::Parameter, suffix_, context_.Text(std::string_view("SID_EQ_PARAM")));
     for (int b = 0; b < bandCount_; ++b) {
         const QString n = QString::number(b + 1);
