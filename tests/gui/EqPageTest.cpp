@@ -192,7 +192,7 @@ TEST_F(EqTest, TypeChangeFollowsTheQRuleAndSendsTheBandOnce) {
     // Enter and the focus leaving a box both commit it; every commit is the band's frame.
     peq = Commands(code::Peq);
     ASSERT_GE(peq.size(), 2u);
-    EXPECT_EQ(peq.back().cmd, CM_MCS_PEQ(1, 4, 2, 150, HzToFreqIndex(2000.0), eq::kShelfMaxQIndex, 1, false));
+    EXPECT_EQ(peq.back().cmd, CM_MCS_PEQ(1, 4, 2, 150, static_cast<unsigned>(HzToFreqIndex(2000.0)), eq::kShelfMaxQIndex, 1, false));
     // Back to Peak: the Q stays what the unit holds.
     QTest::keyClick(editor->TypeList(2), Qt::Key_Up);
     EXPECT_EQ(window->model().GetPeqBand(4, 2).type, 0);
@@ -324,7 +324,7 @@ TEST_F(EqTest, CrossoverDragSliderSlopeAndBypass) {
     QTest::mouseRelease(chart, Qt::LeftButton, {}, PointAt(5, 5000.0, 0.0));
     EXPECT_NE(W<QLineEdit>(QStringLiteral("cvdHighCutFreqOut2"))->palette().color(QPalette::Text), QColor(0, 176, 0));
     EXPECT_EQ(Commands(code::LowPass).size(), 1u);
-    EXPECT_EQ(Commands(code::LowPass)[0].cmd, CM_MCS_LOW_PASS(1, 5, index, 0));  // still bypassed
+    EXPECT_EQ(Commands(code::LowPass)[0].cmd, CM_MCS_LOW_PASS(1, 5, static_cast<unsigned>(index), 0));  // still bypassed
 
     // Slope list, bypass button and slider of the high-pass filter.
     sent.clear();
@@ -460,7 +460,7 @@ TEST_F(EqTest, ResetSendsEveryBandReplaceableThenKept) {
     for (int i = 0; i < 18; ++i) {
         const int band = 8 - i / 2;
         const PeqBand d = window->model().GetDefaultPeqBand(9, band);
-        EXPECT_EQ(peq[static_cast<std::size_t>(i)].cmd, CM_MCS_PEQ(1, 9, band, d.gain, d.frequency, d.q, d.type, false)) << i;
+        EXPECT_EQ(peq[static_cast<std::size_t>(i)].cmd, CM_MCS_PEQ(1, 9, static_cast<unsigned>(band), d.gain, d.frequency, d.q, d.type, false)) << i;
         EXPECT_EQ(peq[static_cast<std::size_t>(i)].keep, i % 2 == 1) << i;
         EXPECT_EQ(window->model().GetPeqBand(9, band), d);
         EXPECT_FALSE(window->model().IsPeqBandBypassed(9, band));
@@ -618,8 +618,9 @@ TEST_F(EqTest, TextsFitAtTheDesignSizeInBothLanguages) {
                     if (r.isEmpty()) continue;
                     const QRect box = w->contentsRect().translated(w->mapTo(w->window(), QPoint()));
                     EXPECT_TRUE(box.contains(r)) << "clipped: " << w->objectName().toStdString() << " lang " << language;
-                    if (auto* label = qobject_cast<QLabel*>(w); label && label->wordWrap())
+                    if (auto* label = qobject_cast<QLabel*>(w); label && label->wordWrap()) {
                         EXPECT_LE(label->heightForWidth(label->width()), label->height()) << w->objectName().toStdString();
+                    }
                     for (const auto& [other, rect] : texts)
                         EXPECT_FALSE(rect.intersects(r)) << w->objectName().toStdString() << " covers " << other.toStdString();
                     texts.emplace_back(w->objectName(), r);
