@@ -63,6 +63,21 @@ void BandDragMove(benchmark::State& state) {
 }
 BENCHMARK(BandDragMove)->Unit(benchmark::kMillisecond)->Repetitions(kRepetitions)->ReportAggregatesOnly(true);
 
+// The window's refresh from the model, as at start-up and after every load: the twelve
+// channel pages rebuild their band editors, crossovers and curves (for scale against the
+// start-up budget).
+void RefreshAllControls(benchmark::State& state) {
+    ScriptedDialogRunner runner;
+    TfmMain window(runner, TfmMain::Options{});
+    window.show();
+    QApplication::processEvents();
+    for (auto _ : state) {
+        window.RefreshAllControls();
+        QCoreApplication::processEvents();
+    }
+}
+BENCHMARK(RefreshAllControls)->Unit(benchmark::kMillisecond)->Repetitions(kRepetitions)->ReportAggregatesOnly(true);
+
 }  // namespace
 
 int main(int argc, char** argv) {

@@ -715,6 +715,12 @@ TEST_F(EqUnitTest, TheUnitHoldsWhatThePagesSet) {
     QApplication::processEvents();
     Drag(1, 2, PointAt(1, 400.0, 4.0));
     const PeqBand inBBand2 = window->model().GetPeqBand(1, 2);
+    Drag(1, curves::HighPassSlot, PointAt(1, 60.0, 0.0));
+    const int inBHp = window->model().GetXover(1).highPassFrequency;
+    EXPECT_NEAR(inBHp, HzToFreqIndex(60.0), 1);
+    TypeInto(Eq(1).bands()->QBox(0), QStringLiteral("8"));
+    QTest::keyClick(Eq(1).bands()->TypeList(0), Qt::Key_Down);
+    QTest::keyClick(Eq(1).bands()->TypeList(0), Qt::Key_Down);  // High Shelf: Q 0.71
     window->Control<QPushButton>(QStringLiteral("rzbHighCutBypassInB"))->click();
     window->Control<QComboBox>(QStringLiteral("rzcHighCutSlopInB"))->setCurrentIndex(4);  // LK -12
     window->Control<QSlider>(QStringLiteral("isHighCutFreqInB"))->setValue(250);
@@ -763,6 +769,9 @@ TEST_F(EqUnitTest, TheUnitHoldsWhatThePagesSet) {
     EXPECT_EQ(unit->GetXover(5).highPassFrequency, out2Hp);
     EXPECT_EQ(unit->GetXover(5).highPassType, 8);
     EXPECT_EQ(unit->GetPeqBand(1, 2), inBBand2);
+    EXPECT_EQ(unit->GetXover(1).highPassFrequency, inBHp);
+    EXPECT_EQ(unit->GetPeqBand(1, 0).type, 2);
+    EXPECT_EQ(unit->GetPeqBand(1, 0).q, 10);
     EXPECT_EQ(unit->GetXover(1).lowPassFrequency, 250);
     EXPECT_EQ(unit->GetXover(1).lowPassType, 5);
     for (int b = 0; b < 9; ++b) EXPECT_EQ(unit->GetPeqBand(6, b), unit->GetDefaultPeqBand(6, b)) << b;
