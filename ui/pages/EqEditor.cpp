@@ -154,6 +154,18 @@ QPushButton* MakeButton(const QString& name, int ch, bool checkable, QWidget* pa
 
 QColor ToQColor(curves::Rgb c) { return QColor(c.r, c.g, c.b); }
 
+// A checkable button filled with `colour` while it is down, through its palette: a style
+// sheet per button would cost the start-up more than all the page's other widgets.
+void FillWhenDown(QPushButton* button, const QColor& colour) {
+    const QPalette up = button->palette();
+    QPalette down = up;
+    down.setColor(QPalette::Button, colour);
+    down.setColor(QPalette::ButtonText, Qt::white);
+    QObject::connect(button, &QPushButton::toggled, button, [button, up, down](bool on) {
+        button->setPalette(on ? down : up);
+    });
+}
+
 }  // namespace
 
 EqEditor::EqEditor(EditorContext& context, int ch, QWidget* upper, QFrame* chartArea, QWidget* lower, QObject* owner)
@@ -247,10 +259,10 @@ void EqEditor::BuildChart(QWidget* upper, QFrame* chartArea) {
         auto* toggle = MakeButton(QStringLiteral("vrbShow") + other + suffix_, ch_, true, upper);
         toggle->setText(ChannelSuffix(c));
         toggle->setGeometry(x, 3, 58, 21);
-        theme::SetDownColour(toggle, theme::kAccent);
         QPalette p = toggle->palette();
         p.setColor(QPalette::ButtonText, ToQColor(curves::TotalColour(c)));
         toggle->setPalette(p);
+        FillWhenDown(toggle, theme::kAccent);
         x += 62;
         overlays_.push_back({c, toggle});
     }
@@ -297,10 +309,10 @@ void EqEditor::BuildPanel(QWidget* lower) {
         button->setProperty("GroupIndex", ch_ + 1);
         button->setText(QString::number(b + 1));
         button->setGeometry(x0 + b * 27, 28, 26, 24);
-        theme::SetDownColour(button, theme::kAccent);
         QPalette p = button->palette();
         p.setColor(QPalette::ButtonText, ToQColor(curves::HandleColour(b)));
         button->setPalette(p);
+        FillWhenDown(button, theme::kAccent);
         connect(button, &QPushButton::clicked, this, [this, b] { SelectBand(b, true); });
         bandButtons_.push_back(button);
     }
@@ -348,7 +360,7 @@ void EqEditor::BuildCrossover(Crossover& x, QWidget* lower, int top) {
     x.text->setGeometry(x0 + 66, top, 72, 22);
     x.bypass = MakeButton(QStringLiteral("rzb") + stem + QStringLiteral("Bypass") + suffix_, ch_, true, lower);
     x.bypass->setGeometry(x0 + 142, top, 58, 22);
-    theme::SetDownColour(x.bypass, theme::kMuteDown);
+    FillWhenDown(x.bypass, theme::kMuteDown);
     x.slider = MakeSlider(QStringLiteral("is") + stem + QStringLiteral("Freq") + suffix_, ch_, kMaxFreqIndex, kFreqPage,
                           lower);
     x.slider->setGeometry(x0, top + 28, 200, 22);
@@ -374,12 +386,12 @@ void EqEditor::BuildButtons(QWidget* lower) {
     constexpr int x0 = 862;
     showAll_ = MakeButton(QStringLiteral("vrbEqShowAll") + suffix_, ch_, true, lower);
     showAll_->setGeometry(x0, 192, 200, 26);
-    theme::SetDownColour(showAll_, theme::kAccent);
+    FillWhenDown(showAll_, theme::kAccent);
     reset_ = MakeButton(QStringLiteral("vrbEqReset") + suffix_, ch_, false, lower);
     reset_->setGeometry(x0, 224, 98, 26);
     bypass_ = MakeButton(QStringLiteral("vrbEqBypass") + suffix_, ch_, true, lower);
     bypass_->setGeometry(x0 + 102, 224, 98, 26);
-    theme::SetDownColour(bypass_, theme::kMuteDown);
+    FillWhenDown(bypass_, theme::kMuteDown);
     connect(showAll_, &QPushButton::clicked, this, [this](bool down) {
         chart_->SetParameterDisplay(down);
         chart_->update();
