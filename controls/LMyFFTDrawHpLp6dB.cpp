@@ -848,6 +848,24 @@ void LMyFFTDrawHpLp6dB::paintEvent(QPaintEvent* /*event*/) {
     EnsureFrame(devicePixelRatioF());
     QPainter p(this);
     p.drawImage(QPoint(0, 0), frame_);
+    if (!hover_.isEmpty() && !layout_.plot.empty()) {
+        const QFont f = PointFont(axisLabelFont_.font.family(), chart::kParamTextSize);
+        p.setFont(f);
+        p.setPen(axisLabelFont_.colour);
+        const QRect corner(layout_.plot.left, layout_.plot.top + 2, layout_.plot.width() - 6, QFontMetrics(f).height());
+        p.drawText(corner, Qt::AlignRight | Qt::AlignVCenter, hover_);
+    }
+}
+
+void LMyFFTDrawHpLp6dB::SetHoverText(const QString& text) {
+    if (text == hover_) return;
+    hover_ = text;
+    update();
+}
+
+void LMyFFTDrawHpLp6dB::leaveEvent(QEvent* event) {
+    SetHoverText(QString());
+    QWidget::leaveEvent(event);
 }
 
 void LMyFFTDrawHpLp6dB::resizeEvent(QResizeEvent* event) {

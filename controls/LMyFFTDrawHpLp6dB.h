@@ -108,6 +108,10 @@ public:
     void DrawTextA(int x, int y, int size, QColor colour, const QString& fontName, const QString& text);
     // What the chart shows as text: the overlay, the selected band's read-out, named blocks.
     QString Readout() const;
+    // A short read-out of what lies under the pointer, in the plot page's top-right corner;
+    // drawn over the frame (no redraw of the curves) and cleared when the pointer leaves.
+    void SetHoverText(const QString& text);
+    const QString& HoverText() const { return hover_; }
 
     // ---- Geometry --------------------------------------------------------------------------
     int GetPlotWidth() const;
@@ -244,6 +248,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
+    void leaveEvent(QEvent* event) override;
 
 private:
     struct Curve {
@@ -360,6 +365,7 @@ private:
     std::vector<chart::DevicePoint> fillPoints_;
     chart::FillArea fillArea_;
     QString readout_;
+    QString hover_;
 };
 
 // The same chart with the phase chart's read-out kinds (frequency alone for kinds 5, 10

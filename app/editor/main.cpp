@@ -15,6 +15,7 @@
 #include <QScreen>
 #include <QSplashScreen>
 #include <QTimer>
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <initializer_list>
@@ -36,6 +37,8 @@
 #include "ui/TfmPresets.h"
 #include "ui/TfmRs232Code.h"
 #include "ui/Theme.h"
+#include "ui/pages/ChannelPage.h"
+#include "ui/pages/EqEditor.h"
 
 namespace {
 
@@ -293,14 +296,17 @@ int main(int argc, char** argv) {
     QCommandLineOption screenshotOfOption(QStringLiteral("screenshot-of"), QStringLiteral("window, connect, codes, editmenu or dialog:NAME (store, recall, storename, factory, link, copy, lock, unlock, testtone, channelname, namelist, importfilters, exportfilters)."),
                                           QStringLiteral("WHAT"), QStringLiteral("window"));
     QCommandLineOption pageOption(QStringLiteral("page"), QStringLiteral("Page to show (0-18)."), QStringLiteral("N"));
+    QCommandLineOption bandOption(QStringLiteral("select-band"),
+                                  QStringLiteral("Select PEQ band N (1-9) of the channel page shown, before the screenshot."),
+                                  QStringLiteral("N"));
     QCommandLineOption startupOption(QStringLiteral("startup-report"),
                                      QStringLiteral("Print the start-up time and quit."));
     for (QCommandLineOption* hidden :
-         {&screenshotOption, &screenshotDelayOption, &screenshotOfOption, &pageOption, &startupOption}) {
+         {&screenshotOption, &screenshotDelayOption, &screenshotOfOption, &pageOption, &bandOption, &startupOption}) {
         hidden->setFlags(QCommandLineOption::HiddenFromHelp);
     }
     parser.addOptions({addressOption, serialOption, noConnectOption, languageOption, screenshotOption,
-                       screenshotDelayOption, screenshotOfOption, pageOption, startupOption});
+                       screenshotDelayOption, screenshotOfOption, pageOption, bandOption, startupOption});
     AddQtOptions(parser);
     if (!parser.parse(arguments)) {
         std::fprintf(stderr, "merida-editor: %s\n", qPrintable(parser.errorText()));
@@ -365,6 +371,17 @@ int main(int argc, char** argv) {
     }
     if (language == QLatin1String("chinese")) window.SelectLanguage(0);
     if (parser.isSet(pageOption)) window.rzbMenuInAClick(parser.value(pageOption).toInt());
+    if (parser.isSet(bandOption) && parser.isSet(pageOption)) {
+        // Once the unit has been read (its refresh releases every band), shortly before the
+        // picture is taken.
+        const int page = parser.value(pageOption).toInt();
+        const int band = parser.value(bandOption).toInt() - 1;
+        const int delay = parser.value(screenshotDelayOption).toInt();
+        QTimer::singleShot(std::max(0, delay - 400), &window, [&window, page, band] {
+            if (auto* channel = window.pageAs<merida::ChannelPage>(window.model().PageHead(page)))
+                channel->eq().SelectBand(band, false);
+        });
+    }
     links.SetNetworkStatusHandler([&window](const QString& text) { window.dialogs().network().SetScanStatus(QString(), text); });
     links.SetUnplugHandler([&window] {
         if (window.session() != nullptr) window.session()->UsbUnplugged();

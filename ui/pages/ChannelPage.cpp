@@ -10,6 +10,7 @@
 #include "ui/Accessibility.h"
 #include "ui/EditorContext.h"
 #include "ui/Theme.h"
+#include "ui/pages/EqEditor.h"
 #include "ui/pages/LevelStrip.h"
 
 namespace merida {
@@ -76,11 +77,15 @@ ChannelPage::ChannelPage(EditorContext& context, int channel, QWidget* area) : P
     name_->setGeometry(12, 6, 120, 22);
     theme::SetTextColour(name_, theme::kSelectedCaption);
     strip_ = std::make_unique<LevelStrip>(context, channel, QString(), lower(), 12, 30);
+    eq_ = new EqEditor(context, channel, upper(), chartArea_, lower(), this);
 }
 
 ChannelPage::~ChannelPage() = default;
 
-void ChannelPage::Refresh() { strip_->Refresh(); }
+void ChannelPage::Refresh() {
+    strip_->Refresh();
+    eq_->Refresh(true);
+}
 
 void ChannelPage::ShowMeters(const MeterFrame& meters) { strip_->ShowMeters(meters); }
 
@@ -102,12 +107,14 @@ void ChannelPage::Retranslate() {
         }
     }
     strip_->Retranslate();
+    eq_->Retranslate();
     SetAccessibleName(chartArea_, context_, Role::Chart, suffix);
 }
 
 void ChannelPage::Layout(const FormGeometry& g) {
     Page::Layout(g);
     chartArea_->setGeometry(10, kChartTop, g.W - 35, g.chartHeight);
+    eq_->Layout(g);
 }
 
 void ChannelPage::Shown(int p, int /*channel*/) {
@@ -115,6 +122,7 @@ void ChannelPage::Shown(int p, int /*channel*/) {
     const QString heading = ChannelSuffix(p);
     title_->setText(heading);
     name_->setText(heading);
+    eq_->Shown();
 }
 
 }  // namespace merida

@@ -12,6 +12,7 @@ class QLabel;
 
 namespace merida {
 
+class EqEditor;
 class LevelStrip;
 
 class ChannelPage final : public Page {
@@ -23,6 +24,7 @@ public:
     int channel() const { return number(); }
     QFrame* chartArea() const { return chartArea_; }
     LevelStrip& strip() const { return *strip_; }
+    EqEditor& eq() const { return *eq_; }
 
     void Refresh() override;
     void ShowMeters(const MeterFrame& meters) override;
@@ -35,6 +37,7 @@ private:
     QFrame* chartArea_;  // pnChart<ch>
     QLabel* name_;       // lbGainName<ch>
     std::unique_ptr<LevelStrip> strip_;
+    EqEditor* eq_;  // a child of this page
 };
 
 }  // namespace merida

@@ -1,0 +1,92 @@
+// What a user feels while dragging a PEQ handle: the time from one mouse move on an output
+// page's chart of the real window to the chart repainted with the band's new curve. Each
+// move runs the whole path: the hit handle's new frequency and gain, the band editor, the
+// model and its command, the deferred curve work (the band's slot, the total, the handle,
+// the read-out and fill) and the paint of the chart. Budget on the 2-core reference
+// machine: 4 ms median per move.
+#include <QApplication>
+#include <QMouseEvent>
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+
+#include "controls/LMyFFTDrawHpLp6dB.h"
+#include "ui/DialogRunner.h"
+#include "ui/TfmMain.h"
+#include "ui/Theme.h"
+#include "ui/pages/ChannelPage.h"
+#include "ui/pages/EqEditor.h"
+
+using namespace merida;
+
+namespace {
+
+constexpr int kRepetitions = 9;
+constexpr int kOutput = 6;  // Out3
+
+void BandDragMove(benchmark::State& state) {
+    ScriptedDialogRunner runner;
+    TfmMain window(runner, TfmMain::Options{});
+    window.show();
+    window.rzbMenuInAClick(kOutput);
+    QApplication::processEvents();
+    EqEditor& eq = window.pageAs<ChannelPage>(kOutput)->eq();
+    LMyFFTDrawHpLp6dB* chart = eq.chart();
+    const QRect plot = chart->PlotRect();
+    const QPoint start = plot.topLeft() + chart->GetBlockPos(4);
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(start), chart->mapToGlobal(QPointF(start)), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(chart, &press);
+    if (eq.selectedHandle() != 4) {
+        state.SkipWithError("the press did not catch the handle");
+        return;
+    }
+    // Back and forth across the middle of the plot, never the same point twice in a row.
+    int step = 0;
+    int behind = 0;
+    for (auto _ : state) {
+        const int dx = (step % 40) - 20;
+        const int dy = ((step * 7) % 30) - 15;
+        ++step;
+        const QPointF at(start.x() + dx * 4 + 0.5, start.y() + dy * 2 + 0.5);
+        QMouseEvent move(QEvent::MouseMove, at, chart->mapToGlobal(at), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(chart, &move);
+        QCoreApplication::processEvents();  // the deferred curve work
+        chart->repaint();
+        // The handle must stand where the pointer is, or the curve work did not run.
+        if (std::abs(plot.left() + chart->GetBlockPos(4).x() - static_cast<int>(at.x())) > 3) ++behind;
+    }
+    state.counters["handle_behind"] = behind;
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(start), chart->mapToGlobal(QPointF(start)), Qt::LeftButton,
+                        Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(chart, &release);
+}
+BENCHMARK(BandDragMove)->Unit(benchmark::kMillisecond)->Repetitions(kRepetitions)->ReportAggregatesOnly(true);
+
+// The window's refresh from the model, as at start-up and after every load: the twelve
+// channel pages rebuild their band editors, crossovers and curves (for scale against the
+// start-up budget).
+void RefreshAllControls(benchmark::State& state) {
+    ScriptedDialogRunner runner;
+    TfmMain window(runner, TfmMain::Options{});
+    window.show();
+    QApplication::processEvents();
+    for (auto _ : state) {
+        window.RefreshAllControls();
+        QCoreApplication::processEvents();
+    }
+}
+BENCHMARK(RefreshAllControls)->Unit(benchmark::kMillisecond)->Repetitions(kRepetitions)->ReportAggregatesOnly(true);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    theme::Apply(app);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
