@@ -15,6 +15,7 @@
 #include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "controls/LMyFFTDrawHpLp6dB.h"
 #include "controls/TMyPEQType8.h"
@@ -25,6 +26,7 @@
 #include "protocol/Commands.h"
 #include "ui/Accessibility.h"
 #include "ui/DialogRunner.h"
+#include "ui/EditHistory.h"
 #include "ui/EditorContext.h"
 #include "ui/EditorDialogs.h"
 #include "ui/TfmPeqRst.h"
@@ -80,7 +82,6 @@ constexpr int kFreqPage = 15;
 constexpr int kQPage = 5;
 constexpr int kGainPage = 3;
 constexpr int kSlopeItems = curves::kSlopeCount - 1;  // the list holds slopes 1 ... 20
-const QColor kBtnFace{240, 240, 240};
 const QColor kDraggedText{0, 176, 0};
 const QColor kViewChosen{255, 255, 0};
 const QColor kViewOther{192, 192, 192};
@@ -517,7 +518,7 @@ void EqEditor::Refresh(bool deselect) {
     panelUpdating_ = false;
     const bool eqBypassed = model.IsEqBypassed(ch_);
     bypass_->setChecked(eqBypassed);
-    ShowBypassOverlay(eqBypassed);
+    ShowBypassOverlay(*chart_, eqBypassed);
     refreshing_ = false;
 
     curves::RefreshPeqCurves(plot(), ch_, EditorBands(*bands_, bandCount_));
@@ -891,11 +892,6 @@ void EqEditor::SetCrossoverTextColour(const Crossover& x, bool dragged) {
 
 // ---- EQ bypass and reset ------------------------------------------------------------------------------
 
-void EqEditor::ShowBypassOverlay(bool bypassed) {
-    chart_->DrawTextA(chart_->width() / 3, chart_->height() / 4, 60, kBtnFace, QStringLiteral("Times New Roman"),
-                      bypassed ? QStringLiteral("BYPASS") : QString());
-}
-
 void EqEditor::EqBypassClicked() {
     LUnitControl& model = context_.model();
     const bool on = !model.IsEqBypassed(ch_);
@@ -904,7 +900,7 @@ void EqEditor::EqBypassClicked() {
     bits = on ? (bits | group) : (bits & ~group);
     model.SetEqBypass(ch_, static_cast<int>(bits));
     bypass_->setChecked(on);
-    ShowBypassOverlay(on);
+    ShowBypassOverlay(*chart_, on);
     chart_->update();
     if (model.IsSendingSuppressed()) return;
     context_.Send(CM_MCS_CMD(static_cast<std::uint8_t>(context_.UnitId()), code::EqBypass, static_cast<unsigned>(ch_),
@@ -926,11 +922,13 @@ void EqEditor::ResetClicked() {
 void EqEditor::ResetPeq() {
     LUnitControl& model = context_.model();
     const bool send = !model.IsSendingSuppressed();
+    std::optional<EditHistory::Step> step;  // one undo step
+    if (context_.history() != nullptr) step.emplace(*context_.history());
     for (int b = bandCount_ - 1; b >= 0; --b) {
         const PeqBand band = model.GetDefaultPeqBand(ch_, b);
         model.SetPeqBand(ch_, b, band, false);
-        // Sent once more to be kept: each band's frame must survive the replacement of
-        // queued frames of the same code.
+        // Sent once more, kept, as the unit's editor always did, so that each band's frame
+        // is queued whatever replaced the first one.
         if (send) {
             context_.Send(CM_MCS_PEQ(static_cast<std::uint8_t>(context_.UnitId()), static_cast<unsigned>(ch_),
                                      static_cast<unsigned>(b), band.gain, band.frequency, band.q, band.type, false),

@@ -159,7 +159,6 @@ private:
     void SetCrossoverTextColour(const Crossover& x, bool dragged);
     // Bypass, views, overlays.
     void EqBypassClicked();
-    void ShowBypassOverlay(bool bypassed);
     void ResetClicked();
     void ShowView(bool phase);
     void OverlayClicked(const Overlay& o);

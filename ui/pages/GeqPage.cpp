@@ -64,11 +64,6 @@ int GeqPlot(int in) { return ResponseCurves::kFirstGeq + in; }
 
 }  // namespace
 
-void ShowBypassOverlay(LMyFFTDrawHpLp6dB& chart, bool bypassed) {
-    chart.DrawTextA(chart.width() / 3, chart.height() / 4, 60, QColor(240, 240, 240), QStringLiteral("Times New Roman"),
-                    bypassed ? QStringLiteral("BYPASS") : QString());
-}
-
 GeqPage::GeqPage(EditorContext& context, QWidget* area)
     : Page(context, page::kGeq, area),
       selectGroup_(new QButtonGroup(this)),

@@ -90,7 +90,4 @@ private:
     int shown_ = 0;
 };
 
-// A response chart's "BYPASS" overlay: on, or an empty text when off.
-void ShowBypassOverlay(LMyFFTDrawHpLp6dB& chart, bool bypassed);
-
 }  // namespace merida

@@ -6,6 +6,7 @@
 #include <array>
 
 #include "model/LUnitControl.h"
+#include "controls/LMyFFTDrawHpLp6dB.h"
 #include "controls/Tag.h"
 #include "ui/EditorContext.h"
 #include "ui/Theme.h"
@@ -32,6 +33,13 @@ QString PageKey(int p) {
     if (p >= 0 && p < kChannelCount) return ChannelSuffix(p);
     if (p >= page::kComp && p < page::kCount) return QLatin1String(kSpecialPages[static_cast<std::size_t>(p - page::kComp)]);
     return {};
+}
+
+void ShowBypassOverlay(LMyFFTDrawHpLp6dB& chart, bool bypassed) {
+    // Where and how the unit's editor always drew it: a third in, a quarter down, 60 pt
+    // in the button face colour.
+    chart.DrawTextA(chart.width() / 3, chart.height() / 4, 60, QColor(240, 240, 240), QStringLiteral("Times New Roman"),
+                    bypassed ? QStringLiteral("BYPASS") : QString());
 }
 
 Page::Page(EditorContext& context, int number, QWidget* area)

@@ -21,6 +21,7 @@ class QWidget;
 namespace merida {
 
 class EditorContext;
+class LMyFFTDrawHpLp6dB;
 struct MeterFrame;
 
 // Page numbers (the Tag of each page button).
@@ -45,6 +46,9 @@ QString ChannelSuffix(int ch);
 // Name part of page p's panels and button: the channel suffix, or "Comp", "Delay", "Gain",
 // "Matrix", "Gate", "Limit", "Geq".
 QString PageKey(int p);
+
+// A response chart's "BYPASS" overlay (EQ or GEQ bypass): on, or an empty text when off.
+void ShowBypassOverlay(LMyFFTDrawHpLp6dB& chart, bool bypassed);
 
 // The window's size as the layout rules use it: the outer size, at least the design size,
 // and how much it exceeds the design size.
