@@ -44,6 +44,7 @@
 #include "ui/Theme.h"
 #include "ui/UnitText.h"
 #include "ui/pages/ChannelPage.h"
+#include "ui/pages/EqEditor.h"
 #include "ui/pages/DelayPage.h"
 #include "ui/pages/DynamicsPage.h"
 #include "ui/pages/GainPage.h"
@@ -451,6 +452,10 @@ void TfmMain::rzbMenuInAClick(int p, int channel) {
     currentPage_ = p;
     if (session_) session_->PageSwitched();
     emit pageShown(p);
+}
+
+void TfmMain::SelectFirstBands() {
+    for (int ch = 0; ch < kChannelCount; ++ch) pageAs<ChannelPage>(ch)->eq().SelectBand(0, false);
 }
 
 void TfmMain::RefreshAllControls() {

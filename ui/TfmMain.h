@@ -104,6 +104,8 @@ public:
     // Writes every control from the model with sending suppressed. Called after every load
     // of the model (unit read, recall, file), so it also clears the undo history.
     void RefreshAllControls();
+    // Band 1 of every channel selected, as by a click on its band button (the focus stays).
+    void SelectFirstBands();
     // Renames channel ch: its block diagram label, its page button's hint, the model and
     // (through the model's sender) the unit. ch outside 0-11: nothing.
     void SetChannelNameAndShow(int ch, const ChannelName& name);

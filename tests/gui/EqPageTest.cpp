@@ -576,6 +576,21 @@ TEST_F(EqTest, RefreshWritesEverythingWithoutSending) {
     EXPECT_TRUE(Eq(11).plot().Curve(8)->zero);
 }
 
+TEST_F(EqTest, SelectFirstBandsSelectsBandOneEverywhereWithoutSending) {
+    sent.clear();
+    window->SelectFirstBands();
+    EXPECT_TRUE(sent.empty());
+    for (int ch = 0; ch < kChannelCount; ++ch) {
+        EXPECT_EQ(Eq(ch).bands()->GetNowIndex(), 0) << ch;
+        EXPECT_TRUE(Eq(ch).bandButton(0)->isChecked()) << ch;
+        EXPECT_TRUE(Eq(ch).freqSlider()->isEnabled()) << ch;
+        EXPECT_FALSE(Eq(ch).keyHelp()->isHidden()) << ch;
+    }
+    window->RefreshAllControls();
+    EXPECT_EQ(Eq(6).bands()->GetNowIndex(), TMyPEQType8::kNoBand);
+    EXPECT_FALSE(Eq(6).bandButton(0)->isChecked());
+}
+
 // Text that does not fit its control, or lies over another text.
 QRect TextRect(const QWidget* w) {
     QString text;
