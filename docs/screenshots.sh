@@ -54,7 +54,10 @@ for lang in english chinese; do
   suffix=$([ "$lang" = chinese ] && echo -zh || true)
   shot "docs/editor-undo$suffix.png" --address "127.0.0.1:$port" --screenshot-of editmenu --screenshot-delay 2500 --language "$lang"
 done
-# An output page with bands, crossovers and a selected band (docs/eq-demo.json).
+# An output page with bands, crossovers and a selected band: the EQ demo preset again.
+"$bin/merida-cli" convert docs/eq-demo.json "$out.prs" >/dev/null
+"$bin/merida-cli" push "$out.prs" --address "127.0.0.1:$port" >/dev/null
+rm -f "$out.prs"
 shot docs/editor-eq.png --address "127.0.0.1:$port" --screenshot-delay 2500 --page 4 --select-band 4
 shot docs/editor-eq-zh.png --address "127.0.0.1:$port" --screenshot-delay 2500 --page 4 --select-band 4 --language chinese
 shot docs/editor-connect.png --address 127.0.0.1:1 --screenshot-of connect --screenshot-delay 800
