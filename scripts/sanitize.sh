@@ -20,6 +20,5 @@ cmake --build "$build" --target merida_unit_tests
 
 export ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:detect_stack_use_after_return=1:strict_init_order=1:abort_on_error=0
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
-export LSAN_OPTIONS=suppressions=$PWD/scripts/lsan.supp:print_suppressions=0
 export QT_QPA_PLATFORM=offscreen
 ctest --test-dir "$build" -L unit --output-on-failure -j2 "$@"
