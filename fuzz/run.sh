@@ -3,6 +3,7 @@
 # seconds, one after the other.
 #
 #   fuzz/run.sh [SECONDS] [TARGET...]     default: 60 seconds, every target
+#   JOBS=2 fuzz/run.sh ...                 compile jobs (default 1)
 #
 # Each target starts from the inputs kept in fuzz/corpus/<target>/ (inputs that once found
 # a fault), the generated seeds and the corpus of earlier runs (build-fuzz/fuzz-corpus/).
@@ -22,7 +23,7 @@ targets=("$@")
 
 command -v clang++ >/dev/null || { echo "clang++ is needed: apt-get install clang" >&2; exit 2; }
 cmake -S . -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DMERIDA_FUZZ=ON >/dev/null || exit 2
-cmake --build "$build" -j1 --target "${targets[@]}" fuzz_seeds || exit 2
+cmake --build "$build" -j"${JOBS:-1}" --target "${targets[@]}" fuzz_seeds || exit 2
 "$build/fuzz/fuzz_seeds" "$build/fuzz-seeds" || exit 2
 mkdir -p "$build/fuzz-crashes"
 

@@ -9,6 +9,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-noto-cjk
   nlohmann-json3-dev
+  clang llvm
+  desktop-file-utils appstream dpkg-dev
 )
 
 missing=()

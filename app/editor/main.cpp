@@ -339,6 +339,8 @@ int main(int argc, char** argv) {
     EditorApplication app(argc, argv);
     QCoreApplication::setApplicationName(QLatin1String(merida::kApplicationTitle));
     QCoreApplication::setApplicationVersion(QLatin1String(merida::kVersionText));
+    // The installed menu entry's name: Wayland matches the window to it (and so to its icon).
+    QGuiApplication::setDesktopFileName(QStringLiteral("io.github.merida_editor.MeridaEditor"));
 
     merida::theme::Apply(app);
     // The splash shows while the window is built and goes when the window is up; it never

@@ -89,7 +89,9 @@ TEST(TransferCurves, FollowTheBlocksParameters) {
 
     // Start-up curves: a gate at -90 dB and a 1:1 line.
     EXPECT_EQ(DefaultGateCurve().points[1], (CurvePoint{-90, -90}));
-    for (const CurvePoint& p : UnityCurve().Points()) EXPECT_DOUBLE_EQ(p.x, p.y);
+    // Points() views the curve's own storage: the curve must outlive the loop.
+    const TransferCurve unity = UnityCurve();
+    for (const CurvePoint& p : unity.Points()) EXPECT_DOUBLE_EQ(p.x, p.y);
 }
 
 TEST(TransferCurves, WordsFromAFileAreLimitedToTheControls) {

@@ -94,8 +94,9 @@ TEST(LevelBarMath, MeterLevelsLightTheExpectedSegments) {
         EXPECT_EQ(levelbar::LitSegments(position, position, max, zones.Count()), c.lit) << c.db;
     }
     // A full input bar lights its red top segment, 8 of 9 stops below it.
-    EXPECT_EQ(Zones(1, 2, 6).ZoneOf(9 - 9), Zone::First);
-    EXPECT_EQ(Zones(1, 2, 6).ZoneOf(9 - 8), Zone::Second);
+    constexpr Zones kInput{1, 2, 6};
+    EXPECT_EQ(kInput.ZoneOf(9 - 9), Zone::First);
+    EXPECT_EQ(kInput.ZoneOf(9 - 8), Zone::Second);
 }
 
 TEST(XYPlotMath, ValuesMapToTheAreaWithYUp) {
