@@ -2,6 +2,7 @@
 
 #include <QAccessible>
 #include <QFontMetrics>
+#include <QHash>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -16,6 +17,19 @@ namespace merida {
 namespace {
 
 QColor ToQColor(curves::Rgb c) { return QColor(c.r, c.g, c.b); }
+
+// The widest of the Y-label probe texts in a font and label format. Measured once per
+// process for each (key), not once per chart: the window has eighteen charts with the
+// same fonts, and each measurement shapes two hundred texts. GUI thread only.
+int YProbeWidth(const QString& key, const QFontMetrics& label, chart::FloatFormat format, int precision, int digits) {
+    static QHash<QString, int> widths;
+    if (const auto it = widths.constFind(key); it != widths.constEnd()) return *it;
+    int width = 0;
+    for (const std::string& t : chart::YLabelWidthProbes(format, precision, digits))
+        width = std::max(width, label.horizontalAdvance(QString::fromStdString(t)));
+    widths.insert(key, width);
+    return width;
+}
 
 // Fill under the selected band: grey 128 at alpha 30.
 const QColor kFillColour(128, 128, 128, 30);
@@ -225,13 +239,6 @@ void LMyFFTDrawHpLp6dB::LayoutChanged() {
     const QString key = axisLabelFont_.font.key() + QString::number(static_cast<int>(xLabelFormat_)) + "/" +
                         QString::number(std::max(xLabelPrecision_, yLabelPrecision_)) + "/" +
                         QString::number(std::max(xLabelDigits_, yLabelDigits_));
-    if (key != yProbeKey_) {
-        yProbeKey_ = key;
-        yProbeWidth_ = 0;
-        for (const std::string& t : chart::YLabelWidthProbes(xLabelFormat_, std::max(xLabelPrecision_, yLabelPrecision_),
-                                                             std::max(xLabelDigits_, yLabelDigits_)))
-            yProbeWidth_ = std::max(yProbeWidth_, label.horizontalAdvance(QString::fromStdString(t)));
-    }
     chart::LayoutInput in;
     in.width = width();
     in.height = height();
@@ -241,7 +248,8 @@ void LMyFFTDrawHpLp6dB::LayoutChanged() {
     in.showYTitle = showYTitle_;
     in.showPlotTitle = showPlotTitle_;
     in.xLabelTextHeight = label.height();
-    in.yLabelTextWidth = yProbeWidth_;
+    in.yLabelTextWidth = YProbeWidth(key, label, xLabelFormat_, std::max(xLabelPrecision_, yLabelPrecision_),
+                                     std::max(xLabelDigits_, yLabelDigits_));
     in.xTitleTextHeight = QFontMetrics(axisTitleFont_.font).height();
     in.yTitleTextHeight = in.xTitleTextHeight;
     in.plotTitleTextHeight = QFontMetrics(plotTitleFont_.font).height();

@@ -353,8 +353,6 @@ private:
     QSize layoutSize_{-1, -1};
     chart::Layout layout_;
     chart::PlotMapping mapping_;
-    QString yProbeKey_;
-    int yProbeWidth_ = 0;
     QImage static_;
     qreal staticDpr_ = 0.0;
     bool staticValid_ = false;

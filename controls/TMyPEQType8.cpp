@@ -180,8 +180,10 @@ void TMyPEQType8::CreateRow(int b) {
     r.freq = makeBox(QStringLiteral("frequency"));
     // A typing limit only: "20.16KHz" is longer and must still show (a maximum length
     // would cut texts set from here too).
-    r.freq->setValidator(new QRegularExpressionValidator(
-        QRegularExpression(QStringLiteral(".{0,%1}").arg(kFreqMaxLength)), r.freq));
+    if (freqValidator_ == nullptr) {
+        freqValidator_ = new QRegularExpressionValidator(QRegularExpression(QStringLiteral(".{0,%1}").arg(kFreqMaxLength)), this);
+    }
+    r.freq->setValidator(freqValidator_);
     r.q = makeBox(QStringLiteral("Q"));
     r.gain = makeBox(QStringLiteral("gain"));
 

@@ -23,6 +23,7 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QValidator;
 class QWheelEvent;
 
 namespace merida {
@@ -168,6 +169,7 @@ private:
     int nowIndex_ = kNoBand;
     int previousIndex_ = kNoBand;
     QSize laidOutFor_;
+    QValidator* freqValidator_ = nullptr;  // one for every row's frequency box
 };
 
 }  // namespace merida

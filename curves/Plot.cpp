@@ -9,9 +9,21 @@
 
 namespace merida::curves {
 
+namespace {
+alignas(64) const std::array<double, kGridSize> kFlat{};
+}  // namespace
+
+std::span<const double, kGridSize> FilterCurve::values() const {
+    return zero || !storage ? std::span<const double, kGridSize>(kFlat) : std::span<const double, kGridSize>(storage->v);
+}
+
+std::span<double, kGridSize> Plot::Writable(FilterCurve& c) {
+    if (!c.storage) c.storage = std::make_unique_for_overwrite<FilterCurve::Storage>();
+    return c.storage->v;
+}
+
 Plot::Plot(ResponseChart* chart) : chart_(chart), curves_(kSlotCount) {
-    // The default slot is a 0 dB shelf: its response is exactly flat, which the value
-    // initialisation already holds.
+    // The default slot is a 0 dB shelf: its response is exactly flat, as a new slot is.
     for (int s = 0; s < kSlotCount; ++s) ComputeResponse(s);
 }
 
@@ -19,16 +31,21 @@ const FilterCurve* Plot::Curve(int slot) const { return IsSlot(slot) ? &At(slot)
 
 std::span<const double> Plot::Values(int slot) const {
     if (!IsSlot(slot)) return {};
-    return At(slot).values;
+    return At(slot).values();
 }
 
 bool Plot::SetValues(int slot, std::span<const double> values) {
     if (!IsSlot(slot)) return false;
     FilterCurve& c = At(slot);
-    const std::size_t n = std::min(values.size(), c.values.size());
-    std::copy_n(values.begin(), n, c.values.begin());
-    std::fill(c.values.begin() + static_cast<std::ptrdiff_t>(n), c.values.end(), 0.0);
-    c.zero = std::all_of(c.values.begin(), c.values.end(), [](double v) { return v == 0.0; });
+    const std::size_t n = std::min(values.size(), static_cast<std::size_t>(kGridSize));
+    if (std::all_of(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(n), [](double v) { return v == 0.0; })) {
+        c.zero = true;
+        return true;
+    }
+    const std::span<double, kGridSize> out = Writable(c);
+    std::copy_n(values.begin(), n, out.begin());
+    std::fill(out.begin() + static_cast<std::ptrdiff_t>(n), out.end(), 0.0);
+    c.zero = false;
     return true;
 }
 
@@ -64,10 +81,7 @@ bool Plot::ComputeCoefficients(int slot) {
     return true;
 }
 
-void Plot::ClearValues(FilterCurve& c) {
-    if (!c.zero) c.values.fill(0.0);
-    c.zero = true;
-}
+void Plot::ClearValues(FilterCurve& c) { c.zero = true; }
 
 void Plot::ComputeResponse(int slot) {
     if (!IsSlot(slot)) return;
@@ -86,9 +100,9 @@ void Plot::ComputeResponse(int slot) {
         return;
     }
     if (c.phase) {
-        EvaluatePhase(scratch_, fixup, c.freq, c.values);
+        EvaluatePhase(scratch_, fixup, c.freq, Writable(c));
     } else {
-        EvaluateMagnitude(scratch_, c.values);
+        EvaluateMagnitude(scratch_, Writable(c));
     }
     c.zero = false;
 }
@@ -99,27 +113,26 @@ void Plot::SumSlots(FilterCurve& target, int first, int count) {
     std::size_t n = 0;
     for (int s = first; s < first + count; ++s) {
         const FilterCurve& c = At(s);
-        if (!c.zero) used[n++] = c.values.data();
+        if (!c.zero) used[n++] = c.values().data();
     }
     if (n == 0) {
-        target.zero = false;  // force the clear: the target may hold stale values
         ClearValues(target);
         return;
     }
-    SumCurves(target.values, std::span<const double* const>(used.data(), n));
+    SumCurves(Writable(target), std::span<const double* const>(used.data(), n));
     target.zero = false;
 }
 
 void Plot::SumTotal(int channel) {
     FilterCurve& total = At(TotalSlot);
     SumSlots(total, 0, kSummedSlotCount);
-    if (phase_ && !total.zero) WrapPhase(total.values);
-    if (chart_) chart_->FFTDraw(total.values, TotalSlot, TotalColour(channel), 0);
+    if (phase_ && !total.zero) WrapPhase(Writable(total));
+    if (chart_) chart_->FFTDraw(total.values(), TotalSlot, TotalColour(channel), 0);
 }
 
 void Plot::DrawSlot(int slot, Rgb colour) {
     if (!IsSlot(slot) || !chart_) return;
-    chart_->FFTDraw(At(slot).values, slot, colour, 0);
+    chart_->FFTDraw(At(slot).values(), slot, colour, 0);
 }
 
 void Plot::RemoveSlotCurve(int id) {
@@ -143,7 +156,7 @@ void Plot::ShowBandParameters(int kind, int slot, float gain, float q, bool show
     if (!IsSlot(slot)) return;
     const FilterCurve& c = At(slot);
     chart_->DrawParam(kind, gain, GridPosition(c.freq), static_cast<float>(c.freq), q, colour::Yellow);
-    chart_->DrawCurveFill(kind, c.values);
+    chart_->DrawCurveFill(kind, c.values());
     chart_->SetCurveDisplay(true);
 }
 

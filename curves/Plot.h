@@ -20,6 +20,7 @@
 // shared by all slots of a plot.
 
 #include <array>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -57,12 +58,20 @@ struct FilterCurve {
     double freq = 1000.0;  // f0, Hz
     double gain = 0.0;     // dB
     double q = 0.4;
-    // dB, or phase in units of 10 degrees, at every grid point.
-    alignas(64) std::array<double, kGridSize> values{};
     // Every value is exactly 0 (a flat slot); sums skip such slots.
     bool zero = true;
 
     FilterParams Params() const { return {code, freq, gain, q, c1, c2}; }
+    // dB, or phase in units of 10 degrees, at every grid point (all 0 for a flat slot).
+    std::span<const double, kGridSize> values() const;
+
+    // The values' storage, made when the slot first holds a curve: most of a window's
+    // slots stay flat for ever, and 48 slots of 32 KiB for each of its charts would cost
+    // its start-up a page-faulting clear of 30 MiB.
+    struct alignas(64) Storage {
+        std::array<double, kGridSize> v;
+    };
+    std::unique_ptr<Storage> storage;
 };
 
 class Plot {
@@ -128,6 +137,8 @@ private:
     FilterCurve& At(int slot) { return curves_[static_cast<std::size_t>(slot)]; }
     const FilterCurve& At(int slot) const { return curves_[static_cast<std::size_t>(slot)]; }
     void ClearValues(FilterCurve& c);
+    // The slot's storage to write its values into (made on first use).
+    static std::span<double, kGridSize> Writable(FilterCurve& c);
     // target = sum of slots first ... first + count - 1, unwrapped.
     void SumSlots(FilterCurve& target, int first, int count);
 

@@ -62,7 +62,7 @@ TEST(CurveAssembly, BandsFromTheModelWithTheirBypass) {
         const FilterCurve& bypassed = *plot.Curve(1);
         EXPECT_EQ(bypassed.code, FilterCode::Flat);
         EXPECT_EQ(bypassed.gain, 0.0);
-        for (double v : bypassed.values) ASSERT_EQ(v, 0.0);
+        for (double v : bypassed.values()) ASSERT_EQ(v, 0.0);
         EXPECT_DOUBLE_EQ(chart.blocks[1].y, -6.0);  // the handle keeps the band's gain
 
         EXPECT_EQ(plot.Curve(2)->code, FilterCode::LowPass1);

@@ -29,7 +29,7 @@ TEST(Plot, StartsWithFortyEightFlatSlots) {
         EXPECT_EQ(c->c1, 0.0F);
         EXPECT_EQ(c->c2, 0.0F);
         EXPECT_FALSE(c->phase);
-        for (double v : c->values) ASSERT_EQ(v, 0.0);
+        for (double v : c->values()) ASSERT_EQ(v, 0.0);
     }
 }
 
@@ -59,7 +59,7 @@ TEST(Plot, SetFilterKeepsTheSectionCoefficientsAndSetSectionReplacesThem) {
     EXPECT_EQ(c.c1, 1.3617F);
     EXPECT_EQ(c.c2, 0.618F);
     EXPECT_EQ(c.freq, 800.0);
-    const auto atF0 = c.values[static_cast<std::size_t>(std::lround(GridPosition(800)))];
+    const auto atF0 = c.values()[static_cast<std::size_t>(std::lround(GridPosition(800)))];
     EXPECT_NEAR(atF0, -3.01, 0.05);  // the Bessel-12 section: its c1, c2 were used
 }
 

@@ -347,7 +347,7 @@ TEST_F(EqTest, CrossoverDragSliderSlopeAndBypass) {
     // The curve is the LR 24 high-pass: -6 dB at its frequency.
     const curves::FilterCurve* hpCurve = Eq(5).plot().Curve(curves::HighPassSlot);
     const auto at = static_cast<std::size_t>(std::lround(curves::GridPosition(FreqIndexToHz(80))));
-    EXPECT_NEAR(hpCurve->values[at], -6.0, 0.3);
+    EXPECT_NEAR(hpCurve->values()[at], -6.0, 0.3);
     // The wheel changes no slope.
     Wheel(slope, QPoint(5, 5), 120);
     Wheel(slope, QPoint(5, 5), -120);
