@@ -78,7 +78,9 @@ std::optional<std::string> Decode(std::span<const std::uint8_t> b, std::string& 
         std::string out;
         out.reserve(b.size() / 2);
         for (std::size_t i = 2; i + 1 < b.size(); i += 2) {
-            const unsigned u = little ? (b[i] | (b[i + 1] << 8)) : ((b[i] << 8) | b[i + 1]);
+            const unsigned lo = little ? b[i] : b[i + 1];
+            const unsigned hi = little ? b[i + 1] : b[i];
+            const unsigned u = lo | (hi << 8u);
             if (u == 0) {
                 error = "the file is not readable: it holds binary data";
                 return std::nullopt;
