@@ -715,8 +715,7 @@ TEST_F(EqUnitTest, TheUnitHoldsWhatThePagesSet) {
     Drag(5, 4, PointAt(5, 3000.0, -6.0));
     const PeqBand out2Band4 = window->model().GetPeqBand(5, 4);
     EXPECT_LT(out2Band4.gain, 120);
-    // The link replaces a queued frame by the next one of the same command code, whatever
-    // band it carries: the unit takes the drag's last frame before another band is edited.
+    // The drag's last frame reaches the unit (no later frame of another band replaces it).
     ASSERT_TRUE(WaitFor([&] {
         return sim.Log().contains(QStringLiteral("band=4 gain=%1 frequency=%2").arg(out2Band4.gain).arg(out2Band4.frequency));
     }));
