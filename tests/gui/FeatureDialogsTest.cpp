@@ -31,16 +31,6 @@ void Type(QWidget* widget, const QString& text) {
 
 class FeatureDialogsTest : public SimWindowTest {
 protected:
-    // A window connected to sim and done reading it.
-    void Connect(Simulator& sim) {
-        ASSERT_NE(sim.port(), 0) << "merida-sim did not start";
-        Start(sim.port());
-        ASSERT_TRUE(Idle()) << "the window never went on line";
-    }
-    // On line, the level polling running again: no sequence is in progress.
-    bool Idle() {
-        return WaitFor([&] { return window->session()->IsLevelPolling() && !window->dialogs().process().isVisible(); });
-    }
     // A fresh window and connection to the same unit: what the unit holds.
     void Reconnect(Simulator& sim) {
         window.reset();

@@ -32,14 +32,6 @@ constexpr const char* kFile =
 
 class FilterFileTest : public SimWindowTest {
 protected:
-    void Connect(Simulator& sim) {
-        ASSERT_NE(sim.port(), 0) << "merida-sim did not start";
-        Start(sim.port());
-        ASSERT_TRUE(Idle()) << "the window never went on line";
-    }
-    bool Idle() {
-        return WaitFor([&] { return window->session()->IsLevelPolling() && !window->dialogs().process().isVisible(); });
-    }
     QString WriteFile(const QByteArray& bytes) {
         const QString path = dir.filePath(QStringLiteral("eq.txt"));
         QFile f(path);

@@ -13,6 +13,7 @@
 #include "tests/gui/GuiFixture.h"
 #include "ui/EditorLinks.h"
 #include "ui/TfmNetwork.h"
+#include "ui/TfmProcess.h"
 
 namespace merida::test {
 
@@ -99,6 +100,17 @@ protected:
     }
 
     void TearDown() override { window.reset(); }
+
+    // A window connected to sim and done reading it.
+    void Connect(Simulator& sim) {
+        ASSERT_NE(sim.port(), 0) << "merida-sim did not start";
+        Start(sim.port());
+        ASSERT_TRUE(Idle()) << "the window never went on line";
+    }
+    // On line, the level polling running again: no sequence is in progress.
+    bool Idle() {
+        return WaitFor([&] { return window->session()->IsLevelPolling() && !window->dialogs().process().isVisible(); });
+    }
 
     // A window connected to the unit at `port` that has read it and polls its levels.
     bool Connect(quint16 port) {
