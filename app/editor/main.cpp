@@ -28,14 +28,14 @@
 #include "session/Session.h"
 #include "ui/DialogRunner.h"
 #include "ui/EditHistory.h"
-#include "ui/EditorLinks.h"
+#include "app/editor/EditorLinks.h"
 #include "ui/EditorDialogs.h"
-#include "ui/TfmMain.h"
-#include "ui/TfmChannelName.h"
-#include "ui/TfmFilterFile.h"
-#include "ui/TfmNetwork.h"
-#include "ui/TfmPresets.h"
-#include "ui/TfmRs232Code.h"
+#include "ui/window/TfmMain.h"
+#include "ui/dialogs/TfmChannelName.h"
+#include "ui/dialogs/TfmFilterFile.h"
+#include "ui/dialogs/TfmNetwork.h"
+#include "ui/dialogs/TfmPresets.h"
+#include "ui/dialogs/TfmRs232Code.h"
 #include "ui/Theme.h"
 #include "ui/pages/ChannelPage.h"
 #include "ui/pages/EqEditor.h"
@@ -135,7 +135,7 @@ class ScreenshotTaker : public QObject {
 public:
     ScreenshotTaker(TfmMain& window, QString file, QString target, int delayMs)
         : window_(window), file_(std::move(file)), target_(std::move(target)) {
-        if (target_ == QLatin1String("codes")) window_.dialogs().codeTableEnglish().show();
+        if (target_ == QLatin1String("codes")) window_.dialogs().Of<TfmRs232Code>(DialogId::CodeTableEnglish).show();
         // A feature dialog ("dialog:store", ...) is shown, without blocking, once the window
         // has had time to connect and read the unit.
         if (FeatureDialog() != nullptr) QTimer::singleShot(delayMs / 2, this, [this] { ShowFeatureDialog(); });
@@ -144,18 +144,11 @@ public:
     }
 
 private:
+    // "dialog:NAME" names a dialog by its registry name.
     QDialog* FeatureDialog() const {
-        static const std::pair<const char*, DialogId> kDialogs[] = {
-            {"dialog:store", DialogId::StorePreset}, {"dialog:recall", DialogId::RecallPreset},
-            {"dialog:storename", DialogId::StoreName}, {"dialog:factory", DialogId::Factory},
-            {"dialog:link", DialogId::Link}, {"dialog:copy", DialogId::Copy},
-            {"dialog:lock", DialogId::LockSetup}, {"dialog:unlock", DialogId::Unlock},
-            {"dialog:testtone", DialogId::TestTone}, {"dialog:channelname", DialogId::ChannelNameEdit},
-            {"dialog:namelist", DialogId::NameList}, {"dialog:importfilters", DialogId::ImportFilters},
-            {"dialog:exportfilters", DialogId::ExportFilters}};
-        for (const auto& [name, id] : kDialogs)
-            if (target_ == QLatin1String(name)) return window_.dialogs().Get(id);
-        return nullptr;
+        if (!target_.startsWith(QLatin1String("dialog:"))) return nullptr;
+        const auto id = merida::EditorDialogs::ByName(QStringView(target_).mid(7));
+        return id ? window_.dialogs().Get(*id) : nullptr;
     }
     void ShowFeatureDialog() {
         if (target_ == QLatin1String("dialog:storename")) {
@@ -200,8 +193,8 @@ private:
         menu_->popup(window_.menuBar()->mapToGlobal(item.bottomLeft()));
     }
     void Take() {
-        QPixmap picture = target_ == QLatin1String("codes") ? window_.dialogs().codeTableEnglish().grab() : window_.grab();
-        QWidget* over = target_ == QLatin1String("connect") ? &window_.dialogs().network() : FeatureDialog();
+        QPixmap picture = target_ == QLatin1String("codes") ? window_.dialogs().Of<TfmRs232Code>(DialogId::CodeTableEnglish).grab() : window_.grab();
+        QWidget* over = target_ == QLatin1String("connect") ? &window_.dialogs().Of<TfmNetwork>(DialogId::Network) : FeatureDialog();
         if (over != nullptr) {
             // The dialog over the window it belongs to, framed and centred.
             const QPixmap dialog = over->grab();
@@ -384,7 +377,7 @@ int main(int argc, char** argv) {
                 channel->eq().SelectBand(band, false);
         });
     }
-    links.SetNetworkStatusHandler([&window](const QString& text) { window.dialogs().network().SetScanStatus(QString(), text); });
+    links.SetNetworkStatusHandler([&window](const QString& text) { window.dialogs().Of<TfmNetwork>(DialogId::Network).SetScanStatus(QString(), text); });
     links.SetUnplugHandler([&window] {
         if (window.session() != nullptr) window.session()->UsbUnplugged();
     });

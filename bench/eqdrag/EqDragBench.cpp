@@ -12,7 +12,7 @@
 
 #include "controls/LMyFFTDrawHpLp6dB.h"
 #include "ui/DialogRunner.h"
-#include "ui/TfmMain.h"
+#include "ui/window/TfmMain.h"
 #include "ui/Theme.h"
 #include "ui/pages/ChannelPage.h"
 #include "ui/pages/EqEditor.h"

@@ -25,7 +25,7 @@
 #include "model/PresetFile.h"
 #include "protocol/Commands.h"
 #include "tests/gui/SimFixture.h"
-#include "ui/TfmPeqRst.h"
+#include "ui/dialogs/TfmPeqRst.h"
 #include "ui/pages/ChannelPage.h"
 #include "ui/pages/EqEditor.h"
 

@@ -17,7 +17,6 @@ namespace merida {
 
 namespace {
 
-constexpr int kChartTop = 26;
 
 // Captions of a channel page's controls: prefix + channel suffix. Side: 'b' both,
 // 'i' inputs only, 'o' outputs only.

@@ -96,7 +96,6 @@ const DynamicsKind& KindOf(int p) {
     return kKinds[0];
 }
 
-constexpr int kChartTop = 26;
 // The upper panel's level bar at the design size (the layout stretches it with the window).
 constexpr int kBarLeft = 40;
 constexpr int kBarTop = 43;
@@ -108,7 +107,7 @@ constexpr std::array<const char*, 8> kOutputScale{"Clip", "+12", "+5", "+0", "-5
 
 // "In A", "Out 3": how the dynamics pages name a channel.
 QString DynamicsChannelName(int ch) {
-    return IsInput(ch) ? QStringLiteral("In ") + QChar(u'A' + ch) : QStringLiteral("Out ") + QString::number(SideIndex(ch) + 1);
+    return (IsInput(ch) ? QStringLiteral("In ") : QStringLiteral("Out ")) + ChannelLetterOrNumber(ch);
 }
 
 void SetupLevelBar(LProgressBar* bar, bool input) {
@@ -283,7 +282,7 @@ void DynamicsPage::BuildColumn(int ch) {
 
     column.level = new LProgressBar(lower());
     // The bars' stems already say "In" or "Out": pbLevelGateInA, pbLevelCompOut1.
-    const QString letterOrNumber = IsInput(ch) ? QString(QChar(u'A' + ch)) : QString::number(SideIndex(ch) + 1);
+    const QString letterOrNumber = ChannelLetterOrNumber(ch);
     column.level->setObjectName(QLatin1String(kind_.level) + letterOrNumber);
     SetupLevelBar(column.level, gate);
     if (gate) {

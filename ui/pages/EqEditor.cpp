@@ -23,13 +23,12 @@
 #include "curves/CurveAssembly.h"
 #include "curves/Tables.h"
 #include "model/LUnitControl.h"
-#include "protocol/Commands.h"
 #include "ui/Accessibility.h"
 #include "ui/DialogRunner.h"
 #include "ui/EditHistory.h"
 #include "ui/EditorContext.h"
 #include "ui/EditorDialogs.h"
-#include "ui/TfmPeqRst.h"
+#include "ui/dialogs/TfmPeqRst.h"
 #include "ui/Theme.h"
 #include "ui/pages/LevelStrip.h"
 #include "ui/pages/Page.h"
@@ -256,7 +255,7 @@ void EqEditor::BuildChart(QWidget* upper, QFrame* chartArea) {
     const int count = IsInput(ch_) ? kInputCount : kOutputCount;
     for (int c = first; c < first + count; ++c) {
         if (c == ch_) continue;
-        const QString other = IsInput(c) ? QString(QChar(u'A' + c)) : QString::number(SideIndex(c) + 1);
+        const QString other = ChannelLetterOrNumber(c);
         auto* toggle = MakeButton(QStringLiteral("vrbShow") + other + suffix_, ch_, true, upper);
         toggle->setText(ChannelSuffix(c));
         toggle->setGeometry(x, 3, 58, 21);
@@ -895,22 +894,15 @@ void EqEditor::SetCrossoverTextColour(const Crossover& x, bool dragged) {
 void EqEditor::EqBypassClicked() {
     LUnitControl& model = context_.model();
     const bool on = !model.IsEqBypassed(ch_);
-    const unsigned group = model.GetLinkGroup(ch_);
-    unsigned bits = model.GetEqBypass(ch_);
-    bits = on ? (bits | group) : (bits & ~group);
-    model.SetEqBypass(ch_, static_cast<int>(bits));
+    model.SetEqBypassed(ch_, on);
     bypass_->setChecked(on);
     ShowBypassOverlay(*chart_, on);
     chart_->update();
-    if (model.IsSendingSuppressed()) return;
-    context_.Send(CM_MCS_CMD(static_cast<std::uint8_t>(context_.UnitId()), code::EqBypass, static_cast<unsigned>(ch_),
-                             on ? 1u : 0u),
-                  false);
-    NotifyGroup();
+    if (!model.IsSendingSuppressed()) NotifyGroup();
 }
 
 void EqEditor::ResetClicked() {
-    TfmPeqRst& dialog = context_.dialogs().peqReset();
+    TfmPeqRst& dialog = context_.dialogs().Of<TfmPeqRst>(DialogId::PeqReset);
     dialog.SetTarget(ch_);
     const QMetaObject::Connection done = connect(&dialog, &TfmPeqRst::resetPeq, this, [this](int target) {
         if (target == ch_) ResetPeq();
@@ -925,15 +917,8 @@ void EqEditor::ResetPeq() {
     std::optional<EditHistory::Step> step;  // one undo step
     if (context_.history() != nullptr) step.emplace(*context_.history());
     for (int b = bandCount_ - 1; b >= 0; --b) {
-        const PeqBand band = model.GetDefaultPeqBand(ch_, b);
-        model.SetPeqBand(ch_, b, band, false);
-        // Sent once more, kept, as the unit's editor always did, so that each band's frame
-        // is queued whatever replaced the first one.
-        if (send) {
-            context_.Send(CM_MCS_PEQ(static_cast<std::uint8_t>(context_.UnitId()), static_cast<unsigned>(ch_),
-                                     static_cast<unsigned>(b), band.gain, band.frequency, band.q, band.type, false),
-                          true);
-        }
+        model.ResetPeqBand(ch_, b);
+        const PeqBand band = model.GetPeqBand(ch_, b);
         refreshing_ = true;
         bands_->SetEqParamValue(b, FreqIndexToHz(band.frequency), band.q, GainStepsToDb(band.gain), band.type, false);
         refreshing_ = false;
@@ -993,7 +978,7 @@ void EqEditor::OverlayClicked(const Overlay& o) {
 }
 
 void EqEditor::NotifyGroup() {
-    const unsigned others = LevelStrip::GroupChannels(context_, ch_) & ~(1u << ch_);
+    const unsigned others = context_.model().GroupChannels(ch_) & ~(1u << ch_);
     if (others != 0) context_.NotifyChannelsChanged(others);
 }
 

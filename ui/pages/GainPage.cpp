@@ -18,7 +18,6 @@ namespace merida {
 
 namespace {
 
-constexpr int kChartTop = 26;
 constexpr int kToggleWidth = 46;  // "Out8" in bold
 constexpr int kTogglesLeft = 110;  // right of the chart's heading
 
