@@ -377,7 +377,7 @@ void LUnitControl::ResetPeqBand(int ch, int band) {
 void LUnitControl::ResetGeqBand(int ch, int band) {
     if (!IsInput(ch) || !IsGeqBand(band)) return;
     const std::uint16_t gain = GetDefaultGeqBand(ch, band);
-    SetGeqBand(ch, band, gain);
+    if (GetGeqBand(ch, band) != gain) SetGeqBand(ch, band, gain);
     SendKept(CM_MCS_GEQ(unitId_, U(ch), U(band), gain));
 }
 

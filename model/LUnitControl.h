@@ -162,8 +162,9 @@ public:
     void SetEqBypassed(int ch, bool bypassed);
     // GEQ bypass of input ch's link group on or off, one command for ch.
     void SetGeqBypassed(int ch, bool bypassed);
-    // The band back to its default. Its command goes twice, the second time kept, so that
-    // every band of a reset reaches the unit whatever a later frame replaced in the queue.
+    // The band back to its default. Its command goes out kept, so that every band of a reset
+    // reaches the unit whatever a later frame replaced in the queue; before it, the edit's
+    // own command (a PEQ band always, a GEQ band when its value changes).
     void ResetPeqBand(int ch, int band);
     void ResetGeqBand(int ch, int band);  // inputs
     // The unit's test tone generator (the unit's work mode): mode and sine frequency index.

@@ -135,7 +135,7 @@ class ScreenshotTaker : public QObject {
 public:
     ScreenshotTaker(TfmMain& window, QString file, QString target, int delayMs)
         : window_(window), file_(std::move(file)), target_(std::move(target)) {
-        if (target_ == QLatin1String("codes")) window_.dialogs().Of<TfmRs232Code>(DialogId::CodeTableEnglish).show();
+        if (target_ == QLatin1String("codes")) window_.dialogs().Of<merida::TfmRs232Code>(DialogId::CodeTableEnglish).show();
         // A feature dialog ("dialog:store", ...) is shown, without blocking, once the window
         // has had time to connect and read the unit.
         if (FeatureDialog() != nullptr) QTimer::singleShot(delayMs / 2, this, [this] { ShowFeatureDialog(); });
@@ -193,8 +193,8 @@ private:
         menu_->popup(window_.menuBar()->mapToGlobal(item.bottomLeft()));
     }
     void Take() {
-        QPixmap picture = target_ == QLatin1String("codes") ? window_.dialogs().Of<TfmRs232Code>(DialogId::CodeTableEnglish).grab() : window_.grab();
-        QWidget* over = target_ == QLatin1String("connect") ? &window_.dialogs().Of<TfmNetwork>(DialogId::Network) : FeatureDialog();
+        QPixmap picture = target_ == QLatin1String("codes") ? window_.dialogs().Of<merida::TfmRs232Code>(DialogId::CodeTableEnglish).grab() : window_.grab();
+        QWidget* over = target_ == QLatin1String("connect") ? &window_.dialogs().Of<merida::TfmNetwork>(DialogId::Network) : FeatureDialog();
         if (over != nullptr) {
             // The dialog over the window it belongs to, framed and centred.
             const QPixmap dialog = over->grab();
@@ -377,7 +377,7 @@ int main(int argc, char** argv) {
                 channel->eq().SelectBand(band, false);
         });
     }
-    links.SetNetworkStatusHandler([&window](const QString& text) { window.dialogs().Of<TfmNetwork>(DialogId::Network).SetScanStatus(QString(), text); });
+    links.SetNetworkStatusHandler([&window](const QString& text) { window.dialogs().Of<merida::TfmNetwork>(DialogId::Network).SetScanStatus(QString(), text); });
     links.SetUnplugHandler([&window] {
         if (window.session() != nullptr) window.session()->UsbUnplugged();
     });

@@ -17,6 +17,7 @@
 #include "tests/gui/SimFixture.h"
 #include "app/editor/EditorLinks.h"
 #include "ui/dialogs/TfmHidData.h"
+#include "ui/window/FileCommands.h"
 #include "ui/dialogs/TfmInformation.h"
 #include "ui/dialogs/TfmNetwork.h"
 #include "ui/dialogs/TfmProcess.h"
@@ -200,7 +201,7 @@ TEST_F(ConnectTest, FactoryDefaultNeedsAnAnsweringUnit) {
     Start(ClosedPort(), false);
     auto* factory = new QDialog(window.get());
     factory->setObjectName(QStringLiteral("TfmFactory"));
-    window->FactoryDefaultClick();  // no unit
+    window->files().FactoryDefault();  // no unit
     EXPECT_EQ(window->dialogs().Of<TfmInformation>(DialogId::Information).Message(), QStringLiteral("No device connected !!"));
     EXPECT_EQ(runner.Count(QStringLiteral("TfmFactory")), 0);
     window.reset();
@@ -212,7 +213,7 @@ TEST_F(ConnectTest, FactoryDefaultNeedsAnAnsweringUnit) {
     factory = new QDialog(window.get());
     factory->setObjectName(QStringLiteral("TfmFactory"));
     runner.Clear();
-    window->FactoryDefaultClick();
+    window->files().FactoryDefault();
     EXPECT_EQ(runner.Count(QStringLiteral("TfmFactory")), 1);
     EXPECT_EQ(runner.Count(QStringLiteral("TfmInformation")), 0);
 }

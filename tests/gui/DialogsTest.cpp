@@ -10,6 +10,7 @@
 #include "tests/gui/GuiFixture.h"
 #include "ui/CodeTable.h"
 #include "ui/dialogs/TfmHidData.h"
+#include "ui/window/FileCommands.h"
 #include "ui/dialogs/TfmInformation.h"
 #include "ui/dialogs/TfmNetwork.h"
 #include "ui/dialogs/TfmNetworkSetup.h"
@@ -217,7 +218,7 @@ TEST_F(WindowTest, InformationBoxShowsTheKeysText) {
     window->presenter().ShowInformation("SID_INFO_CON_FIRST");
     EXPECT_EQ(window->dialogs().Of<TfmInformation>(DialogId::Information).Message(), QStringLiteral("No device connected !!"));
     EXPECT_EQ(window->dialogs().Of<TfmInformation>(DialogId::Information).windowTitle(), QStringLiteral("Information"));
-    window->UploadClick();  // no unit: the same box
+    window->files().Upload();  // no unit: the same box
     EXPECT_EQ(runner.Count(QStringLiteral("TfmInformation")), 2);
 }
 

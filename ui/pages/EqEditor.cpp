@@ -95,21 +95,6 @@ PeqBand EditorBand(const TMyPEQType8& editor, int b) {
     return band;
 }
 
-// RefreshPeqCurves reads the bands where the user edits them.
-class EditorBands final : public curves::PeqBandSource {
-public:
-    EditorBands(const TMyPEQType8& editor, int count) : editor_(editor), count_(count) {}
-    int BandCount() const override { return count_; }
-    curves::BandSetting Band(int b) const override {
-        return {editor_.GetGainValue(b), editor_.GetFreqValue(b), editor_.GetQValue(b), editor_.GetTypeValue(b),
-                editor_.GetBypassValue(b)};
-    }
-
-private:
-    const TMyPEQType8& editor_;
-    int count_;
-};
-
 QString FromStd(const std::string& s) { return QString::fromStdString(s).trimmed(); }
 
 void SetEditTextColour(QLineEdit* edit, const QColor& colour) {
@@ -520,9 +505,7 @@ void EqEditor::Refresh(bool deselect) {
     ShowBypassOverlay(*chart_, eqBypassed);
     refreshing_ = false;
 
-    curves::RefreshPeqCurves(plot(), ch_, EditorBands(*bands_, bandCount_));
-    curves::RefreshHighPassCurve(plot(), ch_, model);
-    curves::RefreshLowPassCurve(plot(), ch_, model);
+    curves::RefreshChannelCurves(plot(), ch_, model);
     ShowSelectedParameters();
     chart_->UpdateCurvePage();
 }
@@ -939,9 +922,7 @@ void EqEditor::ShowView(bool phase) {
     theme::SetTextColour(phase ? showGain_ : showPhase_, kViewOther);
     if (plot().PhaseMode() == phase) return;
     plot().SetPhaseMode(phase);
-    curves::RefreshPeqCurves(plot(), ch_, EditorBands(*bands_, bandCount_));
-    curves::RefreshHighPassCurve(plot(), ch_, context_.model());
-    curves::RefreshLowPassCurve(plot(), ch_, context_.model());
+    curves::RefreshChannelCurves(plot(), ch_, context_.model());
     chart_->SetNumHorzGrid(phase ? 7 : 11);
     chart_->SetYLabel(phase ? QString() : QStringLiteral("dB"));
     chart_->SetYLabelScale(phase ? 10.0 : 1.0);
@@ -958,7 +939,7 @@ void EqEditor::RefreshOverlays() {
     for (const Overlay& o : overlays_) {
         if (!curves.TakeOverlayDirty(ch_, o.other)) continue;
         const int slot = curves::kFirstOverlaySlot + SideIndex(o.other);
-        plot().SetValues(slot, curves.plot(o.other).Values(curves::TotalSlot));
+        plot().SetValues(slot, curves.channel(o.other).Values(curves::TotalSlot));
         if (o.toggle->isChecked()) plot().DrawSlot(slot, curves::TotalColour(o.other));
     }
     chart_->UpdateCurvePage();
@@ -968,7 +949,7 @@ void EqEditor::OverlayClicked(const Overlay& o) {
     ResponseCurves& curves = context_.curves();
     const int slot = curves::kFirstOverlaySlot + SideIndex(o.other);
     // A copy made while the toggle was up may be stale; take the other total as it is now.
-    if (curves.TakeOverlayDirty(ch_, o.other)) plot().SetValues(slot, curves.plot(o.other).Values(curves::TotalSlot));
+    if (curves.TakeOverlayDirty(ch_, o.other)) plot().SetValues(slot, curves.channel(o.other).Values(curves::TotalSlot));
     if (o.toggle->isChecked()) {
         plot().DrawSlot(slot, curves::TotalColour(o.other));
     } else {

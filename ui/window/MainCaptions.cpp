@@ -125,7 +125,9 @@ void TfmMain::ApplyAllCaptions() {
     SetAccessibleName(showIp_, c, Role::AddressLabel);
     SetAccessibleName(showId_, c, Role::UnitIdLabel);
     // 4-8. Every page.
-    for (Page* p : pages_) p->Retranslate();
+    for (Page* p : pages_) {
+        if (p != nullptr) p->Retranslate();
+    }
     emit captionsApplied();
 }
 

@@ -69,7 +69,10 @@ void TfmMain::FormResize(int w, int h) {
     pageBar_->setGeometry(5, kPageBarTop, g.W - 10, kPageBarHeight);
     rzbMenuLink_->move(g.W - 85, rzbMenuLink_->y());
     rzbMenuLink_->raise();
-    for (Page* p : pages_) p->Layout(g);
+    geometry_ = g;
+    for (Page* p : pages_) {
+        if (p != nullptr) p->Layout(g);
+    }
     mainArea_->update();
 }
 

@@ -1,7 +1,6 @@
 // TfmMain: construction, menus, the page bar, the preset bar, page switching and closing.
 
 #include <QAction>
-#include <QFileInfo>
 #include <QTimer>
 #include <algorithm>
 #include <QButtonGroup>
@@ -17,22 +16,17 @@
 
 #include "controls/TToggleButton.h"
 #include "controls/Tag.h"
-#include "model/FileIo.h"
-#include "model/FilterImport.h"
-#include "model/FileName.h"
-#include "model/PresetFile.h"
-#include "model/UnitFile.h"
 #include "session/Session.h"
 #include "ui/Accessibility.h"
 #include "ui/DialogRunner.h"
 #include "ui/EditHistory.h"
 #include "ui/EditorDialogs.h"
 #include "ui/window/DialogCatalogue.h"
+#include "ui/window/FileCommands.h"
 #include "ui/window/SessionPresenter.h"
 #include "ui/dialogs/TfmAbout.h"
 #include "ui/dialogs/TfmChannelName.h"
 #include "ui/DialogTexts.h"
-#include "ui/dialogs/TfmFilterFile.h"
 #include "ui/dialogs/TfmPresets.h"
 #include "ui/dialogs/TfmExit.h"
 #include "ui/dialogs/TfmHidData.h"
@@ -54,9 +48,6 @@
 namespace merida {
 
 namespace {
-
-// Largest unit file read into memory; real ones are 28994 bytes.
-constexpr std::size_t kMaxUnitFileBytes = 64 * 1024;
 
 // Page buttons, left to right, with their page numbers.
 struct PageButtonInfo {
@@ -96,6 +87,8 @@ TfmMain::TfmMain(DialogRunner& runner, Options options, QWidget* parent)
     context_->SetHistory(history_.get());
     context_->SetPageSwitch([this](int p, int channel) { rzbMenuInAClick(p, channel); });
     context_->SetChannelNameHandler([this](int ch, const ChannelName& name) { SetChannelNameAndShow(ch, name); });
+
+    files_ = new FileCommands(*context_, *this);
 
     // The form: its controls exist before its create step runs.
     BuildMenu();
@@ -161,7 +154,7 @@ void TfmMain::FormCreate() {
     // 8. Every control from the model.
     RefreshAllControls();
     // 9. The Gain page in front.
-    shownPage_ = pages_[page::kGain];
+    shownPage_ = page(page::kGain);
     shownPage_->upper()->show();
     shownPage_->lower()->show();
     pageButtons_[page::kGain]->setChecked(true);
@@ -172,7 +165,11 @@ void TfmMain::FormCreate() {
 
 QAction* TfmMain::Action(const QString& name) const { return actions_.value(name, nullptr); }
 
-Page* TfmMain::page(int p) const { return p >= 0 && p < page::kCount ? pages_[static_cast<std::size_t>(p)] : nullptr; }
+Page* TfmMain::page(int p) {
+    if (p < 0 || p >= page::kCount) return nullptr;
+    Page* built = pages_[static_cast<std::size_t>(p)];
+    return built != nullptr ? built : BuildPage(p);
+}
 
 void TfmMain::BuildMenu() {
     QMenuBar* bar = menuBar();
@@ -198,14 +195,14 @@ void TfmMain::BuildMenu() {
     };
 
     QMenu* file = submenu(nullptr, "File", true);
-    connect(item(file, "Open", true), &QAction::triggered, this, &TfmMain::OpenClick);
-    connect(item(file, "Save", true), &QAction::triggered, this, &TfmMain::SaveClick);
-    connect(item(file, "Upload", true), &QAction::triggered, this, &TfmMain::UploadClick);
-    connect(item(file, "Download", true), &QAction::triggered, this, &TfmMain::DownloadClick);
-    connect(item(file, "FactoryDefault", false), &QAction::triggered, this, &TfmMain::FactoryDefaultClick);
+    connect(item(file, "Open", true), &QAction::triggered, files_, &FileCommands::Open);
+    connect(item(file, "Save", true), &QAction::triggered, files_, &FileCommands::Save);
+    connect(item(file, "Upload", true), &QAction::triggered, files_, &FileCommands::Upload);
+    connect(item(file, "Download", true), &QAction::triggered, files_, &FileCommands::Download);
+    connect(item(file, "FactoryDefault", false), &QAction::triggered, files_, &FileCommands::FactoryDefault);
     file->addSeparator();
-    connect(item(file, "ImportFilters", true), &QAction::triggered, this, &TfmMain::ImportFiltersClick);
-    connect(item(file, "ExportFilters", true), &QAction::triggered, this, &TfmMain::ExportFiltersClick);
+    connect(item(file, "ImportFilters", true), &QAction::triggered, files_, &FileCommands::ImportFilters);
+    connect(item(file, "ExportFilters", true), &QAction::triggered, files_, &FileCommands::ExportFilters);
     file->addSeparator();
     connect(item(file, "Exit", true), &QAction::triggered, this, &TfmMain::ExitClick);
 
@@ -297,16 +294,55 @@ void TfmMain::BuildPages() {
     QPalette p = mainArea_->palette();
     p.setColor(QPalette::Window, theme::kWindow);
     mainArea_->setPalette(p);
-    EditorContext& c = *context_;
-    for (int ch = 0; ch < kChannelCount; ++ch) pages_[static_cast<std::size_t>(ch)] = new ChannelPage(c, ch, mainArea_);
-    pages_[page::kComp] = new DynamicsPage(c, page::kComp, mainArea_);
-    pages_[page::kDelay] = new DelayPage(c, mainArea_);
-    pages_[page::kGain] = new GainPage(c, mainArea_);
-    pages_[page::kMatrix] = new MatrixPage(c, mainArea_);
-    pages_[page::kGate] = new DynamicsPage(c, page::kGate, mainArea_);
-    pages_[page::kLimit] = new DynamicsPage(c, page::kLimit, mainArea_);
-    pages_[page::kGeq] = new GeqPage(c, mainArea_);
+    // The Gain page is in front at start-up; the others are built when first needed.
 }
+
+Page* TfmMain::BuildPage(int p) {
+    EditorContext& c = *context_;
+    Page* built = nullptr;
+    if (IsChannel(p)) {
+        built = new ChannelPage(c, p, mainArea_);
+    } else if (p == page::kComp || p == page::kGate || p == page::kLimit) {
+        built = new DynamicsPage(c, p, mainArea_);
+    } else if (p == page::kDelay) {
+        built = new DelayPage(c, mainArea_);
+    } else if (p == page::kGain) {
+        built = new GainPage(c, mainArea_);
+    } else if (p == page::kMatrix) {
+        auto* matrix = new MatrixPage(c, mainArea_);
+        // lbMatrixChNameInAClick: the single-name dialog learns the channel and its shown name.
+        connect(matrix, &MatrixPage::channelNameRequested, this, [this](int ch) {
+            auto* dialog = dialogs_->As<TfmChannelName>(DialogId::ChannelNameEdit);
+            auto* label = Control<QLabel>(QStringLiteral("lbMatrixChName") + ChannelSuffix(ch));
+            if (dialog != nullptr && label != nullptr) dialog->SetChannel(ch, label->text());
+        });
+        built = matrix;
+    } else if (p == page::kGeq) {
+        built = new GeqPage(c, mainArea_);
+    }
+    if (built == nullptr) return nullptr;
+    pages_[static_cast<std::size_t>(p)] = built;
+    // As if it had been there all along: laid out, captioned, written from the model.
+    if (geometry_.W > 0) built->Layout(geometry_);
+    built->Retranslate();
+    SuppressSending quiet(model());
+    built->Refresh();
+    if (meters_) built->ShowMeters(*meters_);
+    return built;
+}
+
+bool TfmMain::BuildMissingPages() {
+    bool any = false;
+    for (int p = 0; p < page::kCount; ++p) {
+        if (pages_[static_cast<std::size_t>(p)] == nullptr) {
+            BuildPage(p);
+            any = true;
+        }
+    }
+    return any;
+}
+
+void TfmMain::BuildAllPages() { BuildMissingPages(); }
 
 void TfmMain::BuildPresetBar() {
     presetBar_ = theme::MakePanel(QStringLiteral("rzgPresetBar"), form_);
@@ -372,21 +408,15 @@ void TfmMain::WireDialogs() {
             presenter_->CloseConnectDialog();
         }
     });
-    // lbMatrixChNameInAClick: the single-name dialog learns the channel and its shown name.
-    if (auto* matrix = pageAs<MatrixPage>(page::kMatrix)) {
-        connect(matrix, &MatrixPage::channelNameRequested, this, [this](int ch) {
-            auto* dialog = dialogs_->As<TfmChannelName>(DialogId::ChannelNameEdit);
-            auto* label = Control<QLabel>(QStringLiteral("lbMatrixChName") + ChannelSuffix(ch));
-            if (dialog != nullptr && label != nullptr) dialog->SetChannel(ch, label->text());
-        });
-    }
 }
 
 void TfmMain::SetChannelNameAndShow(int ch, const ChannelName& name) {
     if (!IsChannel(ch)) return;
     const auto end = std::find(name.begin(), name.end(), std::uint8_t{0});
     const QString text = UnitTextToQString(ByteView(name.data(), static_cast<std::size_t>(end - name.begin())));
-    if (auto* label = Control<QLabel>(QStringLiteral("lbMatrixChName") + ChannelSuffix(ch))) label->setText(text);
+    if (pages_[page::kMatrix] != nullptr) {
+        if (auto* label = Control<QLabel>(QStringLiteral("lbMatrixChName") + ChannelSuffix(ch))) label->setText(text);
+    }
     pageButtons_[static_cast<std::size_t>(ch)]->setToolTip(text);
     model().SetChannelName(ch, std::span<const std::uint8_t>(name));
 }
@@ -474,11 +504,16 @@ void TfmMain::ShowModel() {
         pageButtons_[static_cast<std::size_t>(ch)]->setToolTip(UnitTextToQString(model().GetNameText(ch)));
     }
     ShowLinkCaptions();
-    for (Page* p : pages_) p->Refresh();
+    for (Page* p : pages_) {
+        if (p != nullptr) p->Refresh();
+    }
 }
 
 void TfmMain::ShowMeters(const MeterFrame& meters) {
-    for (Page* p : pages_) p->ShowMeters(meters);
+    meters_ = meters;
+    for (Page* p : pages_) {
+        if (p != nullptr) p->ShowMeters(meters);
+    }
 }
 
 // ---- Connection and preset indicators ----------------------------------------------------------------
@@ -543,192 +578,8 @@ void TfmMain::NetworkSetupClick() {
     runner_.Exec(dialogs_->Of<TfmNetworkSetup>(DialogId::NetworkSetup));
 }
 
-void TfmMain::OpenClick() {
-    const QString name = runner_.OpenFileName(this, QStringLiteral("Preset (*.prs)"));
-    if (name.isEmpty()) return;
-    const FileBytes file = ReadWholeFile(name.toStdString(), kPresetFileSize);
-    if (!file.ok()) {
-        dialogs_->Inform(QStringLiteral("SID_INFO_ERROR_FILE"));
-        return;
-    }
-    if (session_) {
-        session_->PlayPresetFile(file.bytes);
-        return;
-    }
-    // Without a session the file is applied to the model alone.
-    Image image = model().image();
-    if (ApplyPresetFile(file.bytes, image) != PresetFileError::None) {
-        dialogs_->Inform(QStringLiteral("SID_INFO_ERROR_FILE"));
-        return;
-    }
-    model().ReplaceImage(image);
-    RefreshAllControls();
-}
-
-void TfmMain::SaveClick() {
-    const QString chosen = runner_.SaveFileName(this, QStringLiteral("Preset (*.prs)"));
-    const std::string name = WithExtension(chosen.toStdString(), kPresetExtension);
-    if (name.empty()) return;
-    if (SavePresetFile(name, model().image()) != PresetFileError::None) {
-        dialogs_->Inform(QStringLiteral("SID_INFO_ERROR_FILE"));
-    }
-}
-
 // The channel of the page shown, or InA.
 int TfmMain::ShownChannel() const { return currentPage_ >= 0 && currentPage_ < kChannelCount ? currentPage_ : 0; }
-
-void TfmMain::ImportFiltersClick() {
-    const QString name = runner_.OpenFileName(this, QStringLiteral("Filter text (*.txt);;All files (*)"));
-    if (name.isEmpty()) return;
-    const QString shown = QFileInfo(name).fileName();
-    FileBytes file = ReadWholeFile(name.toStdString(), filters::kMaxFileBytes);
-    std::optional<QString> refused;
-    if (file.error == FileError::TooLarge)
-        refused = QString::fromLatin1(filters::kTooLargeError.data(), static_cast<qsizetype>(filters::kTooLargeError.size()));
-    else if (!file.ok())
-        refused = QString::fromUtf8(Describe(file.error).data(), static_cast<qsizetype>(Describe(file.error).size()));
-    auto* dialog = dialogs_->As<TfmFilterFile>(DialogId::ImportFilters);
-    if (dialog == nullptr) return;
-    if (!refused) refused = dialog->SetFile(shown, std::move(file.bytes), ShownChannel());
-    if (refused) {
-        dialogs_->Inform(DialogText(context_->texts(), Say::ImportRefused, shown, *refused));
-        return;
-    }
-    dialogs_->Exec(DialogId::ImportFilters);
-}
-
-void TfmMain::ExportFiltersClick() {
-    auto* dialog = dialogs_->As<TfmFilterFile>(DialogId::ExportFilters);
-    if (dialog == nullptr) return;
-    dialog->SetChannel(ShownChannel());
-    dialogs_->Exec(DialogId::ExportFilters);
-}
-
-void TfmMain::UploadClick() {
-    if (session_) {
-        session_->StartUpload();
-    } else {
-        dialogs_->Inform(QStringLiteral("SID_INFO_CON_FIRST"));
-    }
-}
-
-void TfmMain::DownloadClick() {
-    if (!context_->HasAnswered()) {
-        dialogs_->Inform(QStringLiteral("SID_INFO_CON_FIRST"));
-        return;
-    }
-    const QString name = runner_.OpenFileName(this, QStringLiteral("*.unt (*.unt)"));
-    if (name.isEmpty()) return;
-    const FileBytes file = ReadWholeFile(name.toStdString(), kMaxUnitFileBytes);
-    if (!file.ok()) {
-        dialogs_->Inform(QStringLiteral("SID_INFO_ERROR_DOWNLAOD"));
-        return;
-    }
-    auto written = std::make_unique<UnitFileData>();
-    if (const UnitFileError error = ReadUnitFile(file.bytes, *written); error != UnitFileError::None) {
-        dialogs_->Inform(QString::fromLatin1(MessageKey(error).data(), static_cast<qsizetype>(MessageKey(error).size())));
-        return;
-    }
-    // The download erases every preset on the unit: ask first, naming the file, what it
-    // holds and which way the data goes.
-    const QString shownName = QFileInfo(name).fileName();
-    const Texts& texts = context_->texts();
-    TfmQuestion& question = dialogs_->Of<TfmQuestion>(DialogId::DownloadQuestion);
-    question.SetMessage(DialogText(texts, Say::DownloadTitle),
-                        DialogText(texts, Say::DownloadQuestion, shownName, QString::number(written->StoredCount())),
-                        DialogText(texts, Say::DownloadConfirm));
-    if (runner_.Exec(question) != QDialog::Accepted) return;
-    if (!session_->StartDownload(file.bytes)) return;
-    downloadCheck_ = std::make_unique<DownloadCheck>();
-    downloadCheck_->fileName = shownName;
-    downloadCheck_->data = std::move(written);
-}
-
-void TfmMain::OnSequenceFinished(SessionSequence sequence) {
-    // The live settings are now what the unit stores.
-    if (sequence == SessionSequence::PresetStore) history_->MarkClean();
-    if (!downloadCheck_) return;
-    DownloadCheck& check = *downloadCheck_;
-    if (sequence == SessionSequence::Download && check.stage == DownloadCheck::Stage::Writing) {
-        check.stage = DownloadCheck::Stage::Restarting;
-        return;
-    }
-    if (sequence != SessionSequence::ReadAll || check.stage != DownloadCheck::Stage::Reconnecting) return;
-    // The read after reconnecting brought the preset flags: compare them, then read the
-    // stored presets back when there are any.
-    for (std::size_t k = 0; k < kPresetMemoryCount; ++k)
-        if (check.data->IsStored(k) != model().IsPresetInUse(static_cast<int>(k))) ++check.differences;
-    if (model().PresetsInUseCount() > 0 && session_ && session_->StartUpload()) {
-        check.stage = DownloadCheck::Stage::ReadingBack;
-        return;
-    }
-    FinishDownloadCheck();
-}
-
-void TfmMain::OnConnectionClosed() {
-    if (!downloadCheck_) return;
-    if (downloadCheck_->stage != DownloadCheck::Stage::Restarting) {
-        // Lost while writing: the session has said so; there is nothing to compare.
-        if (downloadCheck_->stage == DownloadCheck::Stage::Writing) downloadCheck_.reset();
-        return;
-    }
-    downloadCheck_->stage = DownloadCheck::Stage::Reconnecting;
-    // The unit restarts after the download; look for it again once it has had a moment.
-    QTimer::singleShot(kReconnectPauseMs, this, [this] {
-        if (session_ && downloadCheck_ && !context_->IsOnline() && !session_->IsSearching()) session_->ConnectClick();
-    });
-}
-
-void TfmMain::OnSearchFailed() {
-    if (!downloadCheck_ || downloadCheck_->stage != DownloadCheck::Stage::Reconnecting) return;
-    if (++downloadCheck_->searches >= kReconnectTries) {
-        downloadCheck_.reset();
-        dialogs_->Inform(DialogText(context_->texts(), Say::DownloadNotBack));
-        return;
-    }
-    QTimer::singleShot(kReconnectPauseMs, this, [this] {
-        if (session_ && downloadCheck_ && !context_->IsOnline() && !session_->IsSearching()) session_->ScanClick();
-    });
-}
-
-bool TfmMain::TakeReadBack(ByteView unitFile) {
-    if (!downloadCheck_ || downloadCheck_->stage != DownloadCheck::Stage::ReadingBack) return false;
-    DownloadCheck& check = *downloadCheck_;
-    UnitFileData back;
-    if (ReadUnitFile(unitFile, back) != UnitFileError::None) {
-        ++check.differences;
-    } else {
-        // Byte 0 of the settings block is not the unit's to keep.
-        if (!std::equal(check.data->settings.begin() + 1, check.data->settings.end(), back.settings.begin() + 1))
-            ++check.differences;
-        for (std::size_t k = 0; k < kPresetMemoryCount; ++k) {
-            if (!check.data->IsStored(k) || !back.IsStored(k)) continue;
-            const auto written = check.data->RecordImage(k);
-            const auto read = back.RecordImage(k);
-            if (!written || !read ||
-                !std::equal(written->begin(), written->begin() + kUnitRecordImageBytes, read->begin()))
-                ++check.differences;
-        }
-    }
-    FinishDownloadCheck();
-    return true;
-}
-
-void TfmMain::FinishDownloadCheck() {
-    const std::unique_ptr<DownloadCheck> check = std::move(downloadCheck_);
-    const Texts& texts = context_->texts();
-    dialogs_->Inform(check->differences == 0
-                         ? DialogText(texts, Say::DownloadVerified, check->fileName)
-                         : DialogText(texts, Say::DownloadDiffers, check->fileName, QString::number(check->differences)));
-}
-
-void TfmMain::FactoryDefaultClick() {
-    if (context_->HasAnswered()) {
-        if (dialogs_->Exec(DialogId::Factory) == QDialog::Accepted && session_) session_->ResetToFactory();
-    } else {
-        dialogs_->Inform(QStringLiteral("SID_INFO_CON_FIRST"));
-    }
-}
 
 // ---- Closing --------------------------------------------------------------------------------------
 

@@ -5,6 +5,7 @@
 #include "ui/DialogRunner.h"
 #include "ui/EditorContext.h"
 #include "ui/EditorDialogs.h"
+#include "ui/window/FileCommands.h"
 #include "ui/window/TfmMain.h"
 #include "ui/dialogs/TfmLockPassWord.h"
 #include "ui/dialogs/TfmNetwork.h"
@@ -121,14 +122,14 @@ void SessionPresenter::ShowCurrentPreset(std::string_view label, std::string_vie
     window_.ShowCurrentPreset(SessionText(label), SessionText(name).trimmed());
 }
 
-void SessionPresenter::SequenceFinished(SessionSequence sequence) { window_.OnSequenceFinished(sequence); }
+void SessionPresenter::SequenceFinished(SessionSequence sequence) { window_.files().OnSequenceFinished(sequence); }
 
-void SessionPresenter::SearchFailed() { window_.OnSearchFailed(); }
+void SessionPresenter::SearchFailed() { window_.files().OnSearchFailed(); }
 
-void SessionPresenter::ConnectionClosed() { window_.OnConnectionClosed(); }
+void SessionPresenter::ConnectionClosed() { window_.files().OnConnectionClosed(); }
 
 void SessionPresenter::SaveUnitFile(ByteView unitFile) {
-    if (window_.TakeReadBack(unitFile)) return;  // the read-back after a download
+    if (window_.files().TakeReadBack(unitFile)) return;  // the read-back after a download
     const QString chosen = context_.runner().SaveFileName(&window_, QStringLiteral("*.unt (*.unt)"));
     const std::string name = WithExtension(chosen.toStdString(), kUnitExtension);
     if (name.empty()) return;

@@ -11,6 +11,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string_view>
 
 #include "model/LUnitControl.h"
@@ -31,13 +32,13 @@ namespace merida {
 class DialogRunner;
 class EditHistory;
 class EditorDialogs;
+class FileCommands;
 class LinkProvider;
 class Scheduler;
 class Session;
 class SessionPresenter;
 class TToggleButton;
 struct MeterFrame;
-struct UnitFileData;
 
 
 
@@ -69,16 +70,24 @@ public:
     SessionPresenter& presenter() { return *presenter_; }
     // nullptr without links (Options).
     Session* session() { return session_.get(); }
-    // Page p (0-18); nullptr for any other number.
-    Page* page(int p) const;
+    // Page p (0-18), built when first asked for (the Gain page at start-up, the others when
+    // first shown or reached); nullptr for any other number.
+    Page* page(int p);
+    // Builds every page not built yet (a walk over all controls, such as an accessibility
+    // check, needs them all).
+    void BuildAllPages();
     template <typename T>
-    T* pageAs(int p) const {
+    T* pageAs(int p) {
         return qobject_cast<T*>(page(p));
     }
     // A control of the main window by objectName (dialogs are not searched); nullptr if none.
+    // Pages not built yet are built when the name is not found among the built ones.
     template <typename T = QWidget>
-    T* Control(const QString& name) const {
-        return form_ != nullptr ? form_->findChild<T*>(name) : nullptr;
+    T* Control(const QString& name) {
+        if (form_ == nullptr) return nullptr;
+        if (T* found = form_->findChild<T*>(name)) return found;
+        if (!BuildMissingPages()) return nullptr;
+        return form_->findChild<T*>(name);
     }
     QAction* Action(const QString& name) const;
 
@@ -130,25 +139,10 @@ public:
     void NetworkSetupClick();
     void Rs232CodeClick();
     void AboutClick();
-    void OpenClick();
-    void SaveClick();
-    void UploadClick();
-    void DownloadClick();
-    void FactoryDefaultClick();
-    // File > Import filters...: a filter text file onto a channel's PEQ bands, after the
-    // confirmation dialog; Export filters...: a channel's bands as such a file. Both offer
-    // the channel of the page shown first (InA elsewhere).
-    void ImportFiltersClick();
-    void ExportFiltersClick();
+    // The channel of the page shown, or InA.
     int ShownChannel() const;
-    // The unit file download's read-back: after the download the unit restarts; the window
-    // finds it again, reads it and says whether it holds the file. The presenter forwards
-    // the session's reports here; TakeReadBack takes an uploaded unit file that is the
-    // read-back (true) instead of asking where to save it.
-    void OnSequenceFinished(SessionSequence sequence);
-    void OnConnectionClosed();
-    void OnSearchFailed();
-    bool TakeReadBack(ByteView unitFile);
+    // The File menu's commands.
+    FileCommands& files() { return *files_; }
     // TfmExit's OK: the disconnect notice, then the window closes for good.
     void ConfirmExit();
     void CancelExit();
@@ -169,6 +163,9 @@ private:
     void BuildMenu();
     void BuildPageBar();
     void BuildPages();
+    Page* BuildPage(int p);
+    // Builds the pages not built yet; false when every page was built already.
+    bool BuildMissingPages();
     void BuildPresetBar();
     void WireDialogs();
     void ShowUnitId();
@@ -184,23 +181,11 @@ private:
     // Frame size the platform adds around the client area (zero where it reports none).
     QSize FrameExtra() const;
 
-    void FinishDownloadCheck();
-
-    struct DownloadCheck {
-        enum class Stage { Writing, Restarting, Reconnecting, ReadingBack };
-        Stage stage = Stage::Writing;
-        QString fileName;
-        std::unique_ptr<UnitFileData> data;  // what was written
-        int differences = 0;
-        int searches = 0;
-    };
-    static constexpr int kReconnectPauseMs = 1000;
-    static constexpr int kReconnectTries = 8;
-
     DialogRunner& runner_;
     Options options_;
     std::unique_ptr<EditorContext> context_;
     std::unique_ptr<EditHistory> history_;
+    FileCommands* files_ = nullptr;
     std::unique_ptr<EditorDialogs> dialogs_;
     std::unique_ptr<SessionPresenter> presenter_;
     std::unique_ptr<Session> session_;
@@ -223,6 +208,8 @@ private:
     std::array<Page*, page::kCount> pages_{};
     // The page whose panels are on screen (a linked channel shows its group head's page).
     Page* shownPage_ = nullptr;
+    FormGeometry geometry_;  // of the last layout, for pages built later
+    std::optional<MeterFrame> meters_;  // the last levels shown, for pages built later
     QLabel* presetName_ = nullptr;    // lbPstName
     QLabel* presetNumber_ = nullptr;  // lbPstNum
     QLabel* interface_ = nullptr;     // lbConInterface
@@ -231,7 +218,6 @@ private:
     std::array<QLabel*, 2> presetCaptions_{};     // lPreset, lAddress
     std::array<QPushButton*, 2> presetButtons_{}; // bStore, bRecall
     QHash<QString, QAction*> actions_;
-    std::unique_ptr<DownloadCheck> downloadCheck_;
 };
 
 }  // namespace merida
