@@ -20,17 +20,6 @@ namespace {
 
 constexpr int kNameLength = 8;
 
-QHBoxLayout* ButtonRow(QPushButton* ok, QPushButton* cancel) {
-    auto* row = new QHBoxLayout;
-    row->addStretch();
-    for (QPushButton* b : {ok, cancel}) {
-        b->setMinimumWidth(88);
-        b->setAutoDefault(false);
-        row->addWidget(b);
-    }
-    return row;
-}
-
 QLineEdit* NameEdit(const QString& name, QWidget* parent) {
     auto* edit = new QLineEdit(parent);
     edit->setObjectName(name);
@@ -82,7 +71,7 @@ TfmChannelName::TfmChannelName(EditorContext& context, QWidget* parent)
     layout->setSpacing(12);
     layout->addWidget(lbChannelName_);
     layout->addLayout(row);
-    layout->addLayout(ButtonRow(btnOK_, bnCancel_));
+    layout->addLayout(ButtonRow({btnOK_, bnCancel_}));
     connect(edName_, &QLineEdit::returnPressed, this, &TfmChannelName::btnOKClick);
     connect(btnOK_, &QPushButton::clicked, this, &TfmChannelName::btnOKClick);
     connect(bnCancel_, &QPushButton::clicked, this, &QDialog::reject);
@@ -153,7 +142,7 @@ TfmChNameList::TfmChNameList(EditorContext& context, QWidget* parent)
     layout->setContentsMargins(20, 16, 20, 12);
     layout->setSpacing(14);
     layout->addLayout(grid);
-    layout->addLayout(ButtonRow(btnOK_, btnCancel_));
+    layout->addLayout(ButtonRow({btnOK_, btnCancel_}));
     connect(btnOK_, &QPushButton::clicked, this, &TfmChNameList::btnOKClick);
     connect(btnCancel_, &QPushButton::clicked, this, &QDialog::reject);
 }

@@ -5,8 +5,13 @@
 
 #include <QDialog>
 #include <QString>
+#include <initializer_list>
 
 #include "ui/Language.h"
+
+class QHBoxLayout;
+class QLabel;
+class QPushButton;
 
 namespace merida {
 
@@ -22,6 +27,13 @@ protected:
     void showEvent(QShowEvent* event) override;
     // A dialog without border icons: no close box, no minimise or maximise.
     void RemoveBorderIcons();
+    // The buttons right-aligned in a row, each at least 88 px wide; none takes Enter by
+    // itself (the caller names the default).
+    static QHBoxLayout* ButtonRow(std::initializer_list<QPushButton*> buttons);
+    // A question's layout: the message above its buttons, centred, the message at least
+    // `minWidth` wide. The last button (the one that changes nothing) is the default, so a
+    // slip of the Enter key does nothing.
+    void LayOutQuestion(QLabel* message, std::initializer_list<QPushButton*> buttons, int minWidth = 240);
 
     const Texts& texts_;
 };

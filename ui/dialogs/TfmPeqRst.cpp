@@ -1,9 +1,7 @@
 #include "ui/dialogs/TfmPeqRst.h"
 
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QVBoxLayout>
 
 namespace merida {
 
@@ -13,22 +11,9 @@ TfmPeqRst::TfmPeqRst(const Texts& texts, QWidget* parent)
       btnOK_(new QPushButton(this)),
       btnCancel_(new QPushButton(this)) {
     lbReset_->setObjectName(QStringLiteral("lbReset"));
-    lbReset_->setAlignment(Qt::AlignCenter);
-    lbReset_->setMinimumWidth(240);
     btnOK_->setObjectName(QStringLiteral("btnOK"));
     btnCancel_->setObjectName(QStringLiteral("btnCancel"));
-    btnCancel_->setDefault(true);
-    for (QPushButton* b : {btnOK_, btnCancel_}) b->setMinimumWidth(88);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(btnOK_);
-    buttons->addWidget(btnCancel_);
-    buttons->addStretch();
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(20, 20, 20, 14);
-    layout->setSpacing(16);
-    layout->addWidget(lbReset_);
-    layout->addLayout(buttons);
+    LayOutQuestion(lbReset_, {btnOK_, btnCancel_});
     connect(btnOK_, &QPushButton::clicked, this, [this] {
         hide();
         if (target_ >= 12) {

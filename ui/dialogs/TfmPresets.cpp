@@ -27,17 +27,6 @@ QString RowLabel(int number) {
     return number == 0 ? QStringLiteral("F00") : QStringLiteral("U%1").arg(number, 2, 10, QLatin1Char('0'));
 }
 
-QHBoxLayout* ButtonRow(std::initializer_list<QPushButton*> buttons) {
-    auto* row = new QHBoxLayout;
-    row->addStretch();
-    for (QPushButton* b : buttons) {
-        b->setMinimumWidth(88);
-        b->setAutoDefault(false);
-        row->addWidget(b);
-    }
-    return row;
-}
-
 }  // namespace
 
 // ---- Store and recall lists ------------------------------------------------------------------------
@@ -229,21 +218,11 @@ TfmQuestion::TfmQuestion(const Texts& texts, const QString& name, const char* ti
       bnCancel_(new QPushButton(this)) {
     RemoveBorderIcons();
     lbMessage_->setObjectName(QStringLiteral("lbMessage"));
-    lbMessage_->setWordWrap(true);
-    lbMessage_->setMinimumWidth(320);
     lbMessage_->setMaximumWidth(480);
     btnOK_->setObjectName(QStringLiteral("btnOK"));
     bnCancel_->setObjectName(QStringLiteral("bnCancel"));
-    // A slip of the Enter key must not erase the unit.
-    bnCancel_->setDefault(true);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(20, 20, 20, 14);
-    layout->setSpacing(16);
-    layout->addWidget(lbMessage_);
-    auto* buttons = ButtonRow({btnOK_, bnCancel_});
-    buttons->addStretch();
-    layout->addLayout(buttons);
-    bnCancel_->setAutoDefault(true);
+    // A slip of the Enter key must not erase the unit: Cancel is the default.
+    LayOutQuestion(lbMessage_, {btnOK_, bnCancel_}, 320);
     connect(btnOK_, &QPushButton::clicked, this, &QDialog::accept);
     connect(bnCancel_, &QPushButton::clicked, this, &QDialog::reject);
 }

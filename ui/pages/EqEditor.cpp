@@ -139,18 +139,6 @@ QPushButton* MakeButton(const QString& name, int ch, bool checkable, QWidget* pa
 
 QColor ToQColor(curves::Rgb c) { return QColor(c.r, c.g, c.b); }
 
-// A checkable button filled with `colour` while it is down, through its palette: a style
-// sheet per button would cost the start-up more than all the page's other widgets.
-void FillWhenDown(QPushButton* button, const QColor& colour) {
-    const QPalette up = button->palette();
-    QPalette down = up;
-    down.setColor(QPalette::Button, colour);
-    down.setColor(QPalette::ButtonText, Qt::white);
-    QObject::connect(button, &QPushButton::toggled, button, [button, up, down](bool on) {
-        button->setPalette(on ? down : up);
-    });
-}
-
 }  // namespace
 
 EqEditor::EqEditor(EditorContext& context, int ch, QWidget* upper, QFrame* chartArea, QWidget* lower, QObject* owner)
@@ -247,7 +235,7 @@ void EqEditor::BuildChart(QWidget* upper, QFrame* chartArea) {
         QPalette p = toggle->palette();
         p.setColor(QPalette::ButtonText, ToQColor(curves::TotalColour(c)));
         toggle->setPalette(p);
-        FillWhenDown(toggle, theme::kAccent);
+        theme::SetDownColour(toggle, theme::kAccent);
         x += 62;
         overlays_.push_back({c, toggle});
     }
@@ -297,7 +285,7 @@ void EqEditor::BuildPanel(QWidget* lower) {
         QPalette p = button->palette();
         p.setColor(QPalette::ButtonText, ToQColor(curves::HandleColour(b)));
         button->setPalette(p);
-        FillWhenDown(button, theme::kAccent);
+        theme::SetDownColour(button, theme::kAccent);
         connect(button, &QPushButton::clicked, this, [this, b] { SelectBand(b, true); });
         bandButtons_.push_back(button);
     }
@@ -345,7 +333,7 @@ void EqEditor::BuildCrossover(Crossover& x, QWidget* lower, int top) {
     x.text->setGeometry(x0 + 66, top, 72, 22);
     x.bypass = MakeButton(QStringLiteral("rzb") + stem + QStringLiteral("Bypass") + suffix_, ch_, true, lower);
     x.bypass->setGeometry(x0 + 142, top, 58, 22);
-    FillWhenDown(x.bypass, theme::kMuteDown);
+    theme::SetDownColour(x.bypass, theme::kMuteDown);
     x.slider = MakeSlider(QStringLiteral("is") + stem + QStringLiteral("Freq") + suffix_, ch_, kMaxFreqIndex, kFreqPage,
                           lower);
     x.slider->setGeometry(x0, top + 28, 200, 22);
@@ -371,12 +359,12 @@ void EqEditor::BuildButtons(QWidget* lower) {
     constexpr int x0 = 862;
     showAll_ = MakeButton(QStringLiteral("vrbEqShowAll") + suffix_, ch_, true, lower);
     showAll_->setGeometry(x0, 192, 200, 26);
-    FillWhenDown(showAll_, theme::kAccent);
+    theme::SetDownColour(showAll_, theme::kAccent);
     reset_ = MakeButton(QStringLiteral("vrbEqReset") + suffix_, ch_, false, lower);
     reset_->setGeometry(x0, 224, 98, 26);
     bypass_ = MakeButton(QStringLiteral("vrbEqBypass") + suffix_, ch_, true, lower);
     bypass_->setGeometry(x0 + 102, 224, 98, 26);
-    FillWhenDown(bypass_, theme::kMuteDown);
+    theme::SetDownColour(bypass_, theme::kMuteDown);
     connect(showAll_, &QPushButton::clicked, this, [this](bool down) {
         chart_->SetParameterDisplay(down);
         chart_->update();
