@@ -82,23 +82,27 @@ TEST(EqRules, PanelKeys) {
     }
 }
 
-TEST(EqRules, DragGain) {
+// A band follows the pointer's vertical movement from where it was caught: catching a
+// cut band (or crossing 0 dB) never changes its gain by itself.
+TEST(EqRules, DragGainFollowsTheMovementSinceTheGrab) {
     const chart::Range y{-18.0, 18.0};
     constexpr double h = 360.0;  // 10 pixels per dB
     struct Case {
-        double py, bandGain;
-        int tenths;
+        double py, grabPy;
+        int grabTenths, tenths;
     };
     const Case cases[] = {
-        {180.0, 0.0, 0},     {120.0, 0.0, 60},    {121.0, 0.0, 59},  // cut toward zero
-        {-40.0, 0.0, 120},   {400.0, 0.0, -120},  {60.0, 5.0, 120},  // limited to +-12
-        {150.0, 3.0, 30},    {150.0, -3.0, 20},                      // a cut band reads 1 dB lower
-        {213.0, 0.0, -33},   {213.0, -1.0, -43},
+        {150.0, 150.0, -60, -60},  // caught, not moved: a cut band stays where it was
+        {151.0, 150.0, -60, -61},  // one pixel down: 0.1 dB
+        {140.0, 150.0, -5, 5},     // up through 0 dB without a jump
+        {190.0, 180.0, 0, -10},    {120.0, 180.0, 0, 60},
+        {-400.0, 180.0, 0, 120},   {800.0, 180.0, 0, -120},  // limited to +-12 dB
+        {150.0, 150.0, 130, 120},  // a gain beyond the limit comes back within it
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(eq::DragGainTenths(c.py, h, y, c.bandGain), c.tenths) << c.py << " " << c.bandGain;
+        EXPECT_EQ(eq::DragGainTenths(c.py, c.grabPy, c.grabTenths, h, y), c.tenths) << c.py << " " << c.grabTenths;
     }
-    EXPECT_EQ(eq::DragGainTenths(10.0, 0.0, y, 0.0), 0);
+    EXPECT_EQ(eq::DragGainTenths(10.0, 0.0, 30, 0.0, y), 30);
 }
 
 // ---- In the window ------------------------------------------------------------------------
