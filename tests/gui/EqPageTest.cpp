@@ -284,6 +284,48 @@ TEST_F(EqTest, DraggingABandHandleSendsOneFramePerAcceptedMove) {
     for (const Sent& s : sent) EXPECT_FALSE(s.keep);
 }
 
+// Catching a cut band and moving it sideways keeps its gain; moving up through 0 dB changes
+// it by the movement only, without a jump.
+TEST_F(EqTest, AGrabbedBandKeepsItsGainUntilThePointerMovesVertically) {
+    SetBand(4, 2, 60, 170, 35, 0);  // -6.0 dB
+    window->RefreshAllControls();
+    Show(4);
+    LMyFFTDrawHpLp6dB* chart = Chart(4);
+    const QPoint handle = HandleAt(4, 2);
+    sent.clear();
+    QTest::mousePress(chart, Qt::LeftButton, {}, handle);
+    ASSERT_EQ(Eq(4).selectedHandle(), 2);
+    QTest::mouseMove(chart, handle + QPoint(1, 0));
+    Settle();
+    EXPECT_EQ(window->model().GetPeqBand(4, 2).gain, 60);
+    // Up by the pixels of 6.5 dB: -6.0 dB becomes +0.5 dB.
+    const double pixelsPerDb = chart->GetPlotHeight() / (chart->YMax() - chart->YMin());
+    QTest::mouseMove(chart, handle + QPoint(1, -static_cast<int>(std::lround(6.5 * pixelsPerDb))));
+    Settle();
+    EXPECT_NEAR(window->model().GetPeqBand(4, 2).gain, 125, 1);
+    QTest::mouseRelease(chart, Qt::LeftButton, {}, handle);
+    // The band editor shows what the model holds.
+    EXPECT_DOUBLE_EQ(Eq(4).bands()->GetGainValue(2), (window->model().GetPeqBand(4, 2).gain - 120) * 0.1);
+}
+
+// Without a selected band the panel edits nothing: its sliders are disabled and its boxes
+// show no band's values.
+TEST_F(EqTest, ThePanelWithoutABandIsDisabledAndShowsNoValues) {
+    Show(6);
+    Eq(6).DeselectAllBands();
+    EXPECT_FALSE(Eq(6).freqSlider()->isEnabled());
+    EXPECT_FALSE(Eq(6).gainSlider()->isEnabled());
+    EXPECT_EQ(Eq(6).freqText()->text(), QStringLiteral("\u2014"));
+    sent.clear();
+    Eq(6).gainSlider()->setValue(200);
+    Settle();
+    EXPECT_TRUE(sent.empty());
+    QTest::mouseClick(W<QPushButton>(QStringLiteral("rzbEq2Out3")), Qt::LeftButton);
+    EXPECT_TRUE(Eq(6).freqSlider()->isEnabled());
+    EXPECT_EQ(Eq(6).freqText()->text(),
+              QString::fromStdString(FormatFrequency(window->model().GetPeqBand(6, 1).frequency)).trimmed());
+}
+
 TEST_F(EqTest, PressPicksTheLowestBandTheCrossoverOrNothing) {
     SetBand(5, 2, 120, 170, 35, 0);
     SetBand(5, 5, 120, 170, 35, 0);
