@@ -217,6 +217,33 @@ private:
     QMenu* menu_ = nullptr;
 };
 
+// Resident memory of this process in MiB (VmRSS), or -1 where /proc says nothing.
+double ResidentMiB() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) return -1.0;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').front().toDouble() / 1024.0;
+    }
+    return -1.0;
+}
+
+// After `seconds` (time to connect and read the unit): the resident memory with the pages
+// built so far, then with every page shown once; then the program ends.
+void ReportMemory(TfmMain& window, int seconds) {
+    QTimer::singleShot(seconds * 1000, &window, [&window] {
+        std::printf("rss_mib_before_pages=%.1f online=%d\n", ResidentMiB(), window.IsOnline() ? 1 : 0);
+        for (int p = 0; p < merida::page::kCount; ++p) {
+            window.rzbMenuInAClick(p);
+            QCoreApplication::processEvents();
+        }
+        window.rzbMenuInAClick(merida::page::kGain);
+        QCoreApplication::processEvents();
+        std::printf("rss_mib_every_page=%.1f\n", ResidentMiB());
+        std::fflush(stdout);
+        QCoreApplication::exit(0);
+    });
+}
+
 class FirstPaintReporter : public QObject {
 public:
     explicit FirstPaintReporter(QElapsedTimer fromMain) : fromMain_(fromMain) {}
@@ -292,14 +319,18 @@ int main(int argc, char** argv) {
     QCommandLineOption bandOption(QStringLiteral("select-band"),
                                   QStringLiteral("Select PEQ band N (1-9) of the channel page shown, before the screenshot."),
                                   QStringLiteral("N"));
+    QCommandLineOption memoryOption(QStringLiteral("memory-report"),
+                                    QStringLiteral("After SECONDS, print the resident memory, show every page once, print it again and quit."),
+                                    QStringLiteral("SECONDS"));
     QCommandLineOption startupOption(QStringLiteral("startup-report"),
                                      QStringLiteral("Print the start-up time and quit."));
     for (QCommandLineOption* hidden :
-         {&screenshotOption, &screenshotDelayOption, &screenshotOfOption, &pageOption, &bandOption, &startupOption}) {
+         {&screenshotOption, &screenshotDelayOption, &screenshotOfOption, &pageOption, &bandOption, &startupOption,
+          &memoryOption}) {
         hidden->setFlags(QCommandLineOption::HiddenFromHelp);
     }
     parser.addOptions({addressOption, serialOption, noConnectOption, languageOption, screenshotOption,
-                       screenshotDelayOption, screenshotOfOption, pageOption, bandOption, startupOption});
+                       screenshotDelayOption, screenshotOfOption, pageOption, bandOption, startupOption, memoryOption});
     AddQtOptions(parser);
     if (!parser.parse(arguments)) {
         std::fprintf(stderr, "merida-editor: %s\n", qPrintable(parser.errorText()));
@@ -393,6 +424,7 @@ int main(int argc, char** argv) {
     }
     window.show();
     if (splash) splash->finish(&window);
+    if (parser.isSet(memoryOption)) ReportMemory(window, parser.value(memoryOption).toInt());
     std::optional<ScreenshotTaker> taker;
     if (screenshot) {
         taker.emplace(window, parser.value(screenshotOption), parser.value(screenshotOfOption),
