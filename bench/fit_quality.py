@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """How good is the grid fit? Compares `merida-cli fit` with a continuous optimiser.
 
 For each measurement it reports the level-matched RMS deviation from a flat target (dB over

@@ -8,11 +8,13 @@
 // not the EQ's job) on 1/48-octave log-spaced points over the range. At no frequency from
 // 19.7 Hz to 20.16 kHz may the fitted bands together boost more than maxBoost.
 //
-// Search: bands are placed one by one at the largest remaining deviation (best Q and gain
-// there), then improved by local search over (frequency index, Q index, gain step, and
-// the shelf types where allowed) band by band until a whole pass improves nothing; then
-// each band in turn is taken out and placed anew where the deviation is worst, kept when
-// that helps. Each trial evaluates only the changed band on the points. Deterministic.
+// Search (deterministic): starting sets of bands come from placing bands one by one at the
+// largest remaining deviation and from a relaxed fit (free frequency, Q and gain, the boost
+// limit as a penalty) put on the grid. Each is then searched on the grid itself: band by
+// band over (frequency index, Q index, gain step, the shelf types where allowed) until a
+// pass improves nothing, damped Gauss-Newton steps of all bands at once in grid units, and
+// all gains solved together; the best set then has each band taken out and placed anew
+// where that helps. Trials evaluate only the changed band, from a cache of responses.
 
 #include <optional>
 #include <span>
