@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
+#include <iterator>
+#include <string>
 #include <vector>
 
 #include "curves/Grid.h"
@@ -145,6 +148,32 @@ TEST(Fit, RefusesARangeOutsideTheMeasurementAndReadsItsOptions) {
     EXPECT_DOUBLE_EQ(ParseTarget("tilt:-0.8")->At(2000.0), -0.8);
     EXPECT_FALSE(ParseTarget("tilt:x"));
     EXPECT_FALSE(ParseTarget("tilt:-20"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Fit, PublishedMeasurementsComeCloseToTheirTargetWithinTheLimits) {
+    // Each published export, read as it is; the ceilings sit a little above what the fit
+    // reaches today (a continuous optimiser under the same limits gets 0.455, 0.634, 0.130).
+    struct Case {
+        const char* file;
+        double before, ceiling;
+    };
+    for (const Case& c : {Case{"edifier-r1280t-in-room.txt", 3.63, 0.50}, Case{"edifier-r1280t-on-axis.txt", 4.20, 0.70},
+                          Case{"kef-r3-in-room.txt", 1.69, 0.16}}) {
+        SCOPED_TRACE(c.file);
+        std::ifstream in(std::string(MERIDA_TEST_DATA) + "/data/" + c.file, std::ios::binary);
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const auto read = Read(std::string_view(text));
+        ASSERT_TRUE(read.measurement) << read.error;
+        const FitResult r = Fit(*read.measurement, FitOptions{});
+        ASSERT_TRUE(r.ok()) << r.error;
+        EXPECT_NEAR(r.rmsBefore, c.before, 0.01);
+        EXPECT_LE(r.rmsAfter, c.ceiling);
+        EXPECT_LE(MaxBoost(r.bands), 6.0 + 1e-6);
+    }
 }
 
 }  // namespace
