@@ -181,15 +181,14 @@ public:
         }
     }
 
-    // Several starts, each searched on the grid; the best (the first on a tie) then also gets
-    // its bands taken out and placed anew.
+    // Several starts, each searched on the grid; the best is kept (the first on a tie).
     //  - greedy: bands placed one by one where the deviation is worst;
     //  - relaxed: peaks with free frequency, Q and gain moved by Levenberg-Marquardt from
     //    bands spread over the range at 0 dB (two spreads) and from the greedy result, then
     //    put on the grid. These find the solutions made of many broad cuts that a greedy
     //    start, drawn to the deepest dip, misses; the grid search after them recovers what
     //    the rounding lost.
-    std::vector<PeqBand> Run(int reseatRounds) {
+    std::vector<PeqBand> Run() {
         struct State {
             std::vector<PeqBand> bands;
             std::vector<std::vector<double>> cur;
@@ -205,7 +204,7 @@ public:
             Place(k);
             Polish(k);
         }
-        Refine(0);
+        Refine();
         keep();
         const int lo = HzToFreqIndex(p_.hz.front()), hi = HzToFreqIndex(p_.hz[rms_ - 1]);
         // Relaxed starts: the peaks with free frequency, Q and gain (the boost limit as a
@@ -227,15 +226,11 @@ public:
         }
         for (const auto& from : {spread, inner, best->bands}) {
             if (Relax(from)) {
-                Refine(0);
+                Refine();
                 keep();
             }
         }
-        bands_ = best->bands;
-        cur_ = best->cur;
-        sum_ = best->sum;
-        Refine(reseatRounds);
-        return bands_;
+        return best->bands;
     }
 
     // Levenberg-Marquardt over (octaves, ln Q, dB) of every band from `from` (peaks only; a
@@ -400,32 +395,9 @@ public:
         return false;
     }
 
-    void Refine(int reseatRounds) {
+    void Refine() {
         LocalSearch();
         Settle();
-        // Take each band out in turn and place it anew at the worst deviation; keep what helps.
-        for (int round = 0; round < reseatRounds; ++round) {
-            bool better = false;
-            for (std::size_t k = 0; k < n_; ++k) {
-                const auto savedBands = bands_;
-                const auto savedCur = cur_;
-                const auto savedSum = sum_;
-                const double before = Objective();
-                Set(k, PeqBand{kEqGainZero, bands_[k].frequency, bands_[k].q, kPeak});
-                Place(k);
-                Polish(k);
-                LocalSearch();
-                Settle();
-                if (Objective() < before - 1e-12) {
-                    better = true;
-                } else {
-                    bands_ = savedBands;
-                    cur_ = savedCur;
-                    sum_ = savedSum;
-                }
-            }
-            if (!better) break;
-        }
     }
 
     double Objective() {
@@ -1029,7 +1001,7 @@ FitResult Fit(const Measurement& m, const FitOptions& o, std::span<const double>
     auto base = BaseOnPoints(m, o.target, pts, fixed);
     r.rmsBefore = RmsWith(base, pts, current);
     Fitter fitter(pts, base, o);
-    auto bands = fitter.Run(1);
+    auto bands = fitter.Run();
     r.rmsAfter = RmsWith(base, pts, bands);
     std::stable_sort(bands.begin(), bands.end(), [](const PeqBand& a, const PeqBand& b) {
         const auto rank = [](const PeqBand& x) { return x.type == kLowShelf ? 0 : x.type == kHighShelf ? 2 : 1; };

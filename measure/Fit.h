@@ -13,8 +13,8 @@
 // limit as a penalty) put on the grid. Each is then searched on the grid itself: band by
 // band over (frequency index, Q index, gain step, the shelf types where allowed) until a
 // pass improves nothing, damped Gauss-Newton steps of all bands at once in grid units, and
-// all gains solved together; the best set then has each band taken out and placed anew
-// where that helps. Trials evaluate only the changed band, from a cache of responses.
+// all gains solved together; the best set is kept. Trials evaluate only the changed band,
+// from a cache of responses.
 
 #include <optional>
 #include <span>
