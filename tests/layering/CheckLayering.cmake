@@ -2,7 +2,7 @@
 set(failures "")
 
 # Standard library only.
-foreach(dir protocol model curves chart link/engine session)
+foreach(dir protocol model curves measure chart link/engine session)
   file(GLOB_RECURSE files ${ROOT}/${dir}/*.h ${ROOT}/${dir}/*.cpp)
   foreach(f ${files})
     file(STRINGS ${f} hits REGEX "^[ \t]*#[ \t]*include[ \t]*<Q")
