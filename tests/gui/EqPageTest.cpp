@@ -28,6 +28,7 @@
 #include "ui/dialogs/TfmPeqRst.h"
 #include "ui/pages/ChannelPage.h"
 #include "ui/pages/EqEditor.h"
+#include "ui/ResponseCurves.h"
 
 namespace merida::test {
 namespace {
@@ -524,6 +525,37 @@ TEST_F(EqTest, ResetSendsEveryBandReplaceableThenKept) {
     EXPECT_TRUE(sent.empty());
 }
 
+// Another channel's phase view changes nothing on the overview or on the overlays of
+// the other channels: they always draw magnitude (dB).
+TEST_F(EqTest, OverviewsAndOverlaysStayInDecibelsWhileAChannelShowsItsPhase) {
+    SetBand(5, 0, 180, 170, 10, 0);  // Out2: +6 dB at 1 kHz
+    window->RefreshAllControls();
+    Show(5);
+    W<QRadioButton>(QStringLiteral("rbShowPhaseOut2"))->click();
+    ASSERT_TRUE(Eq(5).plot().PhaseMode());
+    const auto at1k = static_cast<std::size_t>(std::lround(curves::GridPosition(1000.0)));
+    Show(4);
+    W<QPushButton>(QStringLiteral("vrbShow2Out1"))->click();
+    EXPECT_NEAR(Eq(4).plot().Values(curves::kFirstOverlaySlot + 1)[at1k], 6.0, 0.05);
+    Show(page::kGain);
+    EXPECT_NEAR(window->context().curves().plot(ResponseCurves::kOverviewOut).Values(5)[at1k], 6.0, 0.05);
+}
+
+// An input's chart includes its graphic EQ: a band raised on the GEQ page shows on the
+// input's own chart and on the overview.
+TEST_F(EqTest, AGraphicEqEditShowsInTheInputsTotal) {
+    Show(page::kGeq);
+    {
+        SuppressSending quiet(window->model());
+        window->model().SetGeqBand(0, 17, 186);  // InA +6.6 dB at 1 kHz
+    }
+    Show(0);
+    const auto at1k = static_cast<std::size_t>(std::lround(curves::GridPosition(1000.0)));
+    EXPECT_NEAR(Eq(0).plot().Values(curves::TotalSlot)[at1k], 6.6, 0.05);
+    Show(page::kGain);
+    EXPECT_NEAR(window->context().curves().plot(ResponseCurves::kOverviewIn).Values(0)[at1k], 6.6, 0.05);
+}
+
 TEST_F(EqTest, PhaseViewSwitchesTheChartAndKeepsTheBands) {
     SetBand(0, 1, 180, 150, 35, 0);
     window->RefreshAllControls();
@@ -533,7 +565,7 @@ TEST_F(EqTest, PhaseViewSwitchesTheChartAndKeepsTheBands) {
     W<QRadioButton>(QStringLiteral("rbShowPhaseInA"))->click();
     EXPECT_TRUE(Eq(0).plot().PhaseMode());
     EXPECT_EQ(chart->NumHorzGrid(), 7);
-    EXPECT_EQ(chart->YLabel(), QString());
+    EXPECT_EQ(chart->YLabel(), QStringLiteral("\u00B0"));  // the axis reads degrees
     EXPECT_EQ(chart->YLabelScale(), 10.0);
     EXPECT_NE(Eq(0).plot().Values(curves::TotalSlot)[2300], magnitude);
     W<QRadioButton>(QStringLiteral("rbShowGainInA"))->click();

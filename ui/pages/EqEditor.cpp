@@ -490,7 +490,11 @@ void EqEditor::Refresh(bool deselect) {
 }
 
 void EqEditor::Shown() {
+    // Brought up to date when the model changed this channel's curves elsewhere meanwhile
+    // (its graphic EQ on the GEQ page, a linked channel, an undo).
+    context_.curves().channel(ch_);
     plot().SumTotal(ch_);
+    ShowSelectedParameters();
     RefreshOverlays();
 }
 
@@ -690,8 +694,8 @@ void EqEditor::PanelEditTimer() {
 std::array<chart::HandleTarget, chart::kFirstPressTested + 1> EqEditor::HandleTargets() const {
     std::array<chart::HandleTarget, chart::kFirstPressTested + 1> targets{};
     for (int b = 0; b < bandCount_; ++b) {
-        targets[static_cast<std::size_t>(b)] = {true, chart_->GetBlockPos(b).x(),
-                                                GainStepsToDb(context_.model().GetPeqBand(ch_, b).gain)};
+        const auto gain = static_cast<float>(GainStepsToDb(context_.model().GetPeqBand(ch_, b).gain));
+        targets[static_cast<std::size_t>(b)] = {true, chart_->GetBlockPos(b).x(), plot().HandleLevel(b, gain)};
     }
     for (int h : {curves::HighPassSlot, curves::LowPassSlot}) {
         targets[static_cast<std::size_t>(h)] = {true, chart_->GetBlockPos(h).x(), 0.0};
@@ -929,7 +933,7 @@ void EqEditor::ShowView(bool phase) {
     plot().SetPhaseMode(phase);
     curves::RefreshChannelCurves(plot(), ch_, context_.model());
     chart_->SetNumHorzGrid(phase ? 7 : 11);
-    chart_->SetYLabel(phase ? QString() : QStringLiteral("dB"));
+    chart_->SetYLabel(phase ? QStringLiteral("\u00B0") : QStringLiteral("dB"));
     chart_->SetYLabelScale(phase ? 10.0 : 1.0);
     chart_->SetYMax(18.0);
     chart_->SetYMin(-18.0);
@@ -944,7 +948,7 @@ void EqEditor::RefreshOverlays() {
     for (const Overlay& o : overlays_) {
         if (!curves.TakeOverlayDirty(ch_, o.other)) continue;
         const int slot = curves::kFirstOverlaySlot + SideIndex(o.other);
-        plot().SetValues(slot, curves.channel(o.other).Values(curves::TotalSlot));
+        plot().SetValues(slot, curves.MagnitudeTotal(o.other));
         if (o.toggle->isChecked()) plot().DrawSlot(slot, curves::TotalColour(o.other));
     }
     chart_->UpdateCurvePage();
@@ -954,7 +958,7 @@ void EqEditor::OverlayClicked(const Overlay& o) {
     ResponseCurves& curves = context_.curves();
     const int slot = curves::kFirstOverlaySlot + SideIndex(o.other);
     // A copy made while the toggle was up may be stale; take the other total as it is now.
-    if (curves.TakeOverlayDirty(ch_, o.other)) plot().SetValues(slot, curves.channel(o.other).Values(curves::TotalSlot));
+    if (curves.TakeOverlayDirty(ch_, o.other)) plot().SetValues(slot, curves.MagnitudeTotal(o.other));
     if (o.toggle->isChecked()) {
         plot().DrawSlot(slot, curves::TotalColour(o.other));
     } else {
