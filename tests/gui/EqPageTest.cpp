@@ -327,6 +327,30 @@ TEST_F(EqTest, ThePanelWithoutABandIsDisabledAndShowsNoValues) {
               QString::fromStdString(FormatFrequency(window->model().GetPeqBand(6, 1).frequency)).trimmed());
 }
 
+// A crossover frequency can be typed, with the band editor's rules.
+TEST_F(EqTest, ACrossoverFrequencyCanBeTyped) {
+    Show(6);
+    auto* box = W<QLineEdit>(QStringLiteral("cvdLowCutFreqOut3"));
+    struct Case {
+        const char* typed;
+        int index;  // the high-pass frequency index afterwards
+    };
+    const Case cases[] = {{"2k", HzToFreqIndex(2000.0)}, {"120Hz", HzToFreqIndex(120.0)},
+                          {"90000", kMaxFreqIndex},     {"abc", kMaxFreqIndex},  // refused: unchanged
+                          {"5", 0}};
+    for (const Case& c : cases) {
+        sent.clear();
+        box->setFocus();
+        box->selectAll();
+        QTest::keyClicks(box, QLatin1String(c.typed));
+        QTest::keyClick(box, Qt::Key_Return);
+        Settle();
+        EXPECT_EQ(window->model().GetXover(6).highPassFrequency, c.index) << c.typed;
+        EXPECT_EQ(box->text(), QString::fromStdString(FormatFrequency(c.index)).trimmed()) << c.typed;
+    }
+    EXPECT_EQ(Commands(code::HighPass, 6).size(), 1u);  // the last one
+}
+
 TEST_F(EqTest, PressPicksTheLowestBandTheCrossoverOrNothing) {
     SetBand(5, 2, 120, 170, 35, 0);
     SetBand(5, 5, 120, 170, 35, 0);

@@ -22,6 +22,7 @@
 #include "controls/TMyPEQType8.h"
 #include "controls/Tag.h"
 #include "curves/CurveAssembly.h"
+#include "curves/PeqText.h"
 #include "curves/Tables.h"
 #include "model/LUnitControl.h"
 #include "ui/Accessibility.h"
@@ -347,6 +348,10 @@ void EqEditor::BuildCrossover(Crossover& x, QWidget* lower, int top) {
     x.slope->installEventFilter(this);
     Crossover* px = &x;
     connect(x.slider, &QSlider::valueChanged, this, [this, px](int position) { CrossoverFrequencyChanged(*px, position); });
+    // A frequency may be typed, as in the band editor ("2k", "120Hz"); out of range it is
+    // brought to the nearest limit, and the box then shows what the slider holds.
+    x.text->setReadOnly(false);
+    connect(x.text, &QLineEdit::editingFinished, this, [this, px] { CrossoverTyped(*px); });
     connect(x.slope, &QComboBox::currentIndexChanged, this, [this, px](int) { CrossoverSlopeChanged(*px); });
     connect(x.bypass, &QPushButton::clicked, this, [this, px] { CrossoverSlopeChanged(*px); });
     x.text->setText(FromStd(FormatFrequency(x.slider->value())));
@@ -861,6 +866,14 @@ void EqEditor::CrossoverFrequencyChanged(Crossover& x, int position) {
     pendingHighPass_ = x.highPass;
     tmHpLpCurve_.start();
     SendCrossover(x, position, SlopeOf(x));
+}
+
+void EqEditor::CrossoverTyped(Crossover& x) {
+    if (const std::optional<int> position = curves::ReadTypedFrequency(x.text->text().toStdString())) {
+        const int index = kFreqIndexRange.Clamp(*position - curves::kBandFreqPositionMin);
+        if (index != x.slider->value()) x.slider->setValue(index);  // its change writes the model
+    }
+    x.text->setText(FromStd(FormatFrequency(x.slider->value())));
 }
 
 void EqEditor::CrossoverSlopeChanged(Crossover& x) {
