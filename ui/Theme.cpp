@@ -7,6 +7,8 @@
 #include <QPalette>
 #include <QStyleFactory>
 #include <QWidget>
+#include <algorithm>
+#include <cmath>
 
 namespace merida::theme {
 
@@ -21,7 +23,7 @@ void Apply(QApplication& app) {
     p.setColor(QPalette::ToolTipText, kText);
     p.setColor(QPalette::PlaceholderText, kDimText);
     p.setColor(QPalette::Text, kText);
-    p.setColor(QPalette::Button, QColor(0x3a, 0x3e, 0x44));
+    p.setColor(QPalette::Button, kButton);
     p.setColor(QPalette::ButtonText, kText);
     p.setColor(QPalette::BrightText, QColor(0xff, 0x55, 0x55));
     p.setColor(QPalette::Light, QColor(0x50, 0x55, 0x5c));
@@ -58,6 +60,33 @@ void SetTextColour(QWidget* widget, const QColor& colour) {
     QPalette p = widget->palette();
     p.setColor(QPalette::WindowText, colour);
     widget->setPalette(p);
+}
+
+namespace {
+
+double Luminance(const QColor& c) {
+    auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+}
+
+}  // namespace
+
+double Contrast(const QColor& a, const QColor& b) {
+    const double la = Luminance(a);
+    const double lb = Luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+QColor ReadableOn(const QColor& colour, const QColor& background, double minimum) {
+    const QColor toward = Luminance(background) < 0.5 ? QColor(Qt::white) : QColor(Qt::black);
+    for (int step = 0; step <= 20; ++step) {
+        const double t = step / 20.0;
+        const QColor mixed = QColor::fromRgbF(static_cast<float>(colour.redF() + (toward.redF() - colour.redF()) * t),
+                                              static_cast<float>(colour.greenF() + (toward.greenF() - colour.greenF()) * t),
+                                              static_cast<float>(colour.blueF() + (toward.blueF() - colour.blueF()) * t));
+        if (Contrast(mixed, background) >= minimum) return mixed;
+    }
+    return toward;
 }
 
 void SetDownColour(QAbstractButton* button, const QColor& colour) {

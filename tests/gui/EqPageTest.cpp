@@ -29,6 +29,7 @@
 #include "ui/pages/ChannelPage.h"
 #include "ui/pages/EqEditor.h"
 #include "ui/ResponseCurves.h"
+#include "ui/Theme.h"
 
 namespace merida::test {
 namespace {
@@ -349,6 +350,21 @@ TEST_F(EqTest, ACrossoverFrequencyCanBeTyped) {
         EXPECT_EQ(box->text(), QString::fromStdString(FormatFrequency(c.index)).trimmed()) << c.typed;
     }
     EXPECT_EQ(Commands(code::HighPass, 6).size(), 1u);  // the last one
+}
+
+// Band numbers and the overlay toggles' channel names read on the dark buttons (WCAG AA),
+// whatever colour their band or curve has.
+TEST_F(EqTest, BandAndOverlayCaptionsReadOnTheirButtons) {
+    Show(6);
+    std::vector<QPushButton*> buttons;
+    for (int b = 0; b < 9; ++b) buttons.push_back(Eq(6).bandButton(b));
+    for (const char* other : {"1", "2", "4", "5", "6", "7", "8"})
+        buttons.push_back(W<QPushButton>(QStringLiteral("vrbShow") + QLatin1String(other) + QStringLiteral("Out3")));
+    for (QPushButton* b : buttons) {
+        const QPalette p = b->palette();
+        EXPECT_GE(theme::Contrast(p.color(QPalette::ButtonText), p.color(QPalette::Button)), 4.5)
+            << b->objectName().toStdString();
+    }
 }
 
 TEST_F(EqTest, PressPicksTheLowestBandTheCrossoverOrNothing) {

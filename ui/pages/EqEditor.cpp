@@ -232,7 +232,8 @@ void EqEditor::BuildChart(QWidget* upper, QFrame* chartArea) {
         toggle->setText(ChannelSuffix(c));
         toggle->setGeometry(x, 3, 58, 21);
         QPalette p = toggle->palette();
-        p.setColor(QPalette::ButtonText, ToQColor(curves::TotalColour(c)));
+        // The curve's colour, lightened where it would not read on the button.
+        p.setColor(QPalette::ButtonText, theme::ReadableOn(ToQColor(curves::TotalColour(c)), theme::kButton));
         toggle->setPalette(p);
         theme::SetDownColour(toggle, theme::kAccent);
         x += 62;
@@ -282,7 +283,8 @@ void EqEditor::BuildPanel(QWidget* lower) {
         button->setText(QString::number(b + 1));
         button->setGeometry(x0 + b * 27, 28, 26, 24);
         QPalette p = button->palette();
-        p.setColor(QPalette::ButtonText, ToQColor(curves::HandleColour(b)));
+        // The handle's colour, lightened where it would not read on the button.
+        p.setColor(QPalette::ButtonText, theme::ReadableOn(ToQColor(curves::HandleColour(b)), theme::kButton));
         button->setPalette(p);
         theme::SetDownColour(button, theme::kAccent);
         connect(button, &QPushButton::clicked, this, [this, b] { SelectBand(b, true); });
