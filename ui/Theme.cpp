@@ -7,8 +7,6 @@
 #include <QPalette>
 #include <QStyleFactory>
 #include <QWidget>
-#include <algorithm>
-#include <cmath>
 
 namespace merida::theme {
 
@@ -60,33 +58,6 @@ void SetTextColour(QWidget* widget, const QColor& colour) {
     QPalette p = widget->palette();
     p.setColor(QPalette::WindowText, colour);
     widget->setPalette(p);
-}
-
-namespace {
-
-double Luminance(const QColor& c) {
-    auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
-    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
-}
-
-}  // namespace
-
-double Contrast(const QColor& a, const QColor& b) {
-    const double la = Luminance(a);
-    const double lb = Luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
-
-QColor ReadableOn(const QColor& colour, const QColor& background, double minimum) {
-    const QColor toward = Luminance(background) < 0.5 ? QColor(Qt::white) : QColor(Qt::black);
-    for (int step = 0; step <= 20; ++step) {
-        const double t = step / 20.0;
-        const QColor mixed = QColor::fromRgbF(static_cast<float>(colour.redF() + (toward.redF() - colour.redF()) * t),
-                                              static_cast<float>(colour.greenF() + (toward.greenF() - colour.greenF()) * t),
-                                              static_cast<float>(colour.blueF() + (toward.blueF() - colour.blueF()) * t));
-        if (Contrast(mixed, background) >= minimum) return mixed;
-    }
-    return toward;
 }
 
 void SetDownColour(QAbstractButton* button, const QColor& colour) {

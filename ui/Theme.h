@@ -3,6 +3,8 @@
 
 #include <QColor>
 
+#include "controls/Legibility.h"
+
 class QApplication;
 class QFrame;
 class QString;
@@ -38,12 +40,8 @@ QFrame* MakePanel(const QString& name, QWidget* parent);
 // A label's or frame's text colour (its palette's WindowText).
 void SetTextColour(QWidget* widget, const QColor& colour);
 
-// The WCAG contrast ratio of two colours (1 ... 21).
-double Contrast(const QColor& a, const QColor& b);
-// `colour` as text on `background`: itself where it reaches `minimum` contrast, else mixed
-// toward white (on a dark background) until it does, so a channel's or band's colour still
-// reads as that colour.
-QColor ReadableOn(const QColor& colour, const QColor& background, double minimum = 4.5);
+using merida::Contrast;
+using merida::ReadableOn;
 // The face of the window's buttons.
 inline const QColor kButton{0x3a, 0x3e, 0x44};
 
