@@ -781,9 +781,17 @@ void LMyFFTDrawHpLp6dB::DrawBlocks(QPainter& p) const {
         if (b.hidden) continue;
         if (b.pixelX < -kReach || b.pixelX > w + kReach || b.pixelY < -kReach || b.pixelY > h + kReach) continue;
         const chart::BlockGlyph g = chart::BlockShape(b.kind, i, b.pixelX, b.pixelY);
+        const QRect box(g.box.left, g.box.top, g.box.width(), g.box.height());
+        // A light outline under the handle's own colour: navy, maroon or purple handles
+        // would otherwise vanish on the black page.
+        p.setPen(QPen(QColor(255, 255, 255, 150), chart::kBlockPenWidth + 2));
+        p.setBrush(Qt::NoBrush);
+        if (g.ellipse)
+            p.drawEllipse(box);
+        else
+            p.drawRect(box);
         p.setPen(QPen(b.colour, chart::kBlockPenWidth));
         p.setBrush(QBrush(b.colour, Qt::CrossPattern));
-        const QRect box(g.box.left, g.box.top, g.box.width(), g.box.height());
         if (g.ellipse)
             p.drawEllipse(box);
         else

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 
+#include "controls/Legibility.h"
 #include "controls/Tag.h"
 #include "curves/PeqText.h"
 #include "curves/Tables.h"
@@ -164,7 +165,8 @@ void TMyPEQType8::CreateRow(int b) {
     r.number->setAttribute(Qt::WA_TranslucentBackground);
     const curves::Rgb rgb = curves::HandleColour(b);
     QPalette lp = r.number->palette();
-    lp.setColor(QPalette::WindowText, QColor(rgb.r, rgb.g, rgb.b));
+    // The band's handle colour, lightened where it would not read on the panel.
+    lp.setColor(QPalette::WindowText, ReadableOn(QColor(rgb.r, rgb.g, rgb.b), lp.color(QPalette::Window)));
     r.number->setPalette(lp);
 
     const auto makeBox = [&](const QString& what) {

@@ -64,8 +64,25 @@ void RefreshLowPassCurve(Plot& plot, int plotNumber, const LUnitControl& model) 
     plot.SumTotal(plotNumber);
 }
 
+void RefreshGeqTotal(Plot& plot, int channel, const LUnitControl& model) {
+    if (!IsInput(channel)) return;
+    if (model.IsGeqBypassed(channel)) {
+        plot.SetFilter(GeqTotalSlot, 0.0, 1000.0, kGeqQ, FilterCode::Flat);
+        return;
+    }
+    Plot geq;
+    geq.SetPhaseMode(plot.PhaseMode());
+    for (int i = 0; i < kGeqBandCount; ++i) {
+        geq.SetFilter(i, DrawnGain(model.GetGeqBand(channel, i)), GeqCentres[static_cast<std::size_t>(i)], kGeqQ,
+                      FilterCode::Peak);
+    }
+    geq.SumTotal(kFirstGeqPlot + channel);
+    plot.SetValues(GeqTotalSlot, geq.Values(TotalSlot));
+}
+
 void RefreshChannelCurves(Plot& plot, int channel, const LUnitControl& model) {
     if (!IsChannel(channel)) return;
+    RefreshGeqTotal(plot, channel, model);
     RefreshPeqCurves(plot, channel, ModelPeqBands(model, channel));
     RefreshHighPassCurve(plot, channel, model);
     RefreshLowPassCurve(plot, channel, model);

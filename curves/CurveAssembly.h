@@ -68,7 +68,12 @@ void RefreshGeqCurves(Plot& plot, int plotNumber, const LUnitControl& model);
 void RefreshHighPassCurve(Plot& plot, int plotNumber, const LUnitControl& model);
 void RefreshLowPassCurve(Plot& plot, int plotNumber, const LUnitControl& model);
 
-// Everything on a channel chart: PEQ bands, both crossovers and the total.
+// An input's graphic EQ as a whole into GeqTotalSlot of its channel plot (flat while the
+// graphic EQ is bypassed; nothing on an output), so that the input's total is what the unit
+// does. The caller sums the total.
+void RefreshGeqTotal(Plot& plot, int channel, const LUnitControl& model);
+// Everything on a channel chart: the graphic EQ of an input, PEQ bands, both crossovers and
+// the total.
 void RefreshChannelCurves(Plot& plot, int channel, const LUnitControl& model);
 
 }  // namespace merida::curves

@@ -1,5 +1,7 @@
 #include "curves/Plot.h"
 
+#include <cmath>
+
 #include <algorithm>
 #include <array>
 #include <optional>
@@ -139,10 +141,18 @@ void Plot::RemoveSlotCurve(int id) {
     if (chart_) chart_->RemovePlot(id);
 }
 
+float Plot::HandleLevel(int slot, float y) const {
+    if (!phase_ || !IsSlot(slot)) return y;
+    const FilterCurve& c = At(slot);
+    if (c.zero) return 0.0F;
+    const auto at = static_cast<std::size_t>(std::clamp(std::lround(GridPosition(c.freq)), 0L, static_cast<long>(kGridSize - 1)));
+    return static_cast<float>(c.values()[at]);
+}
+
 void Plot::PlaceHandle(int slot, float y, int kind) {
     if (!IsSlot(slot) || !chart_) return;
     const FilterCurve& c = At(slot);
-    chart_->DrawBlock(y, GridPosition(c.freq), HandleColour(slot), slot, false, kind);
+    chart_->DrawBlock(HandleLevel(slot, y), GridPosition(c.freq), HandleColour(slot), slot, false, kind);
     chart_->SetBlockParameter(slot, c.freq, c.gain, c.q, static_cast<int>(c.code));
 }
 

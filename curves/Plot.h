@@ -6,6 +6,7 @@
 //   0 ... 8    PEQ bands of a channel chart (8 on inputs, 9 on outputs), or
 //   0 ... 30   the 31 bands of a graphic EQ chart; on the overview charts slots 0 ... 11
 //              hold copies of each channel's total
+//   30         on an input's channel chart: its graphic EQ as a whole   GeqTotalSlot
 //   31         high-pass (low cut) result       HighPassSlot
 //   32         low-pass (high cut) result       LowPassSlot
 //   33         total: sum of slots 0 ... 32     TotalSlot
@@ -34,6 +35,7 @@ inline constexpr int kSlotCount = 48;
 inline constexpr int HighPassSlot = 31;
 inline constexpr int LowPassSlot = 32;
 inline constexpr int TotalSlot = 33;
+inline constexpr int GeqTotalSlot = 30;
 inline constexpr int kSummedSlotCount = 33;  // slots 0 ... 32 make the total
 inline constexpr int kFirstSectionSlot = 34;
 inline constexpr int kSectionSlotCount = 5;
@@ -120,9 +122,12 @@ public:
     // Draws the slot's values as curve id = slot, line style.
     void DrawSlot(int slot, Rgb colour);
     void RemoveSlotCurve(int id);
-    // Draws the slot's handle at (GridPosition(freq), y) and registers its parameters.
-    // y is the band gain for PEQ bands, 0 for the crossover results; kind as above.
+    // Draws the slot's handle at (GridPosition(freq), HandleLevel(slot, y)) and registers its
+    // parameters. y is the band gain for PEQ bands, 0 for the crossover results; kind as above.
     void PlaceHandle(int slot, float y, int kind);
+    // Where a slot's handle stands: at `y` in magnitude mode; in phase mode on the slot's own
+    // curve at its frequency (a gain means nothing on the degree scale).
+    float HandleLevel(int slot, float y) const;
     // With show: parameter text in yellow, the fill under the slot's curve, display on;
     // without: display off. A negative slot is taken as 0.
     void ShowBandParameters(int kind, int slot, float gain, float q, bool show);

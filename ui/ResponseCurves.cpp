@@ -33,6 +33,13 @@ curves::Plot& ResponseCurves::channel(int ch) {
     return p;
 }
 
+std::span<const double> ResponseCurves::MagnitudeTotal(int ch) {
+    curves::Plot& own = channel(ch);
+    if (!own.PhaseMode()) return own.Values(curves::TotalSlot);
+    curves::RefreshChannelCurves(magnitude_, ch, model_);
+    return magnitude_.Values(curves::TotalSlot);
+}
+
 void ResponseCurves::MarkCurvesChanged(int ch) {
     if (!IsChannel(ch)) return;
     stale_ |= Bit(ch);

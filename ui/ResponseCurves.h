@@ -20,6 +20,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 
 #include "curves/Plot.h"
 
@@ -44,6 +45,9 @@ public:
 
     // Channel ch's plot (0-11) with its curves and total as the model holds them.
     curves::Plot& channel(int ch);
+    // Channel ch's total as magnitude (dB), whichever view its own chart shows: what the
+    // overview charts and the other channels' overlays draw. Valid until the next call.
+    std::span<const double> MagnitudeTotal(int ch);
 
     // The model's curves-changed report for channel ch (0-11); ignored otherwise.
     void MarkCurvesChanged(int ch);
@@ -62,6 +66,7 @@ private:
     const LUnitControl& model_;
     std::array<curves::Plot, kPlotCount> plots_;
     curves::Plot spare_;
+    curves::Plot magnitude_;  // scratch for a total while its own chart shows the phase
     std::array<std::uint16_t, 12> overlayDirty_{};  // bit c: channel c (channel numbers)
     std::uint16_t overviewDirty_ = 0;               // bit c: channel c
     std::uint16_t stale_ = 0xFFF;                   // bit c: plot c behind the model

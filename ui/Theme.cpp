@@ -21,7 +21,7 @@ void Apply(QApplication& app) {
     p.setColor(QPalette::ToolTipText, kText);
     p.setColor(QPalette::PlaceholderText, kDimText);
     p.setColor(QPalette::Text, kText);
-    p.setColor(QPalette::Button, QColor(0x3a, 0x3e, 0x44));
+    p.setColor(QPalette::Button, kButton);
     p.setColor(QPalette::ButtonText, kText);
     p.setColor(QPalette::BrightText, QColor(0xff, 0x55, 0x55));
     p.setColor(QPalette::Light, QColor(0x50, 0x55, 0x5c));

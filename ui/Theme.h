@@ -3,6 +3,8 @@
 
 #include <QColor>
 
+#include "controls/Legibility.h"
+
 class QApplication;
 class QFrame;
 class QString;
@@ -37,6 +39,11 @@ QFrame* MakePanel(const QString& name, QWidget* parent);
 
 // A label's or frame's text colour (its palette's WindowText).
 void SetTextColour(QWidget* widget, const QColor& colour);
+
+using merida::Contrast;
+using merida::ReadableOn;
+// The face of the window's buttons.
+inline const QColor kButton{0x3a, 0x3e, 0x44};
 
 // Colours of a pressed toggle (mute, routing, unit): what is on must be seen at a glance.
 inline const QColor kMuteDown{0xb0, 0x3a, 0x2e};

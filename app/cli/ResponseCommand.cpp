@@ -25,9 +25,9 @@ constexpr std::string_view kHelp =
     "of the editor's 4096-point frequency grid (1 Hz to 48 kHz, logarithmic):\n"
     "  index,frequency_hz,value\n"
     "CH is InA, InB, InC, InD or Out1 ... Out8. The curve is the channel chart's total:\n"
-    "every PEQ band (bypassed bands flat) and both crossover filters. The value is in dB,\n"
-    "or with --phase in degrees (-180 ... +180). With --geq the input's 31-band graphic EQ\n"
-    "total is printed instead.\n";
+    "every PEQ band (bypassed bands flat), both crossover filters and, on an input, its\n"
+    "31-band graphic EQ unless bypassed. The value is in dB, or with --phase in degrees\n"
+    "(-180 ... +180). With --geq the input's graphic EQ alone is printed instead.\n";
 
 
 struct Options {

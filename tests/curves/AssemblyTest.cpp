@@ -42,6 +42,26 @@ TEST(CurveAssembly, DefaultChannelIsFlatWithEveryHandleInPlace) {
     EXPECT_EQ(chart.curves[TotalSlot].colour, colour::Yellow);  // output 3
 }
 
+// An input's total is what the unit does: its graphic EQ is part of it, unless bypassed.
+TEST(CurveAssembly, AnInputsTotalHoldsItsGraphicEq) {
+    LUnitControl model;
+    constexpr int kInB = 1;
+    constexpr int k1kHz = 17;  // the 1 kHz band of the graphic EQ
+    ASSERT_DOUBLE_EQ(GeqCentres[k1kHz], 1000.0);
+    model.SetGeqBand(kInB, k1kHz, 186);  // +6.6 dB
+    Plot plot;
+    RefreshChannelCurves(plot, kInB, model);
+    EXPECT_NEAR(At(plot, TotalSlot, 1000.0), 6.6, 0.05);
+    EXPECT_NEAR(At(plot, GeqTotalSlot, 1000.0), 6.6, 0.05);
+    model.SetGeqBypass(0x2);
+    RefreshChannelCurves(plot, kInB, model);
+    EXPECT_NEAR(At(plot, TotalSlot, 1000.0), 0.0, 1e-9);
+    // Outputs have no graphic EQ; an output's plot keeps slot 30 flat.
+    Plot output;
+    RefreshChannelCurves(output, kOut3, model);
+    EXPECT_TRUE(output.Curve(GeqTotalSlot)->zero);
+}
+
 TEST(CurveAssembly, BandsFromTheModelWithTheirBypass) {
     LUnitControl model;
     model.SetPeqBand(kOut3, 0, {180, 170, 10, 0}, false);  // Peak +6 dB, 1 kHz, Q 0.71
@@ -63,7 +83,8 @@ TEST(CurveAssembly, BandsFromTheModelWithTheirBypass) {
         EXPECT_EQ(bypassed.code, FilterCode::Flat);
         EXPECT_EQ(bypassed.gain, 0.0);
         for (double v : bypassed.values()) ASSERT_EQ(v, 0.0);
-        EXPECT_DOUBLE_EQ(chart.blocks[1].y, -6.0);  // the handle keeps the band's gain
+        // The handle keeps the band's gain; in the phase view it stands on its (flat) curve.
+        EXPECT_DOUBLE_EQ(chart.blocks[1].y, phase ? 0.0 : -6.0);
 
         EXPECT_EQ(plot.Curve(2)->code, FilterCode::LowPass1);
         if (!phase) {

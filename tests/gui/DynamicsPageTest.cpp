@@ -143,6 +143,25 @@ TEST_F(DynamicsTest, TypedValuesSetTheControlAndSendTheWholeRecordOnce) {
     EXPECT_EQ(Drawn(page::kLimit), Points(LimitCurve(168, 12)));
 }
 
+// The ratio and knee arrows take the arrow keys but no typing: digits typed into them
+// change nothing (their text is hidden); the value is typed into the text beside them.
+TEST_F(DynamicsTest, RatioArrowsStepWithKeysButTakeNoTyping) {
+    window->show();
+    window->rzbMenuInAClick(page::kComp);
+    auto* arrows = W<QSpinBox>(QStringLiteral("udCompRatioOut2"));
+    arrows->setFocus();
+    const int before = arrows->value();
+    sent.clear();
+    QTest::keyClicks(arrows, QStringLiteral("9"));
+    QTest::keyClick(arrows, Qt::Key_Return);  // Enter re-announces the value: nothing to send
+    EXPECT_EQ(arrows->value(), before);
+    EXPECT_EQ(CommandsFor(code::Comp, 5), 0);
+    QTest::keyClick(arrows, Qt::Key_Up);
+    EXPECT_EQ(arrows->value(), before + 1);
+    EXPECT_EQ(window->model().GetComp(5).ratio, before + 1);
+    EXPECT_EQ(EditText(QStringLiteral("cvdCompRatioOut2")), QString::fromStdString(FormatRatio(before + 1)));
+}
+
 TEST_F(DynamicsTest, ALinkedPairMovesTogetherWithOneCommandForTheEditedOutput) {
     {
         SuppressSending quiet(window->model());

@@ -28,6 +28,8 @@
 #include "ui/dialogs/TfmPeqRst.h"
 #include "ui/pages/ChannelPage.h"
 #include "ui/pages/EqEditor.h"
+#include "ui/ResponseCurves.h"
+#include "ui/Theme.h"
 
 namespace merida::test {
 namespace {
@@ -326,6 +328,45 @@ TEST_F(EqTest, ThePanelWithoutABandIsDisabledAndShowsNoValues) {
               QString::fromStdString(FormatFrequency(window->model().GetPeqBand(6, 1).frequency)).trimmed());
 }
 
+// A crossover frequency can be typed, with the band editor's rules.
+TEST_F(EqTest, ACrossoverFrequencyCanBeTyped) {
+    Show(6);
+    auto* box = W<QLineEdit>(QStringLiteral("cvdLowCutFreqOut3"));
+    struct Case {
+        const char* typed;
+        int index;  // the high-pass frequency index afterwards
+    };
+    const Case cases[] = {{"2k", HzToFreqIndex(2000.0)}, {"120Hz", HzToFreqIndex(120.0)},
+                          {"90000", kMaxFreqIndex},     {"abc", kMaxFreqIndex},  // refused: unchanged
+                          {"5", 0}};
+    for (const Case& c : cases) {
+        sent.clear();
+        box->setFocus();
+        box->selectAll();
+        QTest::keyClicks(box, QLatin1String(c.typed));
+        QTest::keyClick(box, Qt::Key_Return);
+        Settle();
+        EXPECT_EQ(window->model().GetXover(6).highPassFrequency, c.index) << c.typed;
+        EXPECT_EQ(box->text(), QString::fromStdString(FormatFrequency(c.index)).trimmed()) << c.typed;
+    }
+    EXPECT_EQ(Commands(code::HighPass, 6).size(), 1u);  // the last one
+}
+
+// Band numbers and the overlay toggles' channel names read on the dark buttons (WCAG AA),
+// whatever colour their band or curve has.
+TEST_F(EqTest, BandAndOverlayCaptionsReadOnTheirButtons) {
+    Show(6);
+    std::vector<QPushButton*> buttons;
+    for (int b = 0; b < 9; ++b) buttons.push_back(Eq(6).bandButton(b));
+    for (const char* other : {"1", "2", "4", "5", "6", "7", "8"})
+        buttons.push_back(W<QPushButton>(QStringLiteral("vrbShow") + QLatin1String(other) + QStringLiteral("Out3")));
+    for (QPushButton* b : buttons) {
+        const QPalette p = b->palette();
+        EXPECT_GE(theme::Contrast(p.color(QPalette::ButtonText), p.color(QPalette::Button)), 4.5)
+            << b->objectName().toStdString();
+    }
+}
+
 TEST_F(EqTest, PressPicksTheLowestBandTheCrossoverOrNothing) {
     SetBand(5, 2, 120, 170, 35, 0);
     SetBand(5, 5, 120, 170, 35, 0);
@@ -524,6 +565,37 @@ TEST_F(EqTest, ResetSendsEveryBandReplaceableThenKept) {
     EXPECT_TRUE(sent.empty());
 }
 
+// Another channel's phase view changes nothing on the overview or on the overlays of
+// the other channels: they always draw magnitude (dB).
+TEST_F(EqTest, OverviewsAndOverlaysStayInDecibelsWhileAChannelShowsItsPhase) {
+    SetBand(5, 0, 180, 170, 10, 0);  // Out2: +6 dB at 1 kHz
+    window->RefreshAllControls();
+    Show(5);
+    W<QRadioButton>(QStringLiteral("rbShowPhaseOut2"))->click();
+    ASSERT_TRUE(Eq(5).plot().PhaseMode());
+    const auto at1k = static_cast<std::size_t>(std::lround(curves::GridPosition(1000.0)));
+    Show(4);
+    W<QPushButton>(QStringLiteral("vrbShow2Out1"))->click();
+    EXPECT_NEAR(Eq(4).plot().Values(curves::kFirstOverlaySlot + 1)[at1k], 6.0, 0.05);
+    Show(page::kGain);
+    EXPECT_NEAR(window->context().curves().plot(ResponseCurves::kOverviewOut).Values(5)[at1k], 6.0, 0.05);
+}
+
+// An input's chart includes its graphic EQ: a band raised on the GEQ page shows on the
+// input's own chart and on the overview.
+TEST_F(EqTest, AGraphicEqEditShowsInTheInputsTotal) {
+    Show(page::kGeq);
+    {
+        SuppressSending quiet(window->model());
+        window->model().SetGeqBand(0, 17, 186);  // InA +6.6 dB at 1 kHz
+    }
+    Show(0);
+    const auto at1k = static_cast<std::size_t>(std::lround(curves::GridPosition(1000.0)));
+    EXPECT_NEAR(Eq(0).plot().Values(curves::TotalSlot)[at1k], 6.6, 0.05);
+    Show(page::kGain);
+    EXPECT_NEAR(window->context().curves().plot(ResponseCurves::kOverviewIn).Values(0)[at1k], 6.6, 0.05);
+}
+
 TEST_F(EqTest, PhaseViewSwitchesTheChartAndKeepsTheBands) {
     SetBand(0, 1, 180, 150, 35, 0);
     window->RefreshAllControls();
@@ -533,7 +605,7 @@ TEST_F(EqTest, PhaseViewSwitchesTheChartAndKeepsTheBands) {
     W<QRadioButton>(QStringLiteral("rbShowPhaseInA"))->click();
     EXPECT_TRUE(Eq(0).plot().PhaseMode());
     EXPECT_EQ(chart->NumHorzGrid(), 7);
-    EXPECT_EQ(chart->YLabel(), QString());
+    EXPECT_EQ(chart->YLabel(), QStringLiteral("\u00B0"));  // the axis reads degrees
     EXPECT_EQ(chart->YLabelScale(), 10.0);
     EXPECT_NE(Eq(0).plot().Values(curves::TotalSlot)[2300], magnitude);
     W<QRadioButton>(QStringLiteral("rbShowGainInA"))->click();

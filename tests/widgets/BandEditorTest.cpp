@@ -13,6 +13,7 @@
 
 #include <memory>
 
+#include "controls/Legibility.h"
 #include "controls/TMyPEQType8.h"
 #include "model/Scales.h"
 
@@ -100,14 +101,26 @@ TEST_F(BandEditor, RowsFollowTheLayoutFormulas) {
     EXPECT_EQ(editor->ChannelNumber(), TMyPEQType8::kMaxBands);
 }
 
-TEST_F(BandEditor, BandNumbersTakeTheirHandleColours) {
+// Each band number takes its handle's colour, lightened only where that colour would not
+// read on the editor's background (navy band 6 on the dark theme).
+TEST_F(BandEditor, BandNumbersTakeTheirHandleColoursReadably) {
     Make(16);
-    const std::vector<std::pair<int, QColor>> expected{
+    const std::vector<std::pair<int, QColor>> handles{
         {0, QColor(255, 0, 0)}, {1, QColor(255, 255, 0)}, {6, QColor(166, 202, 240)},
         {13, QColor(0, 0, 128)}, {14, QColor(255, 0, 0)}};
-    for (const auto& [b, colour] : expected) {
+    for (const auto& [b, handle] : handles) {
         EXPECT_EQ(editor->NumberLabel(b)->text(), QString::number(b + 1));
-        EXPECT_EQ(editor->NumberLabel(b)->palette().color(QPalette::WindowText), colour) << b;
+        const QPalette p = editor->NumberLabel(b)->palette();
+        const QColor shown = p.color(QPalette::WindowText);
+        const QColor background = p.color(QPalette::Window);
+        EXPECT_GE(Contrast(shown, background), 4.5) << b;
+        if (Contrast(handle, background) >= 4.5) {
+            EXPECT_EQ(shown, handle) << b;
+        }
+        // Lightened toward white, never changed in kind: the largest channel stays the largest.
+        if (handle.blue() > handle.red() && handle.blue() > handle.green()) {
+            EXPECT_GE(shown.blue(), shown.red()) << b;
+        }
     }
 }
 

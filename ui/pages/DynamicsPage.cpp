@@ -370,6 +370,9 @@ void DynamicsPage::BuildColumn(int ch) {
             c.arrows->setGeometry(left + 86, y, 18, 20);
             c.arrows->setStyleSheet(QStringLiteral("QSpinBox { color: transparent; selection-color: transparent; "
                                                    "selection-background-color: transparent; }"));
+            // Its own (hidden) text takes no typing: keys reach the arrows (up, down, page
+            // up and down step the value) and the text beside them is where a value is typed.
+            if (auto* hidden = c.arrows->findChild<QLineEdit*>()) hidden->setReadOnly(true);
             SetTag(c.arrows, ch);
             c.arrows->installEventFilter(this);
             connect(c.arrows, &QSpinBox::valueChanged, this, [this, ch, param](int v) { ParamChanged(ch, param, v); });
@@ -424,6 +427,8 @@ void DynamicsPage::ParamChanged(int ch, Param param, int v) {
     const ParamSpec& spec = Spec(param);
     channel_ = ch;
     edited->text->setText(spec.format(v));
+    // Enter in the arrows announces the value again unchanged: nothing to write or send.
+    if (spec.read(context_.model(), ch) == v) return;
     spec.write(context_.model(), ch, v);
     switch (kind_.redraw) {
     case DynamicsKind::Redraw::AtOnce: DrawCurve(ch); break;  // reads the record just written

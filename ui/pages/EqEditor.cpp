@@ -22,6 +22,7 @@
 #include "controls/TMyPEQType8.h"
 #include "controls/Tag.h"
 #include "curves/CurveAssembly.h"
+#include "curves/PeqText.h"
 #include "curves/Tables.h"
 #include "model/LUnitControl.h"
 #include "ui/Accessibility.h"
@@ -231,7 +232,8 @@ void EqEditor::BuildChart(QWidget* upper, QFrame* chartArea) {
         toggle->setText(ChannelSuffix(c));
         toggle->setGeometry(x, 3, 58, 21);
         QPalette p = toggle->palette();
-        p.setColor(QPalette::ButtonText, ToQColor(curves::TotalColour(c)));
+        // The curve's colour, lightened where it would not read on the button.
+        p.setColor(QPalette::ButtonText, theme::ReadableOn(ToQColor(curves::TotalColour(c)), theme::kButton));
         toggle->setPalette(p);
         theme::SetDownColour(toggle, theme::kAccent);
         x += 62;
@@ -281,7 +283,8 @@ void EqEditor::BuildPanel(QWidget* lower) {
         button->setText(QString::number(b + 1));
         button->setGeometry(x0 + b * 27, 28, 26, 24);
         QPalette p = button->palette();
-        p.setColor(QPalette::ButtonText, ToQColor(curves::HandleColour(b)));
+        // The handle's colour, lightened where it would not read on the button.
+        p.setColor(QPalette::ButtonText, theme::ReadableOn(ToQColor(curves::HandleColour(b)), theme::kButton));
         button->setPalette(p);
         theme::SetDownColour(button, theme::kAccent);
         connect(button, &QPushButton::clicked, this, [this, b] { SelectBand(b, true); });
@@ -347,6 +350,10 @@ void EqEditor::BuildCrossover(Crossover& x, QWidget* lower, int top) {
     x.slope->installEventFilter(this);
     Crossover* px = &x;
     connect(x.slider, &QSlider::valueChanged, this, [this, px](int position) { CrossoverFrequencyChanged(*px, position); });
+    // A frequency may be typed, as in the band editor ("2k", "120Hz"); out of range it is
+    // brought to the nearest limit, and the box then shows what the slider holds.
+    x.text->setReadOnly(false);
+    connect(x.text, &QLineEdit::editingFinished, this, [this, px] { CrossoverTyped(*px); });
     connect(x.slope, &QComboBox::currentIndexChanged, this, [this, px](int) { CrossoverSlopeChanged(*px); });
     connect(x.bypass, &QPushButton::clicked, this, [this, px] { CrossoverSlopeChanged(*px); });
     x.text->setText(FromStd(FormatFrequency(x.slider->value())));
@@ -490,7 +497,11 @@ void EqEditor::Refresh(bool deselect) {
 }
 
 void EqEditor::Shown() {
+    // Brought up to date when the model changed this channel's curves elsewhere meanwhile
+    // (its graphic EQ on the GEQ page, a linked channel, an undo).
+    context_.curves().channel(ch_);
     plot().SumTotal(ch_);
+    ShowSelectedParameters();
     RefreshOverlays();
 }
 
@@ -690,8 +701,8 @@ void EqEditor::PanelEditTimer() {
 std::array<chart::HandleTarget, chart::kFirstPressTested + 1> EqEditor::HandleTargets() const {
     std::array<chart::HandleTarget, chart::kFirstPressTested + 1> targets{};
     for (int b = 0; b < bandCount_; ++b) {
-        targets[static_cast<std::size_t>(b)] = {true, chart_->GetBlockPos(b).x(),
-                                                GainStepsToDb(context_.model().GetPeqBand(ch_, b).gain)};
+        const auto gain = static_cast<float>(GainStepsToDb(context_.model().GetPeqBand(ch_, b).gain));
+        targets[static_cast<std::size_t>(b)] = {true, chart_->GetBlockPos(b).x(), plot().HandleLevel(b, gain)};
     }
     for (int h : {curves::HighPassSlot, curves::LowPassSlot}) {
         targets[static_cast<std::size_t>(h)] = {true, chart_->GetBlockPos(h).x(), 0.0};
@@ -859,6 +870,14 @@ void EqEditor::CrossoverFrequencyChanged(Crossover& x, int position) {
     SendCrossover(x, position, SlopeOf(x));
 }
 
+void EqEditor::CrossoverTyped(Crossover& x) {
+    if (const std::optional<int> position = curves::ReadTypedFrequency(x.text->text().toStdString())) {
+        const int index = kFreqIndexRange.Clamp(*position - curves::kBandFreqPositionMin);
+        if (index != x.slider->value()) x.slider->setValue(index);  // its change writes the model
+    }
+    x.text->setText(FromStd(FormatFrequency(x.slider->value())));
+}
+
 void EqEditor::CrossoverSlopeChanged(Crossover& x) {
     const int slope = SlopeOf(x);
     const int slot = x.highPass ? curves::HighPassSlot : curves::LowPassSlot;
@@ -929,7 +948,7 @@ void EqEditor::ShowView(bool phase) {
     plot().SetPhaseMode(phase);
     curves::RefreshChannelCurves(plot(), ch_, context_.model());
     chart_->SetNumHorzGrid(phase ? 7 : 11);
-    chart_->SetYLabel(phase ? QString() : QStringLiteral("dB"));
+    chart_->SetYLabel(phase ? QStringLiteral("\u00B0") : QStringLiteral("dB"));
     chart_->SetYLabelScale(phase ? 10.0 : 1.0);
     chart_->SetYMax(18.0);
     chart_->SetYMin(-18.0);
@@ -944,7 +963,7 @@ void EqEditor::RefreshOverlays() {
     for (const Overlay& o : overlays_) {
         if (!curves.TakeOverlayDirty(ch_, o.other)) continue;
         const int slot = curves::kFirstOverlaySlot + SideIndex(o.other);
-        plot().SetValues(slot, curves.channel(o.other).Values(curves::TotalSlot));
+        plot().SetValues(slot, curves.MagnitudeTotal(o.other));
         if (o.toggle->isChecked()) plot().DrawSlot(slot, curves::TotalColour(o.other));
     }
     chart_->UpdateCurvePage();
@@ -954,7 +973,7 @@ void EqEditor::OverlayClicked(const Overlay& o) {
     ResponseCurves& curves = context_.curves();
     const int slot = curves::kFirstOverlaySlot + SideIndex(o.other);
     // A copy made while the toggle was up may be stale; take the other total as it is now.
-    if (curves.TakeOverlayDirty(ch_, o.other)) plot().SetValues(slot, curves.channel(o.other).Values(curves::TotalSlot));
+    if (curves.TakeOverlayDirty(ch_, o.other)) plot().SetValues(slot, curves.MagnitudeTotal(o.other));
     if (o.toggle->isChecked()) {
         plot().DrawSlot(slot, curves::TotalColour(o.other));
     } else {

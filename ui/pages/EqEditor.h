@@ -160,6 +160,7 @@ private:
     int SlopeOf(const Crossover& x) const;
     void CrossoverFrequencyChanged(Crossover& x, int position);
     void CrossoverSlopeChanged(Crossover& x);
+    void CrossoverTyped(Crossover& x);
     void SendCrossover(const Crossover& x, int position, int slope);
     void HpLpCurveTimer();
     void SetCrossoverTextColour(const Crossover& x, bool dragged);

@@ -96,7 +96,7 @@ void GainPage::Shown(int /*p*/, int /*channel*/) { RefreshOverview(); }
 void GainPage::RefreshOverview() {
     ResponseCurves& curves = context_.curves();
     for (int ch = 0; ch < kChannelCount; ++ch) {
-        curves.plot(OverviewPlot(ch)).SetValues(ch, curves.channel(ch).Values(curves::TotalSlot));
+        curves.plot(OverviewPlot(ch)).SetValues(ch, curves.MagnitudeTotal(ch));
     }
     for (int ch = 0; ch < kChannelCount; ++ch) {
         if (toggles_[static_cast<std::size_t>(ch)]->isChecked() && curves.TakeOverviewDirty(ch)) {
