@@ -234,10 +234,13 @@ void LinkEngine::Hold(ByteView bytes) {
 bool LinkEngine::Process(ByteView bytes) {
     // Before the first Post nothing was asked, so nothing received can be a reply.
     if (!framed_) return true;
-    for (std::size_t i = 0; i < bytes.size() && open_; ++i) {
-        if (cutter_.Push(bytes[i]) && !Deliver(cutter_.Frame())) return false;
-    }
-    return true;
+    bool alive = true;
+    cutter_.Feed(bytes, [&](ByteView frame) {
+        if (!open_) return false;
+        alive = Deliver(frame);
+        return alive && open_;
+    });
+    return alive;
 }
 
 bool LinkEngine::Deliver(ByteView frame) {

@@ -267,7 +267,8 @@ TEST(LinkEngine, CutsFramesOutOfAnySplitOfTheStream) {
 }
 
 TEST(LinkEngine, EightByteFrameCompletesOnSerialOnly) {
-    const Bytes zero = Hex("10 02 01 00 00 01 10 03");
+    // Length byte 0: 8 bytes, the code byte doubling as the DLE of the end marker.
+    const Bytes zero = Hex("10 02 01 00 00 10 03 00");
     for (auto [kind, delivered] : {std::pair{LinkKind::Serial, 1u}, std::pair{LinkKind::Network, 0u},
                                    std::pair{LinkKind::Usb, 0u}}) {
         EngineHarness h(kind);
@@ -416,7 +417,7 @@ TEST(LinkEngine, NestedLoopInTheHandlerSeesNoFrameAndNoTimeOut) {
     EXPECT_EQ(h.owner.maxDepth, 1);
     EXPECT_EQ(h.engine->HeldBytesDropped(), 0u);
     // The trailing 10 02 waits in the cutter for the rest of its frame.
-    ASSERT_TRUE(h.Receive(Hex("01 00 01 01 10 03 13")));
+    ASSERT_TRUE(h.Receive(Hex("01 00 01 01 10 03 00")));
     EXPECT_EQ(h.owner.frames.size(), 3u);
 }
 
