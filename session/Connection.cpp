@@ -188,6 +188,7 @@ void Session::OnConnectReply() {
     SetTimeOut(replytime::kConnectSerialUsb);
     connecting_ = false;
     answered_ = true;
+    view_.ConnectAnswered();
     // Queued behind the current exchange: it goes out when this delivery returns, with
     // the time-out set below.
     SendCommand(CM_MCS_CMD(unitId_, code::Identify), kKeep);

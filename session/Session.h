@@ -125,6 +125,9 @@ public:
     bool UnitReportedLocked() const { return unitLocked_; }
     // The link in use, if any.
     std::optional<LinkKind> ActiveLinkKind() const;
+    // Whether the disconnect notice has left on the link in use (it no longer waits in
+    // the link's queue or its transport's buffer); true without a link.
+    bool DisconnectNoticeSent() const;
     // How far the read of the whole unit goes (after a connection, a reset, a copy ...).
     // The editor reads everything; a caller that needs less (a command-line tool that
     // only stores a preset) stops after the preset flags or the names, and the read ends

@@ -339,7 +339,12 @@ int Pull(OnlineRun& run, const OnlineOptions& options, const std::vector<std::st
 }
 
 int Push(OnlineRun& run, const OnlineOptions& options, const std::vector<std::string>& args) {
+    if (std::filesystem::path(args[0]).extension() == ".json")
+        return run.Fail(args[0] + ": not a .prs file (convert it first: merida-cli convert " + args[0] + " FILE.prs)",
+                        kExitUsage);
     const auto file = ReadWholeFile(args[0], kPresetFileSize + 1);
+    if (file.error == FileError::TooLarge)
+        return run.Fail(args[0] + ": " + std::string(Describe(PresetFileError::WrongLength)), kExitUsage);
     if (!file.ok()) return run.Fail(args[0] + ": " + std::string(Describe(file.error)), kExitUsage);
     if (const auto error = CheckPresetFile(file.bytes); error != PresetFileError::None)
         return run.Fail(args[0] + ": " + std::string(Describe(error)), kExitUsage);

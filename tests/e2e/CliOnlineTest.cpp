@@ -12,6 +12,7 @@
 #include <csignal>
 
 #include <filesystem>
+#include <iostream>
 #include <random>
 #include <sstream>
 
@@ -380,6 +381,14 @@ TEST(CliOnline, SilentUnitRefusedAddressAndEchoingLine) {
         << r.err;
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1);
 
+    // A unit that answers the connect request, but too slowly for what follows, did answer.
+    Unit slow({}, sim::FaultPlan{.latencyMs = 1500});
+    r = Cli("info", {}, slow);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(Contains(r.err, "the unit at 127.0.0.1:" + std::to_string(slow.server.Port()) +
+                                    " answered the connect request, but not the requests after it in time\n"))
+        << r.err;
+
     quint16 closedPort = 0;
     {
         QTcpServer probe;
@@ -594,6 +603,18 @@ TEST(CliOnlineFaults, InterruptedRestoreAndBackup) {
         EXPECT_TRUE(Contains(r.err, "interrupted")) << r.err;
         EXPECT_FALSE(fs::exists(dir / "b.unt"));
     }
+}
+
+// push takes a preset file; a JSON document is named as such, whatever its size.
+TEST(CliOnlineFaults, PushOfAJsonDocumentSaysItIsNoPresetFile) {
+    TempDir dir;
+    const std::string json = dir / "live.json";
+    ASSERT_EQ(cli::Main({"merida-cli", "preset", "new", dir / "live.prs"}, {std::cout, std::cerr}), 0);
+    ASSERT_EQ(cli::Main({"merida-cli", "convert", dir / "live.prs", json}, {std::cout, std::cerr}), 0);
+    Unit unit;
+    const auto r = Cli("push", {json}, unit);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_TRUE(Contains(r.err, json + ": not a .prs file (convert it first: merida-cli convert ")) << r.err;
 }
 
 // Recalling an empty memory is refused before anything is sent: the unit would
