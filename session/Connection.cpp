@@ -318,6 +318,8 @@ void Session::Disconnect() {
     pending_ = PendingAction::Idle;
     EndSequence();
     presetBeingRead_ = 0;
+    previousRead_.reset();
+    presetReads_ = 0;
     if (!unitFound_) return;  // a failed attempt: nothing was shown as connected
     provider_.RecheckDevices();
     online_ = false;

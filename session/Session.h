@@ -317,6 +317,8 @@ private:
     void SendRequest(SessionSequence sequence, const LCmd& request, bool keep, std::uint8_t reply, int index = -1);
     // Ends the running sequence's bookkeeping (no request outstanding).
     void EndSequence();
+    // Ends a running upload without a unit file, with the message.
+    void FailUpload(const std::string& message);
     // Whether a reply of `replyCode` is to be taken as the answer to the outstanding
     // request. Indexed replies (pages, names) are taken only as the answer to their own
     // request, carrying the index it asked for; the others also when no sequence runs (a
@@ -405,6 +407,11 @@ private:
     bool filePlayerRunning_ = false;
     int currentPreset_ = 0;
     int presetBeingRead_ = 0;
+    // The upload reads each preset until two reads in a row agree: the preset selected for
+    // reading is one setting for the whole unit, which another client (over another
+    // link) may change between two page requests. The previous read and the reads so far.
+    std::optional<PageBuffer> previousRead_;
+    int presetReads_ = 0;
     int presetBeingWritten_ = 0;
     bool downloadRunning_ = false;
     std::unique_ptr<UnitFileData> unitFile_;  // the file of a running download

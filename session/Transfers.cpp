@@ -101,6 +101,8 @@ void Session::AbortSequence() {
         case SessionSequence::Upload:
             // No unit file: the upload did not reach its end.
             presetBeingRead_ = 0;
+            previousRead_.reset();
+            presetReads_ = 0;
             timers_->upload->Stop();
             break;
         case SessionSequence::Download:
@@ -205,6 +207,8 @@ bool Session::StartUpload() {
         return false;
     }
     presetBeingRead_ = 0;
+    previousRead_.reset();
+    presetReads_ = 0;
     for (int n = 0; n < kPresetCount; ++n)
         if (model_.IsPresetInUse(n)) {
             presetBeingRead_ = n + 1;
@@ -244,6 +248,25 @@ void Session::OnPresetPage(const LCmd& reply) {
                     kKeep, code::ReadPresetPage, page + 1);
         return;
     }
+    // Another client may have selected another preset in the middle of this read: only a
+    // read that the next one repeats byte for byte is taken.
+    if (!previousRead_ || *previousRead_ != model_.GetPages()) {
+        if (presetReads_ >= kMaxPresetReads) {
+            FailUpload("Another client is using the unit: preset U" + std::string(presetBeingRead_ < 10 ? "0" : "") +
+                       std::to_string(presetBeingRead_) + " read differently " + std::to_string(presetReads_ + 1) +
+                       " times in a row, as its selection kept changing. Nothing was saved; try again when no "
+                       "other editor is connected to the unit.");
+            return;
+        }
+        previousRead_ = model_.GetPages();
+        ++presetReads_;
+        pending_ = PendingAction::PresetSelected;
+        SendRequest(SessionSequence::Upload,
+                    CM_MCS_CMD(unitId_, code::SelectPreset, static_cast<unsigned>(presetBeingRead_)), kKeep, code::Ack);
+        return;
+    }
+    previousRead_.reset();
+    presetReads_ = 0;
     model_.StorePresetSlotFromPages(presetBeingRead_);
     int next = 0;
     for (int number = presetBeingRead_ + 1; number <= kPresetCount; ++number)
@@ -265,6 +288,18 @@ void Session::OnPresetPage(const LCmd& reply) {
     CloseProgress();
     timers_->upload->Start(timing::kUpload);
     StartLevelPolling();
+}
+
+void Session::FailUpload(const std::string& message) {
+    EndSequence();
+    pending_ = PendingAction::Idle;
+    presetBeingRead_ = 0;
+    previousRead_.reset();
+    presetReads_ = 0;
+    timers_->upload->Stop();
+    CloseProgress();
+    StartLevelPolling();
+    view_.ShowInformationText(message);
 }
 
 void Session::OnUploadTimer() {

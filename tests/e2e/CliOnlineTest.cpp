@@ -22,6 +22,7 @@
 #include "model/LUnitControl.h"
 #include "model/PresetFile.h"
 #include "model/UnitFile.h"
+#include "protocol/Commands.h"
 #include "sim/UnitCore.h"
 #include "sim/server/PtyUnitServer.h"
 #include "sim/server/SimHidController.h"
@@ -602,6 +603,56 @@ TEST(CliOnlineFaults, InterruptedRestoreAndBackup) {
         EXPECT_EQ(r.status, 143) << r.err;
         EXPECT_TRUE(Contains(r.err, "interrupted")) << r.err;
         EXPECT_FALSE(fs::exists(dir / "b.unt"));
+    }
+}
+
+// Two clients on one unit: the preset selected for reading is one setting for the whole
+// unit, and another client (here its frames reach the unit between the backup's) moves
+// it while the backup reads. The backup never writes a file that differs from what the
+// unit holds: it reads again and recovers, or says that another client uses the unit.
+TEST(CliOnlineFaults, BackupWhileAnotherClientSelectsPresets) {
+    TempDir dir;
+    for (const int moves : {3, 1000000}) {
+        SCOPED_TRACE(moves);
+        Unit unit({}, sim::FaultPlan{.latencyMs = 1});
+        for (int n = 1; n <= 20; ++n) unit.core.SetMemory(n, StoredMemory(n));
+        // The other client moves the selection once every `spacing` frames the unit
+        // handles, from the backup's first preset pages on (the connection and the read of
+        // the unit's names and live settings come first).
+        int frames = 0;
+        unit.core.SetLogSink([&](std::string_view) { ++frames; });
+        int made = 0;
+        int other = 0;
+        int lastMove = 250;
+        // A few moves far apart disturb a few reads; endless ones disturb every read.
+        const int spacing = moves < 1000 ? 100 : 20;
+        QTimer otherClient;
+        otherClient.setInterval(1);
+        QObject::connect(&otherClient, &QTimer::timeout, [&] {
+            if (made >= moves || frames < lastMove + spacing) return;
+            lastMove = frames;
+            ++made;
+            other = other % 20 + 1;
+            unit.core.HandleFrame(MakeFrame(CM_MCS_CMD(1, code::SelectPreset, static_cast<unsigned>(other))));
+        });
+        otherClient.start();
+        const std::string file = dir / ("backup-" + std::to_string(moves) + ".unt");
+        const auto r = Cli("backup", {file}, unit);
+        EXPECT_GT(made, 0);
+        if (moves < 1000) {
+            ASSERT_EQ(r.status, 0) << r.err;
+            UnitFileData backup;
+            ASSERT_EQ(LoadUnitFile(file, backup), UnitFileError::None);
+            for (int n = 1; n <= 20; ++n) {
+                const auto& record = backup.records[static_cast<std::size_t>(n - 1)];
+                EXPECT_TRUE(std::equal(record.begin() + 1, record.begin() + 1446, unit.core.Memory(n).begin())) << n;
+            }
+        } else {
+            EXPECT_EQ(r.status, 1);
+            EXPECT_TRUE(Contains(r.err, "merida-cli: Another client is using the unit: preset U")) << r.err;
+            EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+            EXPECT_FALSE(fs::exists(file));
+        }
     }
 }
 
