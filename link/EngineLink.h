@@ -24,6 +24,7 @@ public:
     void SetPollSuspended(bool suspended) override { engine_.SetPollSuspended(suspended); }
     void SetUnitId(std::uint8_t id) override { engine_.SetUnitId(id); }
     void SetExtraResends(int n) override { engine_.SetExtraResends(n); }
+    void SetAdaptiveResend(bool on) override { engine_.SetAdaptiveResend(on); }
     void SetTrafficLog(TrafficSink sink) override { sink_ = std::move(sink); }
     bool Unsent(std::uint8_t code) const override {
         for (std::size_t i = 0; i < engine_.QueueSize(); ++i) {

@@ -165,6 +165,7 @@ void Session::Attempt(LinkKind kind) {
     slot = std::make_unique<LinkSlot>(*this, kind, port);
     slot->link = provider_.CreateLink(kind, port, *slot, unitId_);
     if (slot->link && trafficLog_) slot->link->SetTrafficLog(trafficLog_);
+    if (slot->link) slot->link->SetAdaptiveResend(adaptiveResend_);
     if (slot->link && slot->link->Open()) {
         Link& link = *slot->link;
         link.SetTimeOut(kind == LinkKind::Network ? replytime::kConnectNetwork : replytime::kConnectSerialUsb);

@@ -125,6 +125,10 @@ public:
     bool UnitReportedLocked() const { return unitLocked_; }
     // The link in use, if any.
     std::optional<LinkKind> ActiveLinkKind() const;
+    // Links opened from now on resend a lost request after a few measured round trips
+    // rather than the whole reply time-out (see LinkEngine). The window keeps the
+    // specified time-outs; merida-cli asks for this.
+    void SetAdaptiveResend(bool on) { adaptiveResend_ = on; }
     // Whether the disconnect notice has left on the link in use (it no longer waits in
     // the link's queue or its transport's buffer); true without a link.
     bool DisconnectNoticeSent() const;
@@ -407,6 +411,7 @@ private:
     bool filePlayerRunning_ = false;
     int currentPreset_ = 0;
     int presetBeingRead_ = 0;
+    bool adaptiveResend_ = false;
     // The upload reads each preset until two reads in a row agree: the preset selected for
     // reading is one setting for the whole unit, which another client (over another
     // link) may change between two page requests. The previous read and the reads so far.

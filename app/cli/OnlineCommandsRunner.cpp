@@ -60,6 +60,8 @@ public:
     void SetUnitId(std::uint8_t id) override { link_->SetUnitId(id); }
     void SetExtraResends(int n) override { link_->SetExtraResends(n); }
     void SetTrafficLog(std::function<void(std::string_view)> sink) override { link_->SetTrafficLog(std::move(sink)); }
+    void SetAdaptiveResend(bool on) override { link_->SetAdaptiveResend(on); }
+    bool Unsent(std::uint8_t code) const override { return link_->Unsent(code); }
 
 private:
     std::unique_ptr<LCommProc> link_;
@@ -263,6 +265,8 @@ OnlineRun::OnlineRun(const OnlineOptions& options, Io io, OnlineEnvironment env)
     }
     provider_ = std::make_unique<Provider>(options_, *scheduler_, hid);
     session_ = std::make_unique<Session>(model_, *this, *scheduler_, *provider_);
+    // A lost reply costs a few round trips, not the whole reply time-out.
+    session_->SetAdaptiveResend(true);
     model_.SetSender(session_->Sender());
     if (hid) unplugged_ = QObject::connect(hid, &HidController::Unplugged, [this] { session_->UsbUnplugged(); });
     session_->SetUnitId(options_.unitId);
