@@ -445,7 +445,19 @@ int Restore(OnlineRun& run, const OnlineOptions& options, const std::vector<std:
             ++count;
         }
     if (model.PresetsInUseCount() > 0) {
-        if (!run.session().StartUpload() || !run.WaitFor(SessionSequence::Upload)) return run.ExitStatus();
+        // Everything was written: a read-back that stops leaves only the check undone.
+        run.SetQuiet(true);
+        const bool readBack = run.session().StartUpload() && run.WaitFor(SessionSequence::Upload);
+        run.SetQuiet(false);
+        if (!readBack) {
+            const std::string why = run.FailureText().empty() ? "no reason given" : run.FailureText();
+            const int status = PendingSignal() != 0 ? 128 + PendingSignal() : kExitDevice;
+            run.ClearFailure();
+            return run.Fail("every record of " + args[0] +
+                                " was written and the unit restarted, but the read-back that checks it stopped (" +
+                                why + "); only the check is missing: check the unit with 'merida-cli backup'",
+                            status);
+        }
         UnitFileData back;
         if (ReadUnitFile(run.UploadedUnitFile(), back) != UnitFileError::None) return run.Fail("the read-back was not a unit file");
         for (std::size_t i = 1; i < kSettingsSize; ++i)

@@ -579,6 +579,22 @@ TEST(CliOnlineFaults, RestoreThatStopsAfterTheResetSaysWhatTheUnitHolds) {
     EXPECT_TRUE(Contains(r.err, "run the restore again")) << r.err;
 }
 
+// The line breaks while the restarted unit is read back: every record was written, only
+// the check is missing, and the message says so.
+TEST(CliOnlineFaults, RestoreLostDuringItsReadBackSaysOnlyTheCheckIsMissing) {
+    TempDir dir;
+    const std::string file = TwoMemoryFile(dir);
+    // The restore's connection takes about 120 frames; the read-back's connection needs
+    // about 56 for the connection and read, then 120 for the upload of two memories.
+    Unit target({}, sim::FaultPlan{.disconnectAfter = 150});
+    const auto r = Cli("restore", {file}, target);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_TRUE(Contains(r.err, "every record of " + file + " was written and the unit restarted, but the read-back")) << r.err;
+    EXPECT_TRUE(Contains(r.err, "only the check is missing")) << r.err;
+    EXPECT_TRUE(target.core.IsMemoryInUse(1) && target.core.IsMemoryInUse(7));
+}
+
 // Ctrl-C during a restore stops it at once with exit 130 and the unit's state; SIGTERM
 // during a backup leaves no file (143).
 TEST(CliOnlineFaults, InterruptedRestoreAndBackup) {
