@@ -263,6 +263,13 @@ void Session::OnLinkError(LinkError error, std::uint8_t /*detail*/) {
         // command is on its way and the link closes shortly): a unit that ends the
         // connection first is no lost link.
         if (timers_->disconnect->IsActive() || timers_->lockClose->IsActive()) return;
+        // Lost within the search step after the unit identified itself: the search ends
+        // here, or its step would report "No Device found." over the broken link.
+        if (searching_ && unitFound_) {
+            searching_ = false;
+            timers_->searchStep->Stop();
+            timers_->watchdog->Stop();
+        }
         Disconnect();
         view_.SetScanProgress(0, -1);
         LinkBroken();
