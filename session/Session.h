@@ -136,7 +136,9 @@ public:
     // The editor reads everything; a caller that needs less (a command-line tool that
     // only stores a preset) stops after the preset flags or the names, and the read ends
     // (SequenceFinished(ReadAll)) without changing the live image.
-    enum class ReadDepth : std::uint8_t { Flags, Names, Everything };
+    // Lamps: the preset flags, then only the live pages that hold the outputs' compressor
+    // ratios and limiter thresholds, which decide the meters' lamps (merida-cli levels).
+    enum class ReadDepth : std::uint8_t { Flags, Names, Lamps, Everything };
     void SetReadDepth(ReadDepth depth) { readDepth_ = depth; }
 
     // Counts every answer a running sequence took as the answer to its step: it moves
@@ -321,6 +323,10 @@ private:
     void SendRequest(SessionSequence sequence, const LCmd& request, bool keep, std::uint8_t reply, int index = -1);
     // Ends the running sequence's bookkeeping (no request outstanding).
     void EndSequence();
+    // The image offsets of the words the meters' lamps depend on, and the live pages that
+    // hold them, in order.
+    static std::vector<std::size_t> LampWords();
+    static std::vector<int> LampPages();
     // Ends a running upload without a unit file, with the message.
     void FailUpload(const std::string& message);
     // Whether a reply of `replyCode` is to be taken as the answer to the outstanding

@@ -1,6 +1,7 @@
 // The reply-driven sequences: read-all, whole-unit upload and download, the preset-file
 // player, preset store / recall / factory default, and the level meters.
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -131,6 +132,12 @@ void Session::OnPresetFlags(const LCmd& reply) {
         FinishReadAll(false);
         return;
     }
+    if (readDepth_ == ReadDepth::Lamps) {
+        const int first = LampPages().front();
+        SendRequest(SessionSequence::ReadAll, CM_MCS_CMD(unitId_, code::ReadLivePage, static_cast<unsigned>(first)),
+                    kKeep, code::SelectPreset, first);
+        return;
+    }
     SendRequest(SessionSequence::ReadAll, CM_MCS_CMD(unitId_, code::CurrentPreset), kKeep, code::CurrentPreset);
     ShowProgress("SID_UPLOAD_PARAMETER", 0, kReadAllProgressMax);
     timers_->processShow->Start(timing::kProcessShow);
@@ -168,6 +175,23 @@ void Session::OnLivePage(const LCmd& reply) {
     if (!TakeReply(code::SelectPreset, true, wellFormed, wellFormed ? reply.data[0] : -1)) return;
     const int page = reply.data[0];
     model_.StorePage(page, ByteView(reply.data).subspan(1, kPageSize));
+    if (readDepth_ == ReadDepth::Lamps) {
+        const auto pages = LampPages();
+        const auto next = std::upper_bound(pages.begin(), pages.end(), page);
+        if (next != pages.end()) {
+            SendRequest(SessionSequence::ReadAll, CM_MCS_CMD(unitId_, code::ReadLivePage, static_cast<unsigned>(*next)),
+                        kKeep, code::SelectPreset, *next);
+            return;
+        }
+        // Only the lamps' words are taken into the live image; the rest was not read.
+        Image image = model_.image();
+        const auto& read = model_.GetPages();
+        for (const std::size_t at : LampWords())
+            for (std::size_t i = at; i < at + 2; ++i) image[i] = read[i];
+        model_.ReplaceImage(image);
+        FinishReadAll(false);
+        return;
+    }
     if (page < kLastPage) {
         SetProgressPosition(page);
         SendRequest(SessionSequence::ReadAll, CM_MCS_CMD(unitId_, code::ReadLivePage, static_cast<unsigned>(page + 1)),
@@ -176,6 +200,25 @@ void Session::OnLivePage(const LCmd& reply) {
     }
     model_.ReplaceLiveImageFromPages();
     FinishReadAll(true);
+}
+
+std::vector<std::size_t> Session::LampWords() {
+    std::vector<std::size_t> words;
+    for (int n = 0; n < kOutputCount; ++n) {
+        const int ch = kInputCount + n;
+        words.push_back(layout::Channel(ch) + layout::out::kComp);       // ratio
+        words.push_back(layout::Channel(ch) + layout::out::kLimit + 6);  // threshold
+    }
+    return words;
+}
+
+std::vector<int> Session::LampPages() {
+    std::vector<int> pages;
+    for (const std::size_t at : LampWords())
+        for (const std::size_t byte : {at, at + 1}) pages.push_back(static_cast<int>(byte / kPageSize));
+    std::sort(pages.begin(), pages.end());
+    pages.erase(std::unique(pages.begin(), pages.end()), pages.end());
+    return pages;
 }
 
 void Session::FinishReadAll(bool imageRead) {

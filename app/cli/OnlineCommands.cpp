@@ -526,6 +526,9 @@ int FactoryReset(OnlineRun& run, const OnlineOptions& options, const std::vector
 }
 
 int Levels(OnlineRun& run, const OnlineOptions& options, const std::vector<std::string>&) {
+    // The lamps follow the outputs' compressor ratios and limiter thresholds: only the
+    // live pages that hold them are read.
+    run.session().SetReadDepth(Session::ReadDepth::Lamps);
     if (!run.Connect(options.code)) return run.ExitStatus();
     auto& out = run.io().out;
     long remaining = options.count.value_or(0);

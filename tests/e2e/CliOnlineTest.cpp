@@ -322,6 +322,39 @@ TEST(CliOnline, LevelsToneAndCopy) {
     EXPECT_EQ(unit.core.Live().GetRouting(6), 0x4) << "routing is not copied";
 }
 
+// levels reads the preset flags and only the live pages with the outputs' compressor
+// ratios and limiter thresholds: the lamps still follow the unit's settings.
+TEST(CliOnline, LevelsReadsOnlyWhatTheLampsNeed) {
+    Unit unit;
+    ASSERT_EQ(Cli("tone", {"pink"}, unit).status, 0);
+    CompParams comp;
+    comp.ratio = 5;
+    comp.threshold = 150;  // far below the tone: the compressor acts
+    unit.core.Live().SetComp(4, comp);
+    LimitParams limit;
+    limit.threshold = 150;
+    unit.core.Live().SetLimit(11, limit);
+    const auto r = Cli("levels", {"--count", "2", "--trace"}, unit);
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::istringstream lines(r.out);
+    std::string line;
+    int count = 0;
+    while (std::getline(lines, line)) {
+        ++count;
+        EXPECT_TRUE(Contains(line, "Out1 ") && Contains(line.substr(line.find("Out1 ")), "C ")) << line;
+        EXPECT_TRUE(line.ends_with("L")) << "Out8's limiter: " << line;
+        EXPECT_FALSE(Contains(line.substr(line.find("Out2 "), line.find("Out8 ") - line.find("Out2 ")), "C"))
+            << line;
+    }
+    EXPECT_EQ(count, 2);
+    const auto codes = WrittenCodes(r.err);
+    EXPECT_EQ(std::count(codes.begin(), codes.end(), 0x29), 0) << "no preset names";
+    EXPECT_EQ(std::count(codes.begin(), codes.end(), 0x14), 0) << "no current preset";
+    const auto pages = std::count(codes.begin(), codes.end(), 0x27);
+    EXPECT_GT(pages, 0);
+    EXPECT_LT(pages, 29) << "not the whole live image";
+}
+
 struct RefusedCase {
     const char* command;
     Args args;
