@@ -852,6 +852,17 @@ void LMyFFTDrawHpLp6dB::DrawFill(QImage& image, qreal dpr) {
 
 // ---- Events ---------------------------------------------------------------------------------------
 
+void LMyFFTDrawHpLp6dB::hideEvent(QHideEvent* event) {
+    // A hidden chart keeps its content but not its pictures (a megabyte each): they are drawn
+    // again when it is next painted, and every page's charts would otherwise stay resident
+    // once the page had been visited.
+    static_ = QImage();
+    frame_ = QImage();
+    staticValid_ = false;
+    frameValid_ = false;
+    QWidget::hideEvent(event);
+}
+
 void LMyFFTDrawHpLp6dB::paintEvent(QPaintEvent* /*event*/) {
     EnsureFrame(devicePixelRatioF());
     QPainter p(this);

@@ -76,6 +76,11 @@ void LUnitControl::Send(const LCmd& cmd) {
     send_(cmd, KeepFlag(cmd.code));
 }
 
+void LUnitControl::SendKept(const LCmd& cmd) {
+    if (suppress_ || !send_) return;
+    send_(cmd, true);
+}
+
 void LUnitControl::NotifyCurves(int ch, std::uint16_t group) {
     if (!curvesChanged_) return;
     curvesChanged_(ch);
@@ -138,6 +143,11 @@ LimitParams LUnitControl::GetLimit(int ch) const {
 }
 XoverParams LUnitControl::GetXover(int ch) const {
     return IsChannel(ch) ? XoverParams::Read(image_, layout::Xover(ch)) : XoverParams{};
+}
+
+std::uint16_t LUnitControl::GroupChannels(int ch) const {
+    if (!IsChannel(ch)) return 0;
+    return static_cast<std::uint16_t>(U(GetLinkGroup(ch)) << U(FirstOfSide(ch)));
 }
 
 std::uint16_t LUnitControl::GetLinkGroup(int ch) const {
@@ -338,6 +348,45 @@ void LUnitControl::SetChannelName(int ch, std::span<const std::uint8_t> name) {
 }
 
 void LUnitControl::SetChannelName(int ch, std::string_view name) { SetChannelName(ch, AsBytes(name)); }
+
+void LUnitControl::SetEqBypassed(int ch, bool bypassed) {
+    if (!IsChannel(ch)) return;
+    BeforeEdit(ch);
+    const std::uint16_t group = GetLinkGroup(ch);
+    const std::uint16_t bits = GetEqBypass(ch);
+    PutWord(EqBypassWord(ch), bypassed ? (bits | group) : (bits & ~group));
+    Send(CM_MCS_CMD(unitId_, code::EqBypass, U(ch), bypassed ? 1u : 0u));
+}
+
+void LUnitControl::SetGeqBypassed(int ch, bool bypassed) {
+    if (!IsInput(ch)) return;
+    BeforeEdit(ch);
+    const std::uint16_t group = GetLinkGroup(ch);
+    const std::uint16_t bits = GetGeqBypass();
+    PutWord(layout::kGeqBypass, bypassed ? (bits | group) : (bits & ~group));
+    Send(CM_MCS_CMD(unitId_, code::GeqBypass, U(ch), bypassed ? 1u : 0u));
+}
+
+void LUnitControl::ResetPeqBand(int ch, int band) {
+    if (!IsBand(ch, band)) return;
+    const PeqBand value = GetDefaultPeqBand(ch, band);
+    SetPeqBand(ch, band, value, false);
+    SendKept(CM_MCS_PEQ(unitId_, U(ch), U(band), value.gain, value.frequency, value.q, value.type, false));
+}
+
+void LUnitControl::ResetGeqBand(int ch, int band) {
+    if (!IsInput(ch) || !IsGeqBand(band)) return;
+    const std::uint16_t gain = GetDefaultGeqBand(ch, band);
+    if (GetGeqBand(ch, band) != gain) SetGeqBand(ch, band, gain);
+    SendKept(CM_MCS_GEQ(unitId_, U(ch), U(band), gain));
+}
+
+void LUnitControl::PlayTestTone(int mode, int index) {
+    SetTestTone(mode, index);
+    Send(CM_MCS_WORK_MODE(unitId_, U(mode), U(index)));
+}
+
+void LUnitControl::SendDisconnect() { Send(CM_MCS_CMD(unitId_, code::Disconnect)); }
 
 // ---- Setters that do not send ---------------------------------------------------------------
 

@@ -118,6 +118,8 @@ public:
     // no editor writes (a group word that leaves out its own channel), where edits follow
     // GetLinkGroup and the pages follow this rule, as the unit's editor always did.
     int PageHead(int ch) const;
+    // GetLinkGroup as channel numbers: bit c set for every channel c (0-11) of ch's group.
+    std::uint16_t GroupChannels(int ch) const;
     std::uint16_t GetLinkWord(int ch) const;         // raw
     std::uint16_t GetRouting(int out) const;         // out = channel number 4-11
     std::uint16_t GetMix(int out, int input) const;  // input = 0-3
@@ -155,6 +157,20 @@ public:
     // Single; shorter input is padded with 0x00, longer input cut to 8. CM_MCS_CHANNEL_NAME.
     void SetChannelName(int ch, std::span<const std::uint8_t> name);
     void SetChannelName(int ch, std::string_view name);
+
+    // EQ bypass of ch's link group on or off (every member's bit), one command for ch.
+    void SetEqBypassed(int ch, bool bypassed);
+    // GEQ bypass of input ch's link group on or off, one command for ch.
+    void SetGeqBypassed(int ch, bool bypassed);
+    // The band back to its default. Its command goes out kept, so that every band of a reset
+    // reaches the unit whatever a later frame replaced in the queue; before it, the edit's
+    // own command (a PEQ band always, a GEQ band when its value changes).
+    void ResetPeqBand(int ch, int band);
+    void ResetGeqBand(int ch, int band);  // inputs
+    // The unit's test tone generator (the unit's work mode): mode and sine frequency index.
+    void PlayTestTone(int mode, int index);
+    // The notice that the editor leaves the unit (nothing in the image changes).
+    void SendDisconnect();
 
     // ---- Setters that do not send (the caller sends) ------------------------------------
     void SetEqBypass(int ch, int bits);  // the EQ bypass bits of ch's side
@@ -199,6 +215,7 @@ private:
     template <typename Write>
     void ForGroup(int ch, Write&& write);
     void Send(const LCmd& cmd);
+    void SendKept(const LCmd& cmd);
     void BeforeEdit(int ch) {
         if (!suppress_ && editObserver_) editObserver_(ch);
     }

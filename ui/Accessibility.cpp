@@ -10,7 +10,7 @@ namespace merida {
 namespace {
 
 struct Pattern {
-    Role role;
+    Role key;
     const char16_t* english;
     const char16_t* chinese;
 };
@@ -77,15 +77,8 @@ constexpr std::array kPatterns{
 }  // namespace
 
 QString AccessibleName(const Texts& texts, Role role, const QString& subject, const QString& item) {
-    const bool english = texts.CurrentLanguage() == kLanguageEnglish;
-    for (const Pattern& p : kPatterns) {
-        if (p.role != role) continue;
-        QString text = QString::fromUtf16(english ? p.english : p.chinese);
-        if (text.contains(QLatin1String("%1"))) text.replace(QLatin1String("%1"), subject);
-        if (text.contains(QLatin1String("%2"))) text.replace(QLatin1String("%2"), item);
-        return text.simplified();
-    }
-    return subject;
+    const std::optional<QString> text = LookUpBilingual(texts, kPatterns, role, subject, item);
+    return text ? text->simplified() : subject;
 }
 
 void SetAccessibleName(QWidget* widget, const Texts& texts, Role role, const QString& subject, const QString& item) {

@@ -9,7 +9,7 @@ namespace merida {
 namespace {
 
 struct Entry {
-    Say what;
+    Say key;
     const char16_t* english;
     const char16_t* chinese;
 };
@@ -71,16 +71,7 @@ constexpr std::array kEntries{
 }  // namespace
 
 QString DialogText(const Texts& texts, Say what, const QString& a1, const QString& a2) {
-    const bool english = texts.CurrentLanguage() == kLanguageEnglish;
-    for (const Entry& e : kEntries) {
-        if (e.what != what) continue;
-        QString text = QString::fromUtf16(english ? e.english : e.chinese);
-        // One pass, so an argument that holds "%2" (a file name, a typed name) stays as typed.
-        if (text.contains(QLatin1String("%2"))) return text.arg(a1, a2);
-        if (text.contains(QLatin1String("%1"))) return text.arg(a1);
-        return text;
-    }
-    return {};
+    return LookUpBilingual(texts, kEntries, what, a1, a2).value_or(QString());
 }
 
 }  // namespace merida

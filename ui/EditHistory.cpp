@@ -6,9 +6,8 @@
 #include <QTimer>
 #include <algorithm>
 
+#include "model/ApplyParam.h"
 #include "model/LUnitControl.h"
-#include "protocol/Catalogue.h"
-#include "protocol/Commands.h"
 #include "ui/EditorContext.h"
 
 namespace merida {
@@ -158,65 +157,16 @@ void EditHistory::Apply(const Image& target, int channel) {
     LUnitControl values;
     values.ReplaceImage(target);
     applying_ = true;
-    for (const ParamId& p : params)
-        if (!SameParam(model.image(), target, p)) ApplyParam(p, values);
-    applying_ = false;
-}
-
-void EditHistory::ApplyParam(const ParamId& p, const LUnitControl& t) {
-    LUnitControl& model = context_.model();
-    const int ch = p.ch;
-    switch (p.kind) {
-    case ParamKind::ChannelNameField: context_.SetChannelNameAndShow(ch, t.GetName(ch)); break;
-    case ParamKind::Gate: model.SetGate(ch, t.GetGate(ch)); break;
-    case ParamKind::Geq: model.SetGeqBand(ch, p.index, t.GetGeqBand(ch, p.index)); break;
-    case ParamKind::PeqBand: model.SetPeqBand(ch, p.index, t.GetPeqBand(ch, p.index), t.IsPeqBandBypassed(ch, p.index)); break;
-    case ParamKind::HighPass: {
-        const XoverParams x = t.GetXover(ch);
-        model.SetHighPass(ch, x.highPassFrequency, x.highPassType);
-        break;
-    }
-    case ParamKind::LowPass: {
-        const XoverParams x = t.GetXover(ch);
-        model.SetLowPass(ch, x.lowPassFrequency, x.lowPassType);
-        break;
-    }
-    case ParamKind::Gain: model.SetGain(ch, t.GetGain(ch)); break;
-    case ParamKind::Polarity: model.SetPolarity(ch, t.GetPolarity(ch)); break;
-    case ParamKind::Delay: model.SetDelay(ch, t.GetDelay(ch)); break;
-    case ParamKind::LinkWord: model.SetLinkWord(ch, t.GetLinkWord(ch)); break;
-    case ParamKind::Routing: model.SetRoutingWord(ch, t.GetRouting(ch)); break;
-    case ParamKind::Mix: model.SetMix(ch, p.index, t.GetMix(ch, p.index)); break;
-    case ParamKind::Comp: model.SetComp(ch, t.GetComp(ch)); break;
-    case ParamKind::Limit: model.SetLimit(ch, t.GetLimit(ch)); break;
-    case ParamKind::Mute: model.SetMute(ch, t.IsMuted(ch)); break;
-    case ParamKind::DelayUnit: model.SetDelayUnit(DelayUnitFromWord(t.GetDelayUnit())); break;
-    case ParamKind::EqBypass:
-    case ParamKind::GeqBypass: {
-        // The bypass words have no sending setter: the same command the window sends.
-        const bool eq = p.kind == ParamKind::EqBypass;
-        const bool on = eq ? t.IsEqBypassed(ch) : t.IsGeqBypassed(ch);
-        const unsigned bit = 1u << SideIndex(ch);
-        const unsigned word = eq ? model.GetEqBypass(ch) : model.GetGeqBypass();
-        const int bits = static_cast<int>(on ? (word | bit) : (word & ~bit));
-        if (eq) {
-            model.SetEqBypass(ch, bits);
+    for (const ParamId& p : params) {
+        if (SameParam(model.image(), target, p)) continue;
+        // A name is shown where the block diagram and the page bar show it.
+        if (p.kind == ParamKind::ChannelNameField) {
+            context_.SetChannelNameAndShow(p.ch, values.GetName(p.ch));
         } else {
-            model.SetGeqBypass(bits);
+            ApplyParam(context_.model(), values, p);
         }
-        const std::uint8_t code = eq ? code::EqBypass : code::GeqBypass;
-        const CommandInfo* info = FindCommand(code);
-        context_.Send(CM_MCS_CMD(static_cast<std::uint8_t>(context_.UnitId()), code, static_cast<unsigned>(ch), on ? 1u : 0u),
-                      info == nullptr || info->keep);
-        break;
     }
-    // Not edits of the window: the preset name (a store names it), the test tone (the
-    // unit's generator), bits no channel uses. A step holds them only when something else
-    // changed them meanwhile; they stay as they are.
-    case ParamKind::PresetNameField:
-    case ParamKind::UnusedBits:
-    case ParamKind::TestTone: break;
-    }
+    applying_ = false;
 }
 
 // ---- Gestures ---------------------------------------------------------------------------------

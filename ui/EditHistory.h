@@ -93,8 +93,6 @@ private:
     void OnEdit(int ch);
     void CloseLater();
     void Apply(const Image& target, int channel);
-    // Sets one parameter to its value in `target` through the model's setter.
-    void ApplyParam(const ParamId& param, const LUnitControl& target);
     void Trim();
 
     EditorContext& context_;

@@ -4,7 +4,7 @@
 
 namespace merida {
 
-EditorContext::EditorContext(DialogRunner& runner) : runner_(runner) {
+EditorContext::EditorContext(DialogRunner& runner) : runner_(runner), curves_(model_) {
     model_.SetSender([this](const LCmd& cmd, bool keep) { Send(cmd, keep); });
     model_.SetCurvesChangedHandler([this](int ch) { curves_.MarkCurvesChanged(ch); });
 }

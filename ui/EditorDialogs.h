@@ -1,76 +1,78 @@
 #pragma once
-// The window's dialogs, each created once and reused, reached by type (the common ones)
-// or by DialogId (the feature dialogs, which their features register). Nothing is found
-// by name: a feature dialog that is not registered makes Exec and Close do nothing.
+// The window's dialogs: a registry filled once by the window's catalogue, each dialog
+// created once and reused, reached by its DialogId. Nothing is found by object name: a
+// dialog that is not registered makes Exec and Close do nothing, Get and As return nullptr.
+// The registry sits below the dialogs themselves (it includes none of them), so a page or a
+// dialog reaches another dialog through it without an include running upwards.
 
 #include <QPointer>
+#include <QString>
+#include <QStringView>
 #include <array>
 #include <cstddef>
+#include <optional>
 
 class QDialog;
-class QWidget;
 
 namespace merida {
 
 class EditorContext;
-class TfmAbout;
-class TfmExit;
-class TfmHidData;
-class TfmInformation;
-class TfmMemo;
-class TfmNetwork;
-class TfmNetworkSetup;
-class TfmPeqRst;
-class TfmProcess;
-class TfmQuestion;
-class TfmRs232Code;
 
-// The feature dialogs the menus, the preset bar, the block diagram and the session open.
 enum class DialogId : std::size_t {
-    Link,          // TfmLinkSel
-    Copy,          // TfmCopy
-    LockSetup,     // TfmLockSetup
-    Unlock,        // TfmLockPassWord
-    StorePreset,   // TfmStorePreset
-    RecallPreset,  // TfmRecallPreset
-    StoreName,     // TfmStoreName
-    Factory,       // TfmFactory
-    TestTone,      // TfmTest
+    // The common dialogs.
+    Information,       // TfmInformation: a message by language key
+    Exit,              // TfmExit
+    PeqReset,          // TfmPeqRst: the reset confirmation
+    About,             // TfmAbout
+    HidData,           // TfmHidData: the traffic log
+    Memo,              // TfmMemo
+    CodeTable,         // TfmRs232Code in Chinese
+    CodeTableEnglish,  // TfmRs232Code in English
+    Network,           // TfmNetwork: the connection search
+    NetworkSetup,      // TfmNetworkSetup
+    Process,           // TfmProcess: transfer progress
+    DownloadQuestion,  // TfmQuestion: File > Download's confirmation
+    // The feature dialogs the menus, the preset bar, the block diagram and the session open.
+    Link,             // TfmLinkSel
+    Copy,             // TfmCopy
+    LockSetup,        // TfmLockSetup
+    Unlock,           // TfmLockPassWord
+    StorePreset,      // TfmStorePreset
+    RecallPreset,     // TfmRecallPreset
+    StoreName,        // TfmStoreName
+    Factory,          // TfmFactory
+    TestTone,         // TfmTest
     ChannelNameEdit,  // TfmChannelName
-    NameList,      // TfmChNameList
-    ImportFilters,  // TfmFilterFile
-    ExportFilters,  // TfmFilterFile
+    NameList,         // TfmChNameList
+    ImportFilters,    // TfmFilterFile
+    ExportFilters,    // TfmFilterFile
     Count,
+};
+
+// A dialog that shows the text of a language key (the information box).
+class KeyedMessage {
+public:
+    virtual ~KeyedMessage() = default;
+    virtual void SetMessageKey(const QString& key) = 0;
 };
 
 class EditorDialogs {
 public:
-    // Creates the common dialogs as children of parent, in the order the program has always
-    // created them.
-    EditorDialogs(EditorContext& context, QWidget* parent);
+    explicit EditorDialogs(EditorContext& context) : context_(context) {}
 
-    TfmInformation& information() { return *information_; }
-    TfmExit& exit() { return *exit_; }
-    TfmPeqRst& peqReset() { return *peqReset_; }
-    TfmAbout& about() { return *about_; }
-    TfmHidData& hidData() { return *hidData_; }
-    TfmMemo& memo() { return *memo_; }
-    // The code table in Chinese and in English.
-    TfmRs232Code& codeTable() { return *codeTable_; }
-    TfmRs232Code& codeTableEnglish() { return *codeTableEnglish_; }
-    TfmNetwork& network() { return *network_; }
-    TfmNetworkSetup& networkSetup() { return *networkSetup_; }
-    TfmProcess& process() { return *process_; }
-    // File > Download's confirmation.
-    TfmQuestion& downloadQuestion() { return *downloadQuestion_; }
-
-    // ---- Feature dialogs ---------------------------------------------------------------------
     void Register(DialogId id, QDialog* dialog);
-    // nullptr while the feature has registered none.
+    // nullptr while none is registered.
     QDialog* Get(DialogId id) const;
     template <typename T>
     T* As(DialogId id) const {
         return qobject_cast<T*>(Get(id));
+    }
+    // A dialog the catalogue always registers, by its type.
+    template <typename T>
+    T& Of(DialogId id) const {
+        T* dialog = As<T>(id);
+        Q_ASSERT(dialog != nullptr);
+        return *dialog;
     }
     // Runs it modally through the runner; QDialog::Rejected when none is registered.
     int Exec(DialogId id);
@@ -80,21 +82,14 @@ public:
     // The information box with the text of key, modal.
     void Inform(const QString& key);
 
+    // The short name a dialog goes by outside the program ("store", "testtone", ...: the
+    // editor's --screenshot-of dialog:NAME) and back.
+    static QString NameOf(DialogId id);
+    static std::optional<DialogId> ByName(QStringView name);
+
 private:
     EditorContext& context_;
-    TfmHidData* hidData_;
-    TfmPeqRst* peqReset_;
-    TfmAbout* about_;
-    TfmRs232Code* codeTable_;
-    TfmRs232Code* codeTableEnglish_;
-    TfmNetwork* network_;
-    TfmProcess* process_;
-    TfmInformation* information_;
-    TfmExit* exit_;
-    TfmMemo* memo_;
-    TfmNetworkSetup* networkSetup_;
-    TfmQuestion* downloadQuestion_;
-    std::array<QPointer<QDialog>, static_cast<std::size_t>(DialogId::Count)> features_{};
+    std::array<QPointer<QDialog>, static_cast<std::size_t>(DialogId::Count)> dialogs_{};
 };
 
 }  // namespace merida

@@ -64,4 +64,18 @@ QString Texts::LookupText(const QString& key) const {
     return key;
 }
 
+QString FillIn(QStringView pattern, const QString& a1, const QString& a2) {
+    QString out;
+    out.reserve(pattern.size() + a1.size() + a2.size());
+    for (qsizetype i = 0; i < pattern.size(); ++i) {
+        if (pattern[i] == u'%' && i + 1 < pattern.size() && (pattern[i + 1] == u'1' || pattern[i + 1] == u'2')) {
+            out += pattern[i + 1] == u'1' ? a1 : a2;
+            ++i;
+        } else {
+            out += pattern[i];
+        }
+    }
+    return out;
+}
+
 }  // namespace merida

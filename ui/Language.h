@@ -60,4 +60,21 @@ private:
     QString current_ = kLanguageEnglish;
 };
 
+// `pattern` with %1 and %2 filled in one pass, so an argument that itself holds "%2" (a
+// file name, a typed name) stays as typed.
+QString FillIn(QStringView pattern, const QString& a1, const QString& a2);
+
+// The window's own bilingual tables (dialog texts, accessible names): entries with a `key`
+// and UTF-16 `english` and `chinese` patterns. The entry for `key` in the current language
+// with its arguments filled in; nothing when the table has no such key.
+template <typename Table, typename Key>
+std::optional<QString> LookUpBilingual(const Texts& texts, const Table& table, Key key, const QString& a1,
+                                       const QString& a2) {
+    const bool english = texts.CurrentLanguage() == kLanguageEnglish;
+    for (const auto& e : table) {
+        if (e.key == key) return FillIn(QStringView(english ? e.english : e.chinese), a1, a2);
+    }
+    return std::nullopt;
+}
+
 }  // namespace merida

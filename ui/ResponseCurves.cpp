@@ -1,6 +1,7 @@
 #include "ui/ResponseCurves.h"
 
-#include "model/UnitImage.h"
+#include "curves/CurveAssembly.h"
+#include "model/LUnitControl.h"
 
 namespace merida {
 
@@ -23,8 +24,18 @@ const curves::Plot& ResponseCurves::plot(int n) const {
     return n >= 0 && n < kPlotCount ? plots_[static_cast<std::size_t>(n)] : spare_;
 }
 
+curves::Plot& ResponseCurves::channel(int ch) {
+    curves::Plot& p = plot(ch);
+    if (IsChannel(ch) && (stale_ & Bit(ch)) != 0) {
+        stale_ &= static_cast<std::uint16_t>(~Bit(ch));
+        curves::RefreshChannelCurves(p, ch, model_);
+    }
+    return p;
+}
+
 void ResponseCurves::MarkCurvesChanged(int ch) {
     if (!IsChannel(ch)) return;
+    stale_ |= Bit(ch);
     const std::uint16_t side = SideMask(ch);
     for (int c = 0; c < kChannelCount; ++c) {
         if ((Bit(c) & side) != 0) overlayDirty_[static_cast<std::size_t>(c)] |= Bit(ch);

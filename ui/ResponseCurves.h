@@ -11,8 +11,12 @@
 // Dirty bits: the model reports every channel whose PEQ, GEQ or crossover data it wrote
 // (MarkCurvesChanged). That channel's bit is then set in the overlay mask of every channel
 // chart of its side and in its side's overview mask; a chart clears a bit when it copies
-// that channel's total. A channel's own total is always current: its page rebuilds it when
-// it edits or refreshes.
+// that channel's total.
+//
+// A channel's plot is current while its page draws it (the page rebuilds it when it edits or
+// refreshes). Pages are built when first shown, so a channel may have no page yet, or its
+// page may not have caught up with an edit made elsewhere (a link group member, a filter
+// import, an undo): `channel(ch)` rebuilds such a plot from the model before handing it out.
 
 #include <array>
 #include <cstdint>
@@ -21,6 +25,8 @@
 
 namespace merida {
 
+class LUnitControl;
+
 class ResponseCurves {
 public:
     static constexpr int kPlotCount = 18;
@@ -28,13 +34,16 @@ public:
     static constexpr int kOverviewOut = 13;
     static constexpr int kFirstGeq = 14;
 
-    ResponseCurves() = default;
+    explicit ResponseCurves(const LUnitControl& model) : model_(model) {}
     ResponseCurves(const ResponseCurves&) = delete;
     ResponseCurves& operator=(const ResponseCurves&) = delete;
 
     // Plot n; a number outside 0-17 gives a spare plot that no chart shows.
     curves::Plot& plot(int n);
     const curves::Plot& plot(int n) const;
+
+    // Channel ch's plot (0-11) with its curves and total as the model holds them.
+    curves::Plot& channel(int ch);
 
     // The model's curves-changed report for channel ch (0-11); ignored otherwise.
     void MarkCurvesChanged(int ch);
@@ -50,10 +59,12 @@ public:
     bool TakeOverviewDirty(int ch);
 
 private:
+    const LUnitControl& model_;
     std::array<curves::Plot, kPlotCount> plots_;
     curves::Plot spare_;
     std::array<std::uint16_t, 12> overlayDirty_{};  // bit c: channel c (channel numbers)
     std::uint16_t overviewDirty_ = 0;               // bit c: channel c
+    std::uint16_t stale_ = 0xFFF;                   // bit c: plot c behind the model
 };
 
 }  // namespace merida

@@ -1,5 +1,6 @@
 #include "ui/Theme.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QFont>
 #include <QFrame>
@@ -59,10 +60,16 @@ void SetTextColour(QWidget* widget, const QColor& colour) {
     widget->setPalette(p);
 }
 
-void SetDownColour(QWidget* button, const QColor& colour) {
-    button->setStyleSheet(QStringLiteral("QPushButton:checked { background-color: %1; color: white; "
-                                         "border: 1px solid %2; border-radius: 3px; }")
-                              .arg(colour.name(), colour.lighter(140).name()));
+void SetDownColour(QAbstractButton* button, const QColor& colour) {
+    // Through the palette: a style sheet per button costs the start-up more than all of a
+    // page's other widgets.
+    const QPalette up = button->palette();
+    QPalette down = up;
+    down.setColor(QPalette::Button, colour);
+    down.setColor(QPalette::ButtonText, Qt::white);
+    auto show = [button, up, down](bool on) { button->setPalette(on ? down : up); };
+    QObject::connect(button, &QAbstractButton::toggled, button, show);
+    show(button->isChecked());
 }
 
 }  // namespace merida::theme

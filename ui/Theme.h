@@ -8,6 +8,8 @@ class QFrame;
 class QString;
 class QWidget;
 
+class QAbstractButton;
+
 namespace merida::theme {
 
 inline const QColor kWindow{0x26, 0x28, 0x2b};
@@ -39,6 +41,6 @@ void SetTextColour(QWidget* widget, const QColor& colour);
 // Colours of a pressed toggle (mute, routing, unit): what is on must be seen at a glance.
 inline const QColor kMuteDown{0xb0, 0x3a, 0x2e};
 // A checkable button filled with `colour` while it is down.
-void SetDownColour(QWidget* button, const QColor& colour);
+void SetDownColour(QAbstractButton* button, const QColor& colour);
 
 }  // namespace merida::theme

@@ -4,7 +4,7 @@
 
 namespace merida {
 
-QString UnitTextToQString(ByteView bytes) { return QString::fromStdString(AnsiToUtf8(bytes)); }
+QString UnitTextToQString(std::span<const std::uint8_t> bytes) { return QString::fromStdString(AnsiToUtf8(bytes)); }
 
 std::vector<std::uint8_t> QStringToUnitText(const QString& text, std::size_t maxBytes) {
     return Utf8ToAnsi(text.toStdString(), maxBytes);

@@ -4,17 +4,17 @@
 // Every stored byte maps to one character and back, so a name survives a round trip.
 
 #include <QString>
+#include <cstdint>
+#include <span>
 #include <string_view>
 #include <vector>
-
-#include "protocol/LCmd.h"
 
 namespace merida {
 
 // Stored bytes (up to the caller's end, no terminator handling) to text.
-QString UnitTextToQString(ByteView bytes);
+QString UnitTextToQString(std::span<const std::uint8_t> bytes);
 inline QString UnitTextToQString(std::string_view bytes) {
-    return UnitTextToQString(ByteView(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+    return UnitTextToQString(std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
 }
 // UTF-8 text from the session (SessionView's names, already converted) to QString.
 inline QString SessionText(std::string_view utf8) { return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())); }

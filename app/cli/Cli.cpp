@@ -21,6 +21,8 @@ constexpr std::array kSubcommands{
     Subcommand{"response", "FILE.prs --channel CH  a channel's response curve as CSV", RunResponse},
     Subcommand{"filters", "import FILE.txt --channel CH PRESET | export PRESET --channel CH   filter text files",
                RunFilters},
+    Subcommand{"fit", "MEASUREMENT --channel CH PRESET [--bands N] ...   fit PEQ bands to a measurement", RunFit},
+    Subcommand{"measurement", "show FILE        what a measurement file holds", RunMeasurement},
     Subcommand{"frame", "CODE [BYTE ...] [--id N] encode a frame (hex arguments)", RunFrame},
     Subcommand{"decode", "HEX ...                  decode a frame", RunDecode},
     Subcommand{"info", "CONNECTION                 the unit's identity, lock state and presets", RunInfo},

@@ -29,6 +29,8 @@ int RunConvert(const Args& args, Io io);
 int RunUnit(const Args& args, Io io);
 int RunResponse(const Args& args, Io io);
 int RunFilters(const Args& args, Io io);
+int RunFit(const Args& args, Io io);
+int RunMeasurement(const Args& args, Io io);
 // Online commands (OnlineCommands.cpp): they talk to a unit.
 int RunInfo(const Args& args, Io io);
 int RunPull(const Args& args, Io io);

@@ -79,8 +79,10 @@ std::optional<std::string> ParseOptions(const Args& args, bool import, Options& 
     return std::nullopt;
 }
 
+}  // namespace
+
 // The preset at `path` (.prs or .json) over the default image.
-std::optional<Image> LoadPreset(const std::string& path, std::string& error) {
+std::optional<Image> LoadPresetDocument(const std::string& path, std::string& error) {
     Image image = DefaultImage();
     if (IsJson(path)) {
         const auto file = ReadWholeFile(path, kJsonReadCap);
@@ -100,7 +102,7 @@ std::optional<Image> LoadPreset(const std::string& path, std::string& error) {
     return image;
 }
 
-std::optional<std::string> SavePreset(const std::string& path, const Image& image) {
+std::optional<std::string> SavePresetDocument(const std::string& path, const Image& image) {
     if (IsJson(path)) {
         const auto text = PresetToJson(image);
         const auto bytes = std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
@@ -110,6 +112,8 @@ std::optional<std::string> SavePreset(const std::string& path, const Image& imag
     if (const auto e = SavePresetFile(path, image); e != PresetFileError::None) return std::string(Describe(e));
     return std::nullopt;
 }
+
+namespace {
 
 std::string LinkedOthers(const LUnitControl& model, int ch) {
     std::string out;
@@ -140,12 +144,12 @@ int Import(const Args& args, Io io) {
     if (!result.plan) return UsageError(io, "filters import: " + filterPath + ": " + result.error + "; nothing changed");
 
     std::string error;
-    auto image = LoadPreset(presetPath, error);
+    auto image = LoadPresetDocument(presetPath, error);
     if (!image) return UsageError(io, "filters import: " + presetPath + ": " + error);
     LUnitControl model;
     model.ReplaceImage(*image);
     filters::Apply(model, *ch, *result.plan);
-    if (const auto e = SavePreset(presetPath, model.image())) return UsageError(io, "filters import: " + presetPath + ": " + *e);
+    if (const auto e = SavePresetDocument(presetPath, model.image())) return UsageError(io, "filters import: " + presetPath + ": " + *e);
 
     const auto label = std::string(ChannelLabel(*ch));
     io.out << filterPath << " -> " << label << " of " << presetPath << ": " << result.plan->filtersSet << " filter(s) set\n";
@@ -163,7 +167,7 @@ int Export(const Args& args, Io io) {
     if (!ch) return UsageError(io, "filters export: no channel '" + o.channel + "' (InA ... InD, Out1 ... Out8)");
     const auto& presetPath = o.positional[0];
     std::string error;
-    const auto image = LoadPreset(presetPath, error);
+    const auto image = LoadPresetDocument(presetPath, error);
     if (!image) return UsageError(io, "filters export: " + presetPath + ": " + error);
     const auto title = std::string(ChannelLabel(*ch)) + " PEQ of " + std::filesystem::path(presetPath).filename().string() +
                        " (merida-cli)";

@@ -47,6 +47,12 @@ struct PresetJsonResult {
 PresetJsonResult PresetFromJson(std::string_view text, const Image& base);
 inline constexpr int kMaxJsonDepth = 64;  // a preset document nests a few levels deep
 
+// The preset at `path` (.prs, or .json by extension) over the default image; nothing and
+// a one-line `error` when it cannot be read.
+std::optional<Image> LoadPresetDocument(const std::string& path, std::string& error);
+// Writes `image` as a .prs or .json preset, atomically; the error line when it failed.
+std::optional<std::string> SavePresetDocument(const std::string& path, const Image& image);
+
 // The text report of `preset show`.
 void PrintPreset(std::ostream& out, const Image& image);
 

@@ -28,14 +28,14 @@
 #include "session/Session.h"
 #include "ui/DialogRunner.h"
 #include "ui/EditHistory.h"
-#include "ui/EditorLinks.h"
+#include "app/editor/EditorLinks.h"
 #include "ui/EditorDialogs.h"
-#include "ui/TfmMain.h"
-#include "ui/TfmChannelName.h"
-#include "ui/TfmFilterFile.h"
-#include "ui/TfmNetwork.h"
-#include "ui/TfmPresets.h"
-#include "ui/TfmRs232Code.h"
+#include "ui/window/TfmMain.h"
+#include "ui/dialogs/TfmChannelName.h"
+#include "ui/dialogs/TfmFilterFile.h"
+#include "ui/dialogs/TfmNetwork.h"
+#include "ui/dialogs/TfmPresets.h"
+#include "ui/dialogs/TfmRs232Code.h"
 #include "ui/Theme.h"
 #include "ui/pages/ChannelPage.h"
 #include "ui/pages/EqEditor.h"
@@ -135,7 +135,7 @@ class ScreenshotTaker : public QObject {
 public:
     ScreenshotTaker(TfmMain& window, QString file, QString target, int delayMs)
         : window_(window), file_(std::move(file)), target_(std::move(target)) {
-        if (target_ == QLatin1String("codes")) window_.dialogs().codeTableEnglish().show();
+        if (target_ == QLatin1String("codes")) window_.dialogs().Of<merida::TfmRs232Code>(DialogId::CodeTableEnglish).show();
         // A feature dialog ("dialog:store", ...) is shown, without blocking, once the window
         // has had time to connect and read the unit.
         if (FeatureDialog() != nullptr) QTimer::singleShot(delayMs / 2, this, [this] { ShowFeatureDialog(); });
@@ -144,18 +144,11 @@ public:
     }
 
 private:
+    // "dialog:NAME" names a dialog by its registry name.
     QDialog* FeatureDialog() const {
-        static const std::pair<const char*, DialogId> kDialogs[] = {
-            {"dialog:store", DialogId::StorePreset}, {"dialog:recall", DialogId::RecallPreset},
-            {"dialog:storename", DialogId::StoreName}, {"dialog:factory", DialogId::Factory},
-            {"dialog:link", DialogId::Link}, {"dialog:copy", DialogId::Copy},
-            {"dialog:lock", DialogId::LockSetup}, {"dialog:unlock", DialogId::Unlock},
-            {"dialog:testtone", DialogId::TestTone}, {"dialog:channelname", DialogId::ChannelNameEdit},
-            {"dialog:namelist", DialogId::NameList}, {"dialog:importfilters", DialogId::ImportFilters},
-            {"dialog:exportfilters", DialogId::ExportFilters}};
-        for (const auto& [name, id] : kDialogs)
-            if (target_ == QLatin1String(name)) return window_.dialogs().Get(id);
-        return nullptr;
+        if (!target_.startsWith(QLatin1String("dialog:"))) return nullptr;
+        const auto id = merida::EditorDialogs::ByName(QStringView(target_).mid(7));
+        return id ? window_.dialogs().Get(*id) : nullptr;
     }
     void ShowFeatureDialog() {
         if (target_ == QLatin1String("dialog:storename")) {
@@ -200,8 +193,8 @@ private:
         menu_->popup(window_.menuBar()->mapToGlobal(item.bottomLeft()));
     }
     void Take() {
-        QPixmap picture = target_ == QLatin1String("codes") ? window_.dialogs().codeTableEnglish().grab() : window_.grab();
-        QWidget* over = target_ == QLatin1String("connect") ? &window_.dialogs().network() : FeatureDialog();
+        QPixmap picture = target_ == QLatin1String("codes") ? window_.dialogs().Of<merida::TfmRs232Code>(DialogId::CodeTableEnglish).grab() : window_.grab();
+        QWidget* over = target_ == QLatin1String("connect") ? &window_.dialogs().Of<merida::TfmNetwork>(DialogId::Network) : FeatureDialog();
         if (over != nullptr) {
             // The dialog over the window it belongs to, framed and centred.
             const QPixmap dialog = over->grab();
@@ -223,6 +216,33 @@ private:
     QString target_;
     QMenu* menu_ = nullptr;
 };
+
+// Resident memory of this process in MiB (VmRSS), or -1 where /proc says nothing.
+double ResidentMiB() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) return -1.0;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').front().toDouble() / 1024.0;
+    }
+    return -1.0;
+}
+
+// After `seconds` (time to connect and read the unit): the resident memory with the pages
+// built so far, then with every page shown once; then the program ends.
+void ReportMemory(TfmMain& window, int seconds) {
+    QTimer::singleShot(seconds * 1000, &window, [&window] {
+        std::printf("rss_mib_before_pages=%.1f online=%d\n", ResidentMiB(), window.IsOnline() ? 1 : 0);
+        for (int p = 0; p < merida::page::kCount; ++p) {
+            window.rzbMenuInAClick(p);
+            QCoreApplication::processEvents();
+        }
+        window.rzbMenuInAClick(merida::page::kGain);
+        QCoreApplication::processEvents();
+        std::printf("rss_mib_every_page=%.1f\n", ResidentMiB());
+        std::fflush(stdout);
+        QCoreApplication::exit(0);
+    });
+}
 
 class FirstPaintReporter : public QObject {
 public:
@@ -299,14 +319,18 @@ int main(int argc, char** argv) {
     QCommandLineOption bandOption(QStringLiteral("select-band"),
                                   QStringLiteral("Select PEQ band N (1-9) of the channel page shown, before the screenshot."),
                                   QStringLiteral("N"));
+    QCommandLineOption memoryOption(QStringLiteral("memory-report"),
+                                    QStringLiteral("After SECONDS, print the resident memory, show every page once, print it again and quit."),
+                                    QStringLiteral("SECONDS"));
     QCommandLineOption startupOption(QStringLiteral("startup-report"),
                                      QStringLiteral("Print the start-up time and quit."));
     for (QCommandLineOption* hidden :
-         {&screenshotOption, &screenshotDelayOption, &screenshotOfOption, &pageOption, &bandOption, &startupOption}) {
+         {&screenshotOption, &screenshotDelayOption, &screenshotOfOption, &pageOption, &bandOption, &startupOption,
+          &memoryOption}) {
         hidden->setFlags(QCommandLineOption::HiddenFromHelp);
     }
     parser.addOptions({addressOption, serialOption, noConnectOption, languageOption, screenshotOption,
-                       screenshotDelayOption, screenshotOfOption, pageOption, bandOption, startupOption});
+                       screenshotDelayOption, screenshotOfOption, pageOption, bandOption, startupOption, memoryOption});
     AddQtOptions(parser);
     if (!parser.parse(arguments)) {
         std::fprintf(stderr, "merida-editor: %s\n", qPrintable(parser.errorText()));
@@ -384,7 +408,7 @@ int main(int argc, char** argv) {
                 channel->eq().SelectBand(band, false);
         });
     }
-    links.SetNetworkStatusHandler([&window](const QString& text) { window.dialogs().network().SetScanStatus(QString(), text); });
+    links.SetNetworkStatusHandler([&window](const QString& text) { window.dialogs().Of<merida::TfmNetwork>(DialogId::Network).SetScanStatus(QString(), text); });
     links.SetUnplugHandler([&window] {
         if (window.session() != nullptr) window.session()->UsbUnplugged();
     });
@@ -400,6 +424,7 @@ int main(int argc, char** argv) {
     }
     window.show();
     if (splash) splash->finish(&window);
+    if (parser.isSet(memoryOption)) ReportMemory(window, parser.value(memoryOption).toInt());
     std::optional<ScreenshotTaker> taker;
     if (screenshot) {
         taker.emplace(window, parser.value(screenshotOption), parser.value(screenshotOfOption),

@@ -9,10 +9,11 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
+#include <memory>
 
 #include "controls/LMyFFTDrawHpLp6dB.h"
 #include "ui/DialogRunner.h"
-#include "ui/TfmMain.h"
+#include "ui/window/TfmMain.h"
 #include "ui/Theme.h"
 #include "ui/pages/ChannelPage.h"
 #include "ui/pages/EqEditor.h"
@@ -69,6 +70,7 @@ BENCHMARK(BandDragMove)->Unit(benchmark::kMillisecond)->Repetitions(kRepetitions
 void RefreshAllControls(benchmark::State& state) {
     ScriptedDialogRunner runner;
     TfmMain window(runner, TfmMain::Options{});
+    window.BuildAllPages();  // pages are built when first shown; this refreshes them all
     window.show();
     QApplication::processEvents();
     for (auto _ : state) {
@@ -77,6 +79,27 @@ void RefreshAllControls(benchmark::State& state) {
     }
 }
 BENCHMARK(RefreshAllControls)->Unit(benchmark::kMillisecond)->Repetitions(kRepetitions)->ReportAggregatesOnly(true);
+
+// The first switch to a channel page, which builds it (its chart, band editor, panel and
+// crossovers), lays it out, writes it from the model and paints it. Budget: 50 ms median.
+void FirstSwitchToAChannelPage(benchmark::State& state) {
+    ScriptedDialogRunner runner;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto window = std::make_unique<TfmMain>(runner, TfmMain::Options{});
+        window->show();
+        QApplication::processEvents();
+        state.ResumeTiming();
+        window->rzbMenuInAClick(kOutput);
+        window->repaint();
+        QCoreApplication::processEvents();
+        state.PauseTiming();
+        window.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(FirstSwitchToAChannelPage)->Unit(benchmark::kMillisecond)->Iterations(10)->Repetitions(kRepetitions)
+    ->ReportAggregatesOnly(true);
 
 }  // namespace
 

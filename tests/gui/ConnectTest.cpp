@@ -15,11 +15,12 @@
 #include "tests/gui/GuiFixture.h"
 #include "tests/link/FakeHidController.h"
 #include "tests/gui/SimFixture.h"
-#include "ui/EditorLinks.h"
-#include "ui/TfmHidData.h"
-#include "ui/TfmInformation.h"
-#include "ui/TfmNetwork.h"
-#include "ui/TfmProcess.h"
+#include "app/editor/EditorLinks.h"
+#include "ui/dialogs/TfmHidData.h"
+#include "ui/window/FileCommands.h"
+#include "ui/dialogs/TfmInformation.h"
+#include "ui/dialogs/TfmNetwork.h"
+#include "ui/dialogs/TfmProcess.h"
 
 namespace merida::test {
 namespace {
@@ -49,7 +50,7 @@ private:
 class ConnectTest : public SimWindowTest {
 protected:
     QAbstractButton* DialogButton(const char* name) {
-        return window->dialogs().network().findChild<QAbstractButton*>(QLatin1String(name));
+        return window->dialogs().Of<TfmNetwork>(DialogId::Network).findChild<QAbstractButton*>(QLatin1String(name));
     }
 };
 
@@ -66,10 +67,10 @@ TEST_F(ConnectTest, FindsTheUnitReadsItAndGoesOnline) {
     EXPECT_EQ(Text(QStringLiteral("rzbMenuLink")), QStringLiteral("OffLine"));
 
     // Found and read: the dialog closes and the level polling starts.
-    ASSERT_TRUE(WaitFor([&] { return window->session()->IsLevelPolling() && !window->dialogs().network().isVisible(); }))
-        << window->dialogs().network().ScanStatus().toStdString();
+    ASSERT_TRUE(WaitFor([&] { return window->session()->IsLevelPolling() && !window->dialogs().Of<TfmNetwork>(DialogId::Network).isVisible(); }))
+        << window->dialogs().Of<TfmNetwork>(DialogId::Network).ScanStatus().toStdString();
     EXPECT_EQ(runner.Count(QStringLiteral("TfmNetwork")), 1);
-    EXPECT_FALSE(window->dialogs().process().isVisible());
+    EXPECT_FALSE(window->dialogs().Of<TfmProcess>(DialogId::Process).isVisible());
     EXPECT_TRUE(window->IsOnline());
     EXPECT_EQ(Text(QStringLiteral("rzbMenuLink")), QStringLiteral("OnLine"));
     EXPECT_TRUE(Button(QStringLiteral("rzbMenuLink"))->isChecked());
@@ -85,14 +86,14 @@ TEST_F(ConnectTest, FindsTheUnitReadsItAndGoesOnline) {
     window->model().SetGain(1, 300);
     EXPECT_EQ(SentCount(code::Gain), 1);
     ASSERT_TRUE(WaitFor([&] {
-        return !window->dialogs().hidData().Lines().filter(QStringLiteral("NET W 10 02 00 01 04 34 01 2C 01")).isEmpty();
+        return !window->dialogs().Of<TfmHidData>(DialogId::HidData).Lines().filter(QStringLiteral("NET W 10 02 00 01 04 34 01 2C 01")).isEmpty();
     }));
 
     // The connection button disconnects: the notice, then offline 300 ms later.
     QTest::mouseClick(Button(QStringLiteral("rzbMenuLink")), Qt::LeftButton);
     ASSERT_TRUE(WaitFor([&] { return !window->IsOnline() && !window->session()->ActiveLinkKind(); }));
-    EXPECT_EQ(window->dialogs().hidData().Lines().filter(QStringLiteral("NET W 10 02 00 01 01 11 10 03 10")).size(), 1);
-    window->dialogs().hidData().hide();
+    EXPECT_EQ(window->dialogs().Of<TfmHidData>(DialogId::HidData).Lines().filter(QStringLiteral("NET W 10 02 00 01 01 11 10 03 10")).size(), 1);
+    window->dialogs().Of<TfmHidData>(DialogId::HidData).hide();
     EXPECT_EQ(Text(QStringLiteral("rzbMenuLink")), QStringLiteral("OffLine"));
     EXPECT_EQ(Text(QStringLiteral("lbConInterface")), QString());
     EXPECT_TRUE(Button(QStringLiteral("rzbMenuLink"))->isEnabled());
@@ -105,9 +106,9 @@ TEST_F(ConnectTest, FindsTheUnitOnTheSerialPortNamedOnTheCommandLine) {
     links->AddSerialPort(sim.pty());
     window->context().SetAddress({0, 0, 0, 0});  // the network is no candidate
     window->rzbMenuLinkClick();
-    EXPECT_EQ(window->dialogs().network().ScanStatus(), QStringLiteral("Scanning") + sim.pty() + QStringLiteral(" ......"));
-    EXPECT_EQ(window->dialogs().network().Counter(), QStringLiteral("1/1"));
-    ASSERT_TRUE(WaitFor([&] { return window->session()->IsLevelPolling() && !window->dialogs().network().isVisible(); }));
+    EXPECT_EQ(window->dialogs().Of<TfmNetwork>(DialogId::Network).ScanStatus(), QStringLiteral("Scanning") + sim.pty() + QStringLiteral(" ......"));
+    EXPECT_EQ(window->dialogs().Of<TfmNetwork>(DialogId::Network).Counter(), QStringLiteral("1/1"));
+    ASSERT_TRUE(WaitFor([&] { return window->session()->IsLevelPolling() && !window->dialogs().Of<TfmNetwork>(DialogId::Network).isVisible(); }));
     EXPECT_EQ(Text(QStringLiteral("lbConInterface")), sim.pty());
     EXPECT_EQ(Text(QStringLiteral("rzbMenuLink")), QStringLiteral("OnLine"));
 }
@@ -116,7 +117,7 @@ TEST_F(ConnectTest, LeavingWhileOnlineTellsTheUnitFirst) {
     Simulator sim;
     ASSERT_NE(sim.port(), 0);
     Start(sim.port());
-    ASSERT_TRUE(WaitFor([&] { return window->session()->IsLevelPolling() && !window->dialogs().network().isVisible(); }));
+    ASSERT_TRUE(WaitFor([&] { return window->session()->IsLevelPolling() && !window->dialogs().Of<TfmNetwork>(DialogId::Network).isVisible(); }));
     window->Action(QStringLiteral("HidData"))->trigger();
     runner.SetAnswer(QStringLiteral("TfmExit"), [](QDialog& d) {
         QTest::mouseClick(d.findChild<QAbstractButton*>(QStringLiteral("btnOK")), Qt::LeftButton);
@@ -125,7 +126,7 @@ TEST_F(ConnectTest, LeavingWhileOnlineTellsTheUnitFirst) {
     EXPECT_EQ(SentCount(code::Disconnect), 1);
     // The notice goes out before the window closes and the link with it.
     ASSERT_TRUE(WaitFor([&] { return !window->isVisible(); }));
-    EXPECT_EQ(window->dialogs().hidData().Lines().filter(QStringLiteral("NET W 10 02 00 01 01 11 10 03 10")).size(), 1);
+    EXPECT_EQ(window->dialogs().Of<TfmHidData>(DialogId::HidData).Lines().filter(QStringLiteral("NET W 10 02 00 01 01 11 10 03 10")).size(), 1);
     EXPECT_FALSE(window->session()->ActiveLinkKind());
 }
 
@@ -145,7 +146,7 @@ TEST_F(ConnectTest, ALockedUnitAsksForItsCodeFirst) {
     edit->setText(QStringLiteral("9999"));
     QTest::mouseClick(ok, Qt::LeftButton);
     ASSERT_TRUE(WaitFor([&] { return runner.Count(QStringLiteral("TfmInformation")) == 1; }));
-    EXPECT_EQ(window->dialogs().information().Message(), QStringLiteral("Password Error!!"));
+    EXPECT_EQ(window->dialogs().Of<TfmInformation>(DialogId::Information).Message(), QStringLiteral("Password Error!!"));
     EXPECT_TRUE(prompt->isVisible());
     EXPECT_EQ(edit->text(), QStringLiteral("****"));
 
@@ -168,9 +169,9 @@ TEST_F(ConnectTest, AUnitOfTheWrongModelOrVersionIsRefused) {
         runner.Clear();
         Start(sim.port());
         ASSERT_TRUE(WaitFor([&] { return runner.Count(QStringLiteral("TfmInformation")) == 1; })) << c.identity;
-        EXPECT_EQ(window->dialogs().information().Message(), QLatin1String(c.message));
+        EXPECT_EQ(window->dialogs().Of<TfmInformation>(DialogId::Information).Message(), QLatin1String(c.message));
         // The dialog closes whatever the check found; the link goes 300 ms after the box.
-        ASSERT_TRUE(WaitFor([&] { return !window->dialogs().network().isVisible() && !window->session()->ActiveLinkKind(); }))
+        ASSERT_TRUE(WaitFor([&] { return !window->dialogs().Of<TfmNetwork>(DialogId::Network).isVisible() && !window->session()->ActiveLinkKind(); }))
             << c.identity;
         EXPECT_FALSE(window->IsOnline());
         EXPECT_EQ(Text(QStringLiteral("rzbMenuLink")), QStringLiteral("OffLine"));
@@ -190,7 +191,7 @@ TEST_F(WindowTest, UsbReadErrorClosesTheDeviceAndTheNextCheckReopensIt) {
     hid.FailRead(5);
     EXPECT_FALSE(links.UsbDeviceClaimed());
     EXPECT_EQ(runner.Count(QStringLiteral("TfmInformation")), 1);
-    EXPECT_EQ(window->dialogs().information().Message(), QStringLiteral("READ ERROR: test"));
+    EXPECT_EQ(window->dialogs().Of<TfmInformation>(DialogId::Information).Message(), QStringLiteral("READ ERROR: test"));
     links.RecheckDevices();
     EXPECT_TRUE(links.UsbDeviceClaimed());
 }
@@ -200,8 +201,8 @@ TEST_F(ConnectTest, FactoryDefaultNeedsAnAnsweringUnit) {
     Start(ClosedPort(), false);
     auto* factory = new QDialog(window.get());
     factory->setObjectName(QStringLiteral("TfmFactory"));
-    window->FactoryDefaultClick();  // no unit
-    EXPECT_EQ(window->dialogs().information().Message(), QStringLiteral("No device connected !!"));
+    window->files().FactoryDefault();  // no unit
+    EXPECT_EQ(window->dialogs().Of<TfmInformation>(DialogId::Information).Message(), QStringLiteral("No device connected !!"));
     EXPECT_EQ(runner.Count(QStringLiteral("TfmFactory")), 0);
     window.reset();
 
@@ -212,7 +213,7 @@ TEST_F(ConnectTest, FactoryDefaultNeedsAnAnsweringUnit) {
     factory = new QDialog(window.get());
     factory->setObjectName(QStringLiteral("TfmFactory"));
     runner.Clear();
-    window->FactoryDefaultClick();
+    window->files().FactoryDefault();
     EXPECT_EQ(runner.Count(QStringLiteral("TfmFactory")), 1);
     EXPECT_EQ(runner.Count(QStringLiteral("TfmInformation")), 0);
 }
@@ -230,11 +231,11 @@ TEST_F(ConnectTest, AConnectionTheUnitClosesIsALostLink) {
         ASSERT_TRUE(WaitFor(
             [&] {
                 return !window->session()->Identity().empty() && !window->IsOnline() &&
-                       window->dialogs().network().ScanStatus() == QLatin1String("Link Broken");
+                       window->dialogs().Of<TfmNetwork>(DialogId::Network).ScanStatus() == QLatin1String("Link Broken");
             },
             60000));
-        EXPECT_TRUE(window->dialogs().network().isVisible());
-        EXPECT_TRUE(window->dialogs().network().ButtonsEnabled());
+        EXPECT_TRUE(window->dialogs().Of<TfmNetwork>(DialogId::Network).isVisible());
+        EXPECT_TRUE(window->dialogs().Of<TfmNetwork>(DialogId::Network).ButtonsEnabled());
         EXPECT_FALSE(window->session()->ActiveLinkKind());
         EXPECT_EQ(Text(QStringLiteral("rzbMenuLink")), QStringLiteral("OffLine"));
         window.reset();
@@ -244,25 +245,25 @@ TEST_F(ConnectTest, AConnectionTheUnitClosesIsALostLink) {
 TEST_F(ConnectTest, NoDeviceThenDemo) {
     Start(ClosedPort());
     ASSERT_TRUE(WaitFor([&] { return runner.Count(QStringLiteral("TfmNetwork")) == 1; }));
-    EXPECT_EQ(window->dialogs().network().windowTitle(), QStringLiteral("Connect"));
-    EXPECT_EQ(window->dialogs().network().ScanStatus(), QStringLiteral("Scan Ethernet"));
+    EXPECT_EQ(window->dialogs().Of<TfmNetwork>(DialogId::Network).windowTitle(), QStringLiteral("Connect"));
+    EXPECT_EQ(window->dialogs().Of<TfmNetwork>(DialogId::Network).ScanStatus(), QStringLiteral("Scan Ethernet"));
     // The network link reports its progress on the same line.
-    ASSERT_TRUE(WaitFor([&] { return window->dialogs().network().ScanStatus() == QLatin1String("Network Connecting"); }));
-    EXPECT_EQ(window->dialogs().network().Counter(), QStringLiteral("1/1"));
-    EXPECT_FALSE(window->dialogs().network().ButtonsEnabled());
+    ASSERT_TRUE(WaitFor([&] { return window->dialogs().Of<TfmNetwork>(DialogId::Network).ScanStatus() == QLatin1String("Network Connecting"); }));
+    EXPECT_EQ(window->dialogs().Of<TfmNetwork>(DialogId::Network).Counter(), QStringLiteral("1/1"));
+    EXPECT_FALSE(window->dialogs().Of<TfmNetwork>(DialogId::Network).ButtonsEnabled());
     EXPECT_EQ(DialogButton("btnOK")->text(), QStringLiteral("Scanning"));
     EXPECT_EQ(DialogButton("btnId")->text(), QStringLiteral("Set"));
     EXPECT_EQ(DialogButton("btnExit")->text(), QStringLiteral("Demo"));
 
-    ASSERT_TRUE(WaitFor([&] { return window->dialogs().network().ScanStatus() == QLatin1String("No Device found."); }));
-    EXPECT_TRUE(window->dialogs().network().ButtonsEnabled());
-    EXPECT_EQ(window->dialogs().network().Counter(), QString());
-    EXPECT_EQ(window->dialogs().network().Position(), window->dialogs().network().Maximum());
-    EXPECT_TRUE(window->dialogs().network().isVisible());
+    ASSERT_TRUE(WaitFor([&] { return window->dialogs().Of<TfmNetwork>(DialogId::Network).ScanStatus() == QLatin1String("No Device found."); }));
+    EXPECT_TRUE(window->dialogs().Of<TfmNetwork>(DialogId::Network).ButtonsEnabled());
+    EXPECT_EQ(window->dialogs().Of<TfmNetwork>(DialogId::Network).Counter(), QString());
+    EXPECT_EQ(window->dialogs().Of<TfmNetwork>(DialogId::Network).Position(), window->dialogs().Of<TfmNetwork>(DialogId::Network).Maximum());
+    EXPECT_TRUE(window->dialogs().Of<TfmNetwork>(DialogId::Network).isVisible());
 
     // Demo: no unit; edits change the model and go nowhere.
     QTest::mouseClick(DialogButton("btnExit"), Qt::LeftButton);
-    EXPECT_FALSE(window->dialogs().network().isVisible());
+    EXPECT_FALSE(window->dialogs().Of<TfmNetwork>(DialogId::Network).isVisible());
     EXPECT_TRUE(Button(QStringLiteral("rzbMenuLink"))->isEnabled());
     window->model().SetGain(0, 250);
     EXPECT_EQ(window->model().GetGain(0), 250);
@@ -271,7 +272,7 @@ TEST_F(ConnectTest, NoDeviceThenDemo) {
 
     // Set opens the network settings from the dialog.
     window->rzbMenuLinkClick();
-    ASSERT_TRUE(WaitFor([&] { return window->dialogs().network().ButtonsEnabled(); }));
+    ASSERT_TRUE(WaitFor([&] { return window->dialogs().Of<TfmNetwork>(DialogId::Network).ButtonsEnabled(); }));
     QTest::mouseClick(DialogButton("btnId"), Qt::LeftButton);
     EXPECT_EQ(runner.Shown().back(), QStringLiteral("TfmNetworkSetup"));
 }

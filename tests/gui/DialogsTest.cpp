@@ -9,13 +9,14 @@
 #include "protocol/Catalogue.h"
 #include "tests/gui/GuiFixture.h"
 #include "ui/CodeTable.h"
-#include "ui/TfmHidData.h"
-#include "ui/TfmInformation.h"
-#include "ui/TfmNetwork.h"
-#include "ui/TfmNetworkSetup.h"
-#include "ui/TfmPeqRst.h"
-#include "ui/TfmProcess.h"
-#include "ui/TfmRs232Code.h"
+#include "ui/dialogs/TfmHidData.h"
+#include "ui/window/FileCommands.h"
+#include "ui/dialogs/TfmInformation.h"
+#include "ui/dialogs/TfmNetwork.h"
+#include "ui/dialogs/TfmNetworkSetup.h"
+#include "ui/dialogs/TfmPeqRst.h"
+#include "ui/dialogs/TfmProcess.h"
+#include "ui/dialogs/TfmRs232Code.h"
 
 namespace merida::test {
 namespace {
@@ -24,7 +25,7 @@ namespace {
 
 class NetworkSetupTest : public WindowTest {
 protected:
-    TfmNetworkSetup& dialog() { return window->dialogs().networkSetup(); }
+    TfmNetworkSetup& dialog() { return window->dialogs().Of<TfmNetworkSetup>(DialogId::NetworkSetup); }
     QLineEdit* Edit(const char* name) { return dialog().findChild<QLineEdit*>(QLatin1String(name)); }
     void Open() { window->NetworkSetupClick(); }
     void Set() { QTest::mouseClick(dialog().findChild<QAbstractButton*>(QStringLiteral("bnSet")), Qt::LeftButton); }
@@ -60,7 +61,7 @@ TEST_F(NetworkSetupTest, AnIdOutsideOneTo250IsReportedAndNotApplied) {
         Open();
         Type("edId", bad);
         Set();
-        EXPECT_EQ(window->dialogs().information().Message(), QStringLiteral("ID Setting Error")) << bad;
+        EXPECT_EQ(window->dialogs().Of<TfmInformation>(DialogId::Information).Message(), QStringLiteral("ID Setting Error")) << bad;
         EXPECT_EQ(window->unitId(), 1) << bad;
         EXPECT_EQ(Edit("edId")->text(), QStringLiteral("1")) << bad;
         // The address part of the same click still applies, so the dialog closes.
@@ -157,7 +158,7 @@ TEST_F(NetworkSetupTest, WhileOnlineTheEditsAreLockedAndSetReappliesTheShownId) 
 // ---- Small dialogs -------------------------------------------------------------------------------
 
 TEST_F(WindowTest, EqResetConfirmationResetsTheTarget) {
-    TfmPeqRst& dialog = window->dialogs().peqReset();
+    TfmPeqRst& dialog = window->dialogs().Of<TfmPeqRst>(DialogId::PeqReset);
     QSignalSpy peq(&dialog, &TfmPeqRst::resetPeq);
     QSignalSpy geq(&dialog, &TfmPeqRst::resetGeq);
     auto press = [&](const char* button, int target) {
@@ -178,7 +179,7 @@ TEST_F(WindowTest, EqResetConfirmationResetsTheTarget) {
 }
 
 TEST_F(WindowTest, TrafficLogCollectsOnlyWhileShown) {
-    TfmHidData& log = window->dialogs().hidData();
+    TfmHidData& log = window->dialogs().Of<TfmHidData>(DialogId::HidData);
     log.LogTraffic(QStringLiteral("NET W 10 02"));
     EXPECT_TRUE(log.Lines().isEmpty());
     window->Action(QStringLiteral("HidData"))->trigger();
@@ -198,7 +199,7 @@ TEST_F(WindowTest, ProgressDialogShowsItsStatusByKeyAndClampsThePosition) {
     window->presenter().SetProgressStatus("SID_UPLOAD_PARAMETER");
     window->presenter().SetProgress(0, 29);
     window->presenter().ShowProgressDialog(true);
-    TfmProcess& process = window->dialogs().process();
+    TfmProcess& process = window->dialogs().Of<TfmProcess>(DialogId::Process);
     EXPECT_TRUE(process.isVisible());
     EXPECT_EQ(process.windowTitle(), QStringLiteral("Process"));
     EXPECT_EQ(process.StatusText(), QStringLiteral("Uploading parameters, please wait..."));
@@ -215,9 +216,9 @@ TEST_F(WindowTest, ProgressDialogShowsItsStatusByKeyAndClampsThePosition) {
 
 TEST_F(WindowTest, InformationBoxShowsTheKeysText) {
     window->presenter().ShowInformation("SID_INFO_CON_FIRST");
-    EXPECT_EQ(window->dialogs().information().Message(), QStringLiteral("No device connected !!"));
-    EXPECT_EQ(window->dialogs().information().windowTitle(), QStringLiteral("Information"));
-    window->UploadClick();  // no unit: the same box
+    EXPECT_EQ(window->dialogs().Of<TfmInformation>(DialogId::Information).Message(), QStringLiteral("No device connected !!"));
+    EXPECT_EQ(window->dialogs().Of<TfmInformation>(DialogId::Information).windowTitle(), QStringLiteral("Information"));
+    window->files().Upload();  // no unit: the same box
     EXPECT_EQ(runner.Count(QStringLiteral("TfmInformation")), 2);
 }
 
@@ -253,9 +254,9 @@ TEST(CodeTable, ExampleFramesAreRealFramesAndHideLockCodes) {
 }
 
 TEST_F(WindowTest, CodeTableViewerCentresAndScrolls) {
-    TfmRs232Code& viewer = window->dialogs().codeTableEnglish();
+    TfmRs232Code& viewer = window->dialogs().Of<TfmRs232Code>(DialogId::CodeTableEnglish);
     EXPECT_EQ(viewer.windowTitle(), QStringLiteral("RS232 Protocal Code"));
-    EXPECT_EQ(window->dialogs().codeTable().windowTitle(), QString::fromUtf8("232通讯协议控制代码"));
+    EXPECT_EQ(window->dialogs().Of<TfmRs232Code>(DialogId::CodeTable).windowTitle(), QString::fromUtf8("232通讯协议控制代码"));
     EXPECT_TRUE(viewer.DocumentText().isEmpty());  // built when first wanted
     window->Rs232CodeClick();
     ASSERT_TRUE(viewer.isVisible());

@@ -22,8 +22,8 @@
 #include "protocol/Commands.h"
 #include "session/Session.h"
 #include "tests/gui/GuiFixture.h"
-#include "ui/EditorLinks.h"
-#include "ui/TfmNetwork.h"
+#include "app/editor/EditorLinks.h"
+#include "ui/dialogs/TfmNetwork.h"
 
 namespace merida::test {
 namespace {

@@ -25,7 +25,7 @@
 #include "model/PresetFile.h"
 #include "protocol/Commands.h"
 #include "tests/gui/SimFixture.h"
-#include "ui/TfmPeqRst.h"
+#include "ui/dialogs/TfmPeqRst.h"
 #include "ui/pages/ChannelPage.h"
 #include "ui/pages/EqEditor.h"
 
@@ -82,23 +82,27 @@ TEST(EqRules, PanelKeys) {
     }
 }
 
-TEST(EqRules, DragGain) {
+// A band follows the pointer's vertical movement from where it was caught: catching a
+// cut band (or crossing 0 dB) never changes its gain by itself.
+TEST(EqRules, DragGainFollowsTheMovementSinceTheGrab) {
     const chart::Range y{-18.0, 18.0};
     constexpr double h = 360.0;  // 10 pixels per dB
     struct Case {
-        double py, bandGain;
-        int tenths;
+        double py, grabPy;
+        int grabTenths, tenths;
     };
     const Case cases[] = {
-        {180.0, 0.0, 0},     {120.0, 0.0, 60},    {121.0, 0.0, 59},  // cut toward zero
-        {-40.0, 0.0, 120},   {400.0, 0.0, -120},  {60.0, 5.0, 120},  // limited to +-12
-        {150.0, 3.0, 30},    {150.0, -3.0, 20},                      // a cut band reads 1 dB lower
-        {213.0, 0.0, -33},   {213.0, -1.0, -43},
+        {150.0, 150.0, -60, -60},  // caught, not moved: a cut band stays where it was
+        {151.0, 150.0, -60, -61},  // one pixel down: 0.1 dB
+        {140.0, 150.0, -5, 5},     // up through 0 dB without a jump
+        {190.0, 180.0, 0, -10},    {120.0, 180.0, 0, 60},
+        {-400.0, 180.0, 0, 120},   {800.0, 180.0, 0, -120},  // limited to +-12 dB
+        {150.0, 150.0, 130, 120},  // a gain beyond the limit comes back within it
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(eq::DragGainTenths(c.py, h, y, c.bandGain), c.tenths) << c.py << " " << c.bandGain;
+        EXPECT_EQ(eq::DragGainTenths(c.py, c.grabPy, c.grabTenths, h, y), c.tenths) << c.py << " " << c.grabTenths;
     }
-    EXPECT_EQ(eq::DragGainTenths(10.0, 0.0, y, 0.0), 0);
+    EXPECT_EQ(eq::DragGainTenths(10.0, 0.0, 30, 0.0, y), 30);
 }
 
 // ---- In the window ------------------------------------------------------------------------
@@ -278,6 +282,48 @@ TEST_F(EqTest, DraggingABandHandleSendsOneFramePerAcceptedMove) {
     Settle();
     EXPECT_EQ(Commands(code::Peq).size(), 2u);
     for (const Sent& s : sent) EXPECT_FALSE(s.keep);
+}
+
+// Catching a cut band and moving it sideways keeps its gain; moving up through 0 dB changes
+// it by the movement only, without a jump.
+TEST_F(EqTest, AGrabbedBandKeepsItsGainUntilThePointerMovesVertically) {
+    SetBand(4, 2, 60, 170, 35, 0);  // -6.0 dB
+    window->RefreshAllControls();
+    Show(4);
+    LMyFFTDrawHpLp6dB* chart = Chart(4);
+    const QPoint handle = HandleAt(4, 2);
+    sent.clear();
+    QTest::mousePress(chart, Qt::LeftButton, {}, handle);
+    ASSERT_EQ(Eq(4).selectedHandle(), 2);
+    QTest::mouseMove(chart, handle + QPoint(1, 0));
+    Settle();
+    EXPECT_EQ(window->model().GetPeqBand(4, 2).gain, 60);
+    // Up by the pixels of 6.5 dB: -6.0 dB becomes +0.5 dB.
+    const double pixelsPerDb = chart->GetPlotHeight() / (chart->YMax() - chart->YMin());
+    QTest::mouseMove(chart, handle + QPoint(1, -static_cast<int>(std::lround(6.5 * pixelsPerDb))));
+    Settle();
+    EXPECT_NEAR(window->model().GetPeqBand(4, 2).gain, 125, 1);
+    QTest::mouseRelease(chart, Qt::LeftButton, {}, handle);
+    // The band editor shows what the model holds.
+    EXPECT_DOUBLE_EQ(Eq(4).bands()->GetGainValue(2), (window->model().GetPeqBand(4, 2).gain - 120) * 0.1);
+}
+
+// Without a selected band the panel edits nothing: its sliders are disabled and its boxes
+// show no band's values.
+TEST_F(EqTest, ThePanelWithoutABandIsDisabledAndShowsNoValues) {
+    Show(6);
+    Eq(6).DeselectAllBands();
+    EXPECT_FALSE(Eq(6).freqSlider()->isEnabled());
+    EXPECT_FALSE(Eq(6).gainSlider()->isEnabled());
+    EXPECT_EQ(Eq(6).freqText()->text(), QStringLiteral("\u2014"));
+    sent.clear();
+    Eq(6).gainSlider()->setValue(200);
+    Settle();
+    EXPECT_TRUE(sent.empty());
+    QTest::mouseClick(W<QPushButton>(QStringLiteral("rzbEq2Out3")), Qt::LeftButton);
+    EXPECT_TRUE(Eq(6).freqSlider()->isEnabled());
+    EXPECT_EQ(Eq(6).freqText()->text(),
+              QString::fromStdString(FormatFrequency(window->model().GetPeqBand(6, 1).frequency)).trimmed());
 }
 
 TEST_F(EqTest, PressPicksTheLowestBandTheCrossoverOrNothing) {

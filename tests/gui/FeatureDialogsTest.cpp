@@ -15,11 +15,11 @@
 #include "protocol/Commands.h"
 #include "session/Session.h"
 #include "tests/gui/SimFixture.h"
-#include "ui/TfmHidData.h"
-#include "ui/TfmInformation.h"
-#include "ui/TfmLinkCopy.h"
-#include "ui/TfmPresets.h"
-#include "ui/TfmProcess.h"
+#include "ui/dialogs/TfmHidData.h"
+#include "ui/dialogs/TfmInformation.h"
+#include "ui/dialogs/TfmLinkCopy.h"
+#include "ui/dialogs/TfmPresets.h"
+#include "ui/dialogs/TfmProcess.h"
 
 namespace merida::test {
 namespace {
@@ -45,7 +45,7 @@ protected:
         const QRect cell = table->visualItemRect(table->item(row, 1));
         QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, cell.center());
     }
-    QString Message() const { return window->dialogs().information().Message(); }
+    QString Message() const { return window->dialogs().Of<TfmInformation>(DialogId::Information).Message(); }
 };
 
 // ---- Presets -----------------------------------------------------------------------------------------
@@ -142,8 +142,8 @@ TEST_F(FeatureDialogsTest, AStoreWithoutAnswerEndsWithTheWindowEnabled) {
     Button(QStringLiteral("bStore"))->click();
     window->dialogs().As<TfmPresetList>(DialogId::StorePreset)->SelectRow(0);
     In<QPushButton>(DialogId::StoreName, "btnOK")->click();
-    EXPECT_TRUE(window->dialogs().process().isVisible());
-    ASSERT_TRUE(WaitFor([&] { return !window->dialogs().process().isVisible(); }, 90000));
+    EXPECT_TRUE(window->dialogs().Of<TfmProcess>(DialogId::Process).isVisible());
+    ASSERT_TRUE(WaitFor([&] { return !window->dialogs().Of<TfmProcess>(DialogId::Process).isVisible(); }, 90000));
     ASSERT_TRUE(WaitFor([&] { return !window->IsOnline(); }, 10000));
     EXPECT_TRUE(window->isEnabled());
     EXPECT_EQ(runner.Count(QStringLiteral("TfmNetwork")), 1);  // the link broke; the search is offered
@@ -160,7 +160,7 @@ TEST_F(WindowTest, PresetNamesTheUnitCannotStoreAreRefused) {
     edit->setText(QString::fromUtf8("舞台 Main"));
     sent.clear();
     nameDialog->findChild<QPushButton*>(QStringLiteral("btnOK"))->click();
-    EXPECT_TRUE(window->dialogs().information().Message().contains(QString::fromUtf8("舞台"))) << window->dialogs().information().Message().toStdString();
+    EXPECT_TRUE(window->dialogs().Of<TfmInformation>(DialogId::Information).Message().contains(QString::fromUtf8("舞台"))) << window->dialogs().Of<TfmInformation>(DialogId::Information).Message().toStdString();
     EXPECT_TRUE(nameDialog->isVisible());
     EXPECT_EQ(store->PresetListName(3).trimmed(), QStringLiteral("Default Preset"));
     EXPECT_TRUE(sent.empty());
@@ -345,7 +345,7 @@ TEST_F(WindowTest, NameListRefusesWhatTheUnitCannotStoreAndSendsNothing) {
     sent.clear();
     list->findChild<QPushButton*>(QStringLiteral("btnOK"))->click();
     EXPECT_TRUE(list->isVisible());
-    EXPECT_TRUE(window->dialogs().information().Message().contains(QString::fromUtf8("Бас")));
+    EXPECT_TRUE(window->dialogs().Of<TfmInformation>(DialogId::Information).Message().contains(QString::fromUtf8("Бас")));
     EXPECT_TRUE(sent.empty());
     // Unchanged, OK sends nothing at all.
     list->findChild<QLineEdit*>(QStringLiteral("edMatrixChNameInA"))->setText(QStringLiteral("InA"));
@@ -424,8 +424,8 @@ TEST_F(WindowTest, CodesTheUnitCannotTakeAreRefused) {
     lock->findChild<QLineEdit*>(QStringLiteral("edRepeat"))->setText(QString::fromUtf8("12€√"));
     sent.clear();
     lock->findChild<QPushButton*>(QStringLiteral("btnOK"))->click();
-    EXPECT_TRUE(window->dialogs().information().Message().contains(QString::fromUtf8("√")));
-    EXPECT_FALSE(window->dialogs().information().Message().contains(QString::fromUtf8("€")));  // the code page has it
+    EXPECT_TRUE(window->dialogs().Of<TfmInformation>(DialogId::Information).Message().contains(QString::fromUtf8("√")));
+    EXPECT_FALSE(window->dialogs().Of<TfmInformation>(DialogId::Information).Message().contains(QString::fromUtf8("€")));  // the code page has it
     EXPECT_TRUE(sent.empty());
     EXPECT_TRUE(lock->isVisible());
     // An empty code locks nothing either.
@@ -436,7 +436,7 @@ TEST_F(WindowTest, CodesTheUnitCannotTakeAreRefused) {
     auto* prompt = window->dialogs().Get(DialogId::Unlock);
     prompt->findChild<QLineEdit*>(QStringLiteral("edName"))->setText(QString::fromUtf8("ab√"));
     prompt->findChild<QPushButton*>(QStringLiteral("btnOK"))->click();
-    EXPECT_TRUE(window->dialogs().information().Message().contains(QString::fromUtf8("√")));
+    EXPECT_TRUE(window->dialogs().Of<TfmInformation>(DialogId::Information).Message().contains(QString::fromUtf8("√")));
     EXPECT_EQ(prompt->findChild<QLineEdit*>(QStringLiteral("edName"))->text(), QStringLiteral("****"));
 }
 

@@ -14,9 +14,9 @@
 #include "protocol/Commands.h"
 #include "session/Session.h"
 #include "tests/gui/SimFixture.h"
-#include "ui/TfmFilterFile.h"
-#include "ui/TfmInformation.h"
-#include "ui/TfmProcess.h"
+#include "ui/dialogs/TfmFilterFile.h"
+#include "ui/dialogs/TfmInformation.h"
+#include "ui/dialogs/TfmProcess.h"
 
 namespace merida::test {
 namespace {
@@ -105,7 +105,7 @@ TEST_F(FilterFileTest, ARefusedFileNeverOpensTheDialog) {
     runner.SetNextFileName(WriteFile("Filter 1: ON NO Fc 50 Hz\nFilter 2: ON BP Fc 60 Hz Q 2\n"));
     window->Action(QStringLiteral("ImportFilters"))->trigger();
     EXPECT_EQ(runner.Count(QStringLiteral("TfmImportFilters")), 0);
-    EXPECT_EQ(window->dialogs().information().Message(),
+    EXPECT_EQ(window->dialogs().Of<TfmInformation>(DialogId::Information).Message(),
               QStringLiteral("\"eq.txt\" cannot be imported: none of the file's filters can be set on the unit. Nothing was changed."));
     EXPECT_EQ(SentCount(code::Peq), 0);
 }

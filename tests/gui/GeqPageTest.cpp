@@ -9,7 +9,7 @@
 #include "curves/CurveAssembly.h"
 #include "curves/Grid.h"
 #include "protocol/Commands.h"
-#include "ui/TfmPeqRst.h"
+#include "ui/dialogs/TfmPeqRst.h"
 #include "ui/pages/GainPage.h"
 #include "ui/pages/GeqPage.h"
 #include "tests/gui/SimFixture.h"

@@ -12,8 +12,8 @@
 #include "protocol/LCmd.h"
 #include "ui/DialogRunner.h"
 #include "ui/EditorDialogs.h"
-#include "ui/SessionPresenter.h"
-#include "ui/TfmMain.h"
+#include "ui/window/SessionPresenter.h"
+#include "ui/window/TfmMain.h"
 #include "ui/pages/DynamicsPage.h"
 #include "ui/pages/MatrixPage.h"
 

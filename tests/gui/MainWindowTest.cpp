@@ -12,9 +12,9 @@
 #include "protocol/Commands.h"
 #include "session/Session.h"
 #include "tests/gui/GuiFixture.h"
-#include "ui/TfmExit.h"
-#include "ui/TfmInformation.h"
-#include "ui/TfmNetwork.h"
+#include "ui/dialogs/TfmExit.h"
+#include "ui/dialogs/TfmInformation.h"
+#include "ui/dialogs/TfmNetwork.h"
 #include "ui/Theme.h"
 
 namespace merida::test {
@@ -121,17 +121,17 @@ TEST_F(WindowTest, TheConnectionSearchStartsByItselfAfter300Ms) {
     clock.Advance(1);
     EXPECT_EQ(runner.Count(QStringLiteral("TfmNetwork")), 1);
     // No candidate at all: the dialog says so at once and offers its buttons.
-    EXPECT_EQ(window->dialogs().network().ScanStatus(), QStringLiteral("No Device found."));
+    EXPECT_EQ(window->dialogs().Of<TfmNetwork>(DialogId::Network).ScanStatus(), QStringLiteral("No Device found."));
     EXPECT_EQ(Text(QStringLiteral("rzbMenuLink")), QStringLiteral("OffLine"));
     EXPECT_FALSE(Button(QStringLiteral("rzbMenuLink"))->isEnabled());
     EXPECT_FALSE(window->IsOnline());
     clock.Advance(5000);
     EXPECT_EQ(runner.Count(QStringLiteral("TfmNetwork")), 1);
-    EXPECT_TRUE(window->dialogs().network().ButtonsEnabled());
+    EXPECT_TRUE(window->dialogs().Of<TfmNetwork>(DialogId::Network).ButtonsEnabled());
 
     // Demo: the dialog closes and the connection button works again.
-    QTest::mouseClick(window->dialogs().network().findChild<QAbstractButton*>(QStringLiteral("btnExit")), Qt::LeftButton);
-    EXPECT_FALSE(window->dialogs().network().isVisible());
+    QTest::mouseClick(window->dialogs().Of<TfmNetwork>(DialogId::Network).findChild<QAbstractButton*>(QStringLiteral("btnExit")), Qt::LeftButton);
+    EXPECT_FALSE(window->dialogs().Of<TfmNetwork>(DialogId::Network).isVisible());
     EXPECT_TRUE(Button(QStringLiteral("rzbMenuLink"))->isEnabled());
     EXPECT_FALSE(window->IsOnline());
 }
@@ -335,7 +335,7 @@ TEST_F(WindowTest, SavedPresetFilesOpenAgainWithoutSending) {
     bad.close();
     runner.SetNextFileName(bad.fileName());
     window->Action(QStringLiteral("Open"))->trigger();
-    EXPECT_EQ(window->dialogs().information().Message(), QStringLiteral("Open File Error !!"));
+    EXPECT_EQ(window->dialogs().Of<TfmInformation>(DialogId::Information).Message(), QStringLiteral("Open File Error !!"));
     EXPECT_EQ(window->model().GetNameText(5), "Sub");
 
     // Cancelled choosers do nothing.
@@ -350,20 +350,20 @@ TEST_F(WindowTest, ClosingAsksFirstAndOkSendsOneDisconnectNotice) {
     window->show();
     EXPECT_FALSE(window->close());
     EXPECT_TRUE(window->isVisible());
-    EXPECT_TRUE(window->dialogs().exit().isVisible());
-    EXPECT_EQ(window->dialogs().exit().windowTitle(), QStringLiteral("Information"));
+    EXPECT_TRUE(window->dialogs().Of<TfmExit>(DialogId::Exit).isVisible());
+    EXPECT_EQ(window->dialogs().Of<TfmExit>(DialogId::Exit).windowTitle(), QStringLiteral("Information"));
 
     // Cancel: the confirmation goes, the window stays, and closing asks again.
-    QTest::mouseClick(window->dialogs().exit().findChild<QAbstractButton*>(QStringLiteral("btnCancel")), Qt::LeftButton);
-    EXPECT_FALSE(window->dialogs().exit().isVisible());
+    QTest::mouseClick(window->dialogs().Of<TfmExit>(DialogId::Exit).findChild<QAbstractButton*>(QStringLiteral("btnCancel")), Qt::LeftButton);
+    EXPECT_FALSE(window->dialogs().Of<TfmExit>(DialogId::Exit).isVisible());
     EXPECT_FALSE(window->exitConfirmed());
     EXPECT_FALSE(window->close());
-    EXPECT_TRUE(window->dialogs().exit().isVisible());
+    EXPECT_TRUE(window->dialogs().Of<TfmExit>(DialogId::Exit).isVisible());
     EXPECT_EQ(runner.Count(QStringLiteral("TfmExit")), 2);
     EXPECT_EQ(SentCount(code::Disconnect), 0);
 
     // OK: one disconnect notice, queued on its own, and the window closes (no unit needed).
-    QTest::mouseClick(window->dialogs().exit().findChild<QAbstractButton*>(QStringLiteral("btnOK")), Qt::LeftButton);
+    QTest::mouseClick(window->dialogs().Of<TfmExit>(DialogId::Exit).findChild<QAbstractButton*>(QStringLiteral("btnOK")), Qt::LeftButton);
     EXPECT_TRUE(window->exitConfirmed());
     EXPECT_FALSE(window->isVisible());
     ASSERT_EQ(SentCount(code::Disconnect), 1);
@@ -400,9 +400,9 @@ TEST_F(WindowTest, SwitchingToChineseRewritesEveryCaption) {
 
     // Dialogs read the table when they are shown.
     window->ExitClick();
-    EXPECT_EQ(window->dialogs().exit().windowTitle(), QString::fromUtf8("讯息"));
-    EXPECT_EQ(window->dialogs().exit().findChild<QAbstractButton*>(QStringLiteral("btnOK"))->text(), QString::fromUtf8("确定"));
-    window->dialogs().exit().hide();
+    EXPECT_EQ(window->dialogs().Of<TfmExit>(DialogId::Exit).windowTitle(), QString::fromUtf8("讯息"));
+    EXPECT_EQ(window->dialogs().Of<TfmExit>(DialogId::Exit).findChild<QAbstractButton*>(QStringLiteral("btnOK"))->text(), QString::fromUtf8("确定"));
+    window->dialogs().Of<TfmExit>(DialogId::Exit).hide();
 
     // The item already checked changes nothing on screen.
     QSignalSpy applied(window.get(), &TfmMain::captionsApplied);

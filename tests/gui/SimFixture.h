@@ -11,9 +11,9 @@
 #include "link/qt/QtScheduler.h"
 #include "session/Session.h"
 #include "tests/gui/GuiFixture.h"
-#include "ui/EditorLinks.h"
-#include "ui/TfmNetwork.h"
-#include "ui/TfmProcess.h"
+#include "app/editor/EditorLinks.h"
+#include "ui/dialogs/TfmNetwork.h"
+#include "ui/dialogs/TfmProcess.h"
 
 namespace merida::test {
 
@@ -88,7 +88,7 @@ protected:
             return a;
         });
         links->SetSystemSerialPorts(false);
-        links->SetNetworkStatusHandler([this](const QString& text) { window->dialogs().network().SetScanStatus(QString(), text); });
+        links->SetNetworkStatusHandler([this](const QString& text) { window->dialogs().Of<TfmNetwork>(DialogId::Network).SetScanStatus(QString(), text); });
         port_ = port;
         TfmMain::Options options;
         options.scheduler = &scheduler;
@@ -109,7 +109,7 @@ protected:
     }
     // On line, the level polling running again: no sequence is in progress.
     bool Idle() {
-        return WaitFor([&] { return window->session()->IsLevelPolling() && !window->dialogs().process().isVisible(); });
+        return WaitFor([&] { return window->session()->IsLevelPolling() && !window->dialogs().Of<TfmProcess>(DialogId::Process).isVisible(); });
     }
 
     // A window connected to the unit at `port` that has read it and polls its levels.

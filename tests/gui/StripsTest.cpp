@@ -17,16 +17,16 @@ namespace merida::test {
 namespace {
 
 template <typename T>
-T* Find(const TfmMain& w, const QString& name) {
+T* Find(TfmMain& w, const QString& name) {
     T* widget = w.Control<T>(name);
     EXPECT_NE(widget, nullptr) << name.toStdString();
     return widget;
 }
 
-QSlider* Slider(const TfmMain& w, const char* name) { return Find<QSlider>(w, QLatin1String(name)); }
-QLineEdit* Edit(const TfmMain& w, const char* name) { return Find<QLineEdit>(w, QLatin1String(name)); }
-QPushButton* Push(const TfmMain& w, const char* name) { return Find<QPushButton>(w, QLatin1String(name)); }
-LProgressBar* Bar(const TfmMain& w, const QString& name) { return Find<LProgressBar>(w, name); }
+QSlider* Slider(TfmMain& w, const char* name) { return Find<QSlider>(w, QLatin1String(name)); }
+QLineEdit* Edit(TfmMain& w, const char* name) { return Find<QLineEdit>(w, QLatin1String(name)); }
+QPushButton* Push(TfmMain& w, const char* name) { return Find<QPushButton>(w, QLatin1String(name)); }
+LProgressBar* Bar(TfmMain& w, const QString& name) { return Find<LProgressBar>(w, name); }
 
 class StripsTest : public WindowTest {
 protected:

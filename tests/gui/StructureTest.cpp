@@ -14,10 +14,10 @@
 #include "GuiFixture.h"
 #include "controls/TClickLabel.h"
 #include "protocol/Commands.h"
-#include "ui/TfmInformation.h"
-#include "ui/TfmLockPassWord.h"
-#include "ui/TfmNetwork.h"
-#include "ui/TfmProcess.h"
+#include "ui/dialogs/TfmInformation.h"
+#include "ui/dialogs/TfmLockPassWord.h"
+#include "ui/dialogs/TfmNetwork.h"
+#include "ui/dialogs/TfmProcess.h"
 
 namespace merida::test {
 namespace {
@@ -63,13 +63,13 @@ TEST_F(WindowTest, TheUnlockPromptLearnsWhatBecameOfTheCode) {
 
     edit->setText(QStringLiteral("12"));
     window->presenter().ShowUnlockResult(UnlockOutcome::Refused);
-    EXPECT_EQ(window->dialogs().information().Message(), QStringLiteral("Password Error!!"));
+    EXPECT_EQ(window->dialogs().Of<TfmInformation>(DialogId::Information).Message(), QStringLiteral("Password Error!!"));
     EXPECT_EQ(edit->text(), QStringLiteral("****"));
     EXPECT_EQ(edit->selectedText(), QStringLiteral("****"));
     EXPECT_TRUE(prompt->isVisible());
 
     window->presenter().ShowUnlockResult(UnlockOutcome::TimedOut);
-    EXPECT_EQ(window->dialogs().information().Message(), QStringLiteral("Check Time Out!"));
+    EXPECT_EQ(window->dialogs().Of<TfmInformation>(DialogId::Information).Message(), QStringLiteral("Check Time Out!"));
     window->presenter().CloseUnlockPrompt();
     EXPECT_FALSE(prompt->isVisible());
 }
@@ -133,12 +133,12 @@ TEST_F(WindowTest, EveryMenuItemAndSessionCallReachesALiveDialog) {
     SessionPresenter& p = window->presenter();
     EXPECT_EQ(shownAfter([&] { p.ShowConnectDialog(); }), QStringLiteral("TfmNetwork"));
     p.SetScanStatus("SID_NO_DEVICE", "");
-    EXPECT_EQ(window->dialogs().network().ScanStatus(), window->context().Text(std::string_view("SID_NO_DEVICE")));
+    EXPECT_EQ(window->dialogs().Of<TfmNetwork>(DialogId::Network).ScanStatus(), window->context().Text(std::string_view("SID_NO_DEVICE")));
     p.CloseConnectDialog();
-    EXPECT_FALSE(window->dialogs().network().isVisible());
+    EXPECT_FALSE(window->dialogs().Of<TfmNetwork>(DialogId::Network).isVisible());
     EXPECT_EQ(shownAfter([&] { p.ShowProgressDialog(false); }), QStringLiteral("TfmProcess"));
     p.CloseProgressDialog();
-    EXPECT_FALSE(window->dialogs().process().isVisible());
+    EXPECT_FALSE(window->dialogs().Of<TfmProcess>(DialogId::Process).isVisible());
     EXPECT_EQ(shownAfter([&] { p.ShowInformation("SID_INFO_CON_FIRST"); }), QStringLiteral("TfmInformation"));
     EXPECT_EQ(shownAfter([&] { p.ShowUnlockPrompt(); }), QStringLiteral("TfmLockPassWord"));
     p.CloseUnlockPrompt();

@@ -2,7 +2,7 @@
 set(failures "")
 
 # Standard library only.
-foreach(dir protocol model curves chart link/engine session)
+foreach(dir protocol model curves measure chart link/engine session)
   file(GLOB_RECURSE files ${ROOT}/${dir}/*.h ${ROOT}/${dir}/*.cpp)
   foreach(f ${files})
     file(STRINGS ${f} hits REGEX "^[ \t]*#[ \t]*include[ \t]*<Q")
@@ -36,6 +36,39 @@ foreach(rule "controls|protocol|model|session" "chart|protocol|model|session|cur
       list(APPEND failures "${f}: ${dir}/ may not include ${banned}: ${hits}")
     endif()
   endforeach()
+endforeach()
+
+# The window's wings: includes run window -> pages -> dialogs -> services (the files directly
+# in ui/), never back. app/editor holds what only the program needs (its links).
+set(wing_rules
+  "ui|ui/dialogs|ui/pages|ui/window|app"
+  "ui/dialogs|ui/pages|ui/window|app"
+  "ui/pages|ui/window|app"
+  "ui/window|app")
+foreach(rule ${wing_rules})
+  string(REPLACE "|" ";" parts "${rule}")
+  list(POP_FRONT parts dir)
+  string(REPLACE ";" "|" banned "${parts}")
+  file(GLOB files ${ROOT}/${dir}/*.h ${ROOT}/${dir}/*.cpp)
+  foreach(f ${files})
+    file(STRINGS ${f} hits REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"](${banned})/")
+    if(hits)
+      list(APPEND failures "${f}: ${dir}/ may not include ${banned}: ${hits}")
+    endif()
+  endforeach()
+endforeach()
+
+# No frame is built in the window: a control calls a model setter. Only the code table
+# viewer reads the command catalogue.
+file(GLOB_RECURSE files ${ROOT}/ui/*.h ${ROOT}/ui/*.cpp)
+foreach(f ${files})
+  if(f MATCHES "/ui/CodeTable\\.(h|cpp)$")
+    continue()
+  endif()
+  file(STRINGS ${f} hits REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"]protocol/")
+  if(hits)
+    list(APPEND failures "${f}: the window builds no frames (call a model setter): ${hits}")
+  endif()
 endforeach()
 
 if(failures)

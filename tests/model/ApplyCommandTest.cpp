@@ -26,7 +26,7 @@ TEST(ApplyParameterCommand, UnitFollowsEveryEditorEdit) {
     editor.SetSender([&](const LCmd& cmd, bool) {
         if (!ApplyParameterCommand(unit, cmd)) rejected.push_back(std::to_string(cmd.code));
     });
-    // The bypass and tone setters leave sending to the caller; do what the window does.
+    // Copying a channel leaves sending to the caller; do what the window does.
     auto send = [&](const LCmd& cmd) {
         if (!ApplyParameterCommand(unit, cmd)) rejected.push_back(std::to_string(cmd.code));
     };
@@ -51,12 +51,9 @@ TEST(ApplyParameterCommand, UnitFollowsEveryEditorEdit) {
     editor.SetMix(7, 0, 200);
     editor.SetDelayUnit(DelayUnit::M);
     editor.SetChannelName(9, "Fill L");
-    editor.SetEqBypass(2, 0xD);
-    send(CM_MCS_CMD(1, code::EqBypass, 2, 1));
-    editor.SetGeqBypass(0xD);
-    send(CM_MCS_CMD(1, code::GeqBypass, 0, 1));
-    editor.SetTestTone(1, 9);
-    send(CM_MCS_WORK_MODE(1, 1, 9));
+    editor.SetEqBypassed(2, true);
+    editor.SetGeqBypassed(0, true);
+    editor.PlayTestTone(1, 9);
     ASSERT_TRUE(editor.CopyChannel(4, 8));
     send(CM_MCS_CMD(1, code::CopyChannel, 4, 8));
 

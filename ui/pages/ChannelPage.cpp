@@ -15,55 +15,6 @@
 
 namespace merida {
 
-namespace {
-
-constexpr int kChartTop = 26;
-
-// Captions of a channel page's controls: prefix + channel suffix. Side: 'b' both,
-// 'i' inputs only, 'o' outputs only.
-struct ChannelCaption {
-    const char* prefix;
-    const char* key;
-    char side;
-};
-constexpr auto kChannelCaptions = std::to_array<ChannelCaption>({
-    {"rzbMuteBackup", "SID_MUTE", 'b'},
-    {"lbFftParam", "SID_PARAM_KEY", 'b'},
-    {"lbGain", "SID_GAIN", 'b'},
-    {"rzbMute", "SID_MUTE", 'b'},
-    {"lbEqParam", "SID_EQ_PARAM", 'b'},
-    {"lbEqFreq", "SID_EQ_FREQ", 'b'},
-    {"lbEqBw", "SID_EQ_BW", 'b'},
-    {"lbEqGain", "SID_EQ_GAIN", 'b'},
-    {"lbEq", "SID_EQ_PARAM_TITLE", 'b'},
-    {"lbLowCutFreq", "SID_HPF", 'b'},
-    {"lbLowCutSlop", "SID_HLP_SLOP", 'b'},
-    {"rzbLowCutBypass", "SID_HLP_BYPASS", 'b'},
-    {"lbHighCutFreq", "SID_LPF", 'b'},
-    {"lbHighCutSlop", "SID_HLP_SLOP", 'b'},
-    {"rzbHighCutBypass", "SID_HLP_BYPASS", 'b'},
-    {"vrbEqShowAll", "SID_SHOW_ALL_EQ", 'b'},
-    {"vrbEqReset", "SID_RESET_EQ", 'b'},
-    {"vrbEqBypass", "SID_BYPASS_EQ", 'b'},
-    {"vrbEqResetGeq", "SID_RESET_EQ", 'i'},
-    {"vrbEqBypassGeq", "SID_BYPASS_EQ", 'i'},
-    {"lbGeqParam", "SID_PARAM_KEY", 'i'},
-});
-
-// The caption of a label, button or group box of the page; nothing when it is missing.
-void SetCaption(QObject* root, const QString& name, const QString& text) {
-    QWidget* w = root->findChild<QWidget*>(name);
-    if (auto* label = qobject_cast<QLabel*>(w)) {
-        label->setText(text);
-    } else if (auto* button = qobject_cast<QAbstractButton*>(w)) {
-        button->setText(text);
-    } else if (auto* group = qobject_cast<QGroupBox*>(w)) {
-        group->setTitle(text);
-    }
-}
-
-}  // namespace
-
 ChannelPage::ChannelPage(EditorContext& context, int channel, QWidget* area) : Page(context, channel, area) {
     const QString suffix = ChannelSuffix(channel);
     title_ = MakeLabel(QStringLiteral("lbFftChannel") + suffix, suffix, upper());
@@ -92,20 +43,7 @@ void ChannelPage::ShowMeters(const MeterFrame& meters) { strip_->ShowMeters(mete
 void ChannelPage::Retranslate() {
     const int ch = channel();
     const QString suffix = ChannelSuffix(ch);
-    for (const ChannelCaption& c : kChannelCaptions) {
-        if ((c.side == 'i' && !IsInput(ch)) || (c.side == 'o' && !IsOutput(ch))) continue;
-        const QString name = QLatin1String(c.prefix) + suffix;
-        const QString text = context_.Text(QLatin1String(c.key));
-        SetCaption(upper(), name, text);
-        SetCaption(lower(), name, text);
-    }
-    for (const char* prefix : {"rzbPhase", "rzbPhaseBackup"}) {
-        for (QFrame* panel : {upper(), lower()}) {
-            if (auto* phase = panel->findChild<QAbstractButton*>(QLatin1String(prefix) + suffix)) {
-                phase->setText(context_.Text(phase->isChecked() ? std::string_view("SID_PHASE_ON") : std::string_view("SID_PHASE_OFF")));
-            }
-        }
-    }
+    // Each part captions its own widgets.
     strip_->Retranslate();
     eq_->Retranslate();
     SetAccessibleName(chartArea_, context_, Role::Chart, suffix);

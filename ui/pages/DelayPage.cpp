@@ -23,7 +23,6 @@
 namespace merida {
 
 namespace {
-constexpr int kChartTop = 26;
 constexpr int kDelayPageStep = 6;
 constexpr int kPictureWidth = 30;
 constexpr int kPictureHeight = 24;
@@ -133,7 +132,7 @@ void DelayPage::SliderChanged(int ch, int samples) {
     LUnitControl& model = context_.model();
     if (model.IsSendingSuppressed()) return;
     model.SetDelay(ch, samples);
-    context_.NotifyChannelsChanged(LevelStrip::GroupChannels(context_, ch));
+    context_.NotifyChannelsChanged(context_.model().GroupChannels(ch));
 }
 
 void DelayPage::Typed(int ch) {

@@ -26,42 +26,132 @@ using Param = DynamicsPage::Param;
 
 namespace {
 
+// One parameter's bindings: where its value lives in the model, how it reads, how a typed
+// value is taken. Positions are the controls' values (a threshold's position is its stored
+// word less kThresholdOffset, a time's is its stored word).
+template <typename Record, Record (LUnitControl::*Get)(int) const, void (LUnitControl::*Set)(int, const Record&),
+          std::uint16_t Record::*Field, int Offset = 0>
+struct Binding {
+    static int Read(const LUnitControl& m, int ch) { return (m.*Get)(ch).*Field - Offset; }
+    static void Write(LUnitControl& m, int ch, int position) {
+        Record r = (m.*Get)(ch);
+        r.*Field = static_cast<std::uint16_t>(position + Offset);
+        (m.*Set)(ch, r);
+    }
+};
+template <std::uint16_t GateParams::*Field, int Offset = 0>
+using GateField = Binding<GateParams, &LUnitControl::GetGate, &LUnitControl::SetGate, Field, Offset>;
+template <std::uint16_t CompParams::*Field, int Offset = 0>
+using CompField = Binding<CompParams, &LUnitControl::GetComp, &LUnitControl::SetComp, Field, Offset>;
+template <std::uint16_t LimitParams::*Field, int Offset = 0>
+using LimitField = Binding<LimitParams, &LUnitControl::GetLimit, &LUnitControl::SetLimit, Field, Offset>;
+
+QString Text(const std::string& s) { return QString::fromStdString(s); }
+QString ThresholdText(int position) { return Text(FormatThreshold(position + kThresholdOffset)); }
+QString GateTimeText(int position) { return Text(FormatGateTime(position)); }
+QString DynTimeText(int position) { return Text(FormatDynTime(position)); }
+QString RatioText(int position) { return Text(FormatRatio(position)); }
+QString KneeText(int position) { return Text(FormatKnee(position)); }
+// A typed time is shown without the leading blanks of the slider's text.
+QString TypedTimeText(int position) { return QString::number(position + 1) + QStringLiteral("ms"); }
+
+std::optional<int> TypedThreshold(std::string_view typed, StepRange range) {
+    const auto position = ParseThresholdPosition(typed);
+    return position ? std::optional<int>(range.Clamp(*position)) : std::nullopt;
+}
+std::optional<int> TypedTime(std::string_view typed, StepRange range) {
+    const auto ms = ParseTimeMs(typed, range);
+    return ms ? std::optional<int>(*ms - 1) : std::nullopt;
+}
+std::optional<int> TypedRatio(std::string_view typed, StepRange) { return ParseRatio(typed); }
+std::optional<int> TypedKnee(std::string_view typed, StepRange) { return ParseKnee(typed); }
+
+}  // namespace
+
 struct ParamSpec {
     Param param;
-    const char* stem;        // control names: "is" / "ud" / "cvd" / "lb" + stem + channel
+    const char* stem;  // control names: "is" / "ud" / "cvd" / "lb" + stem + channel
     const char* captionKey;
-    StepRange range;         // control positions
+    StepRange range;   // control positions
+    bool arrows;       // arrows beside the text (ratio, knee) instead of a slider
+    bool shapesCurve;  // the transfer curve depends on it
+    int (*read)(const LUnitControl&, int ch);
+    void (*write)(LUnitControl&, int ch, int position);  // the whole record through its setter
+    QString (*format)(int position);
+    std::optional<int> (*parse)(std::string_view typed, StepRange range);  // a typed value as a position
+    QString (*typedFormat)(int position);  // the text after a typed value
 };
+
+namespace {
 
 constexpr StepRange kGateThresholdPositions{-kThresholdOffset, kMaxGateThreshold - kThresholdOffset};
 constexpr StepRange kDynThresholdPositions{-kThresholdOffset, kMaxDynThreshold - kThresholdOffset};
 
 constexpr std::array kGateParams{
-    ParamSpec{Param::Threshold, "GateThreshold", "SID_COMP_THRESHOLD", kGateThresholdPositions},
-    ParamSpec{Param::Attack, "GateAttack", "SID_COMP_ATTACK", kGateAttackRange},
-    ParamSpec{Param::Release, "GateRelease", "SID_COMP_RELEASE", kGateReleaseRange},
-    ParamSpec{Param::Hold, "GateHold", "SID_GATE_HOLD", kGateHoldRange},
+    ParamSpec{Param::Threshold, "GateThreshold", "SID_COMP_THRESHOLD", kGateThresholdPositions, false, true,
+              GateField<&GateParams::threshold, kThresholdOffset>::Read,
+              GateField<&GateParams::threshold, kThresholdOffset>::Write, ThresholdText, TypedThreshold, ThresholdText},
+    ParamSpec{Param::Attack, "GateAttack", "SID_COMP_ATTACK", kGateAttackRange, false, false,
+              GateField<&GateParams::attack>::Read, GateField<&GateParams::attack>::Write, GateTimeText, TypedTime,
+              TypedTimeText},
+    ParamSpec{Param::Release, "GateRelease", "SID_COMP_RELEASE", kGateReleaseRange, false, false,
+              GateField<&GateParams::release>::Read, GateField<&GateParams::release>::Write, GateTimeText, TypedTime,
+              TypedTimeText},
+    ParamSpec{Param::Hold, "GateHold", "SID_GATE_HOLD", kGateHoldRange, false, false, GateField<&GateParams::hold>::Read,
+              GateField<&GateParams::hold>::Write, GateTimeText, TypedTime, TypedTimeText},
 };
 constexpr std::array kCompParams{
-    ParamSpec{Param::Threshold, "CompThreshold", "SID_COMP_THRESHOLD", kDynThresholdPositions},
-    ParamSpec{Param::Attack, "CompAttack", "SID_COMP_ATTACK", kDynAttackRange},
-    ParamSpec{Param::Release, "CompRelease", "SID_COMP_RELEASE", kDynReleaseRange},
-    ParamSpec{Param::Ratio, "CompRatio", "SID_COMP_RATIO", kRatioRange},
-    ParamSpec{Param::Knee, "CompKnee", "SID_COMP_KNEE", kKneeRange},
+    ParamSpec{Param::Threshold, "CompThreshold", "SID_COMP_THRESHOLD", kDynThresholdPositions, false, true,
+              CompField<&CompParams::threshold, kThresholdOffset>::Read,
+              CompField<&CompParams::threshold, kThresholdOffset>::Write, ThresholdText, TypedThreshold, ThresholdText},
+    ParamSpec{Param::Attack, "CompAttack", "SID_COMP_ATTACK", kDynAttackRange, false, false,
+              CompField<&CompParams::attack>::Read, CompField<&CompParams::attack>::Write, DynTimeText, TypedTime,
+              TypedTimeText},
+    ParamSpec{Param::Release, "CompRelease", "SID_COMP_RELEASE", kDynReleaseRange, false, false,
+              CompField<&CompParams::release>::Read, CompField<&CompParams::release>::Write, DynTimeText, TypedTime,
+              TypedTimeText},
+    ParamSpec{Param::Ratio, "CompRatio", "SID_COMP_RATIO", kRatioRange, true, true, CompField<&CompParams::ratio>::Read,
+              CompField<&CompParams::ratio>::Write, RatioText, TypedRatio, RatioText},
+    ParamSpec{Param::Knee, "CompKnee", "SID_COMP_KNEE", kKneeRange, true, true, CompField<&CompParams::knee>::Read,
+              CompField<&CompParams::knee>::Write, KneeText, TypedKnee, KneeText},
 };
 constexpr std::array kLimitParams{
-    ParamSpec{Param::Threshold, "LimitThreshold", "SID_COMP_THRESHOLD", kDynThresholdPositions},
-    ParamSpec{Param::Attack, "LimitAttack", "SID_COMP_ATTACK", kDynAttackRange},
-    ParamSpec{Param::Release, "LimitRelease", "SID_COMP_RELEASE", kDynReleaseRange},
-    ParamSpec{Param::Knee, "LimitKnee", "SID_COMP_KNEE", kKneeRange},
+    ParamSpec{Param::Threshold, "LimitThreshold", "SID_COMP_THRESHOLD", kDynThresholdPositions, false, true,
+              LimitField<&LimitParams::threshold, kThresholdOffset>::Read,
+              LimitField<&LimitParams::threshold, kThresholdOffset>::Write, ThresholdText, TypedThreshold,
+              ThresholdText},
+    ParamSpec{Param::Attack, "LimitAttack", "SID_COMP_ATTACK", kDynAttackRange, false, false,
+              LimitField<&LimitParams::attack>::Read, LimitField<&LimitParams::attack>::Write, DynTimeText, TypedTime,
+              TypedTimeText},
+    ParamSpec{Param::Release, "LimitRelease", "SID_COMP_RELEASE", kDynReleaseRange, false, false,
+              LimitField<&LimitParams::release>::Read, LimitField<&LimitParams::release>::Write, DynTimeText, TypedTime,
+              TypedTimeText},
+    ParamSpec{Param::Knee, "LimitKnee", "SID_COMP_KNEE", kKneeRange, true, true, LimitField<&LimitParams::knee>::Read,
+              LimitField<&LimitParams::knee>::Write, KneeText, TypedKnee, KneeText},
 };
 
-bool IsArrows(Param p) { return p == Param::Ratio || p == Param::Knee; }
+TransferCurve GateTransfer(const LUnitControl& m, int ch) { return GateCurve(m.GetGate(ch).threshold); }
+TransferCurve CompTransfer(const LUnitControl& m, int ch) {
+    const CompParams c = m.GetComp(ch);
+    return CompCurve(c.threshold, c.knee, c.ratio);
+}
+TransferCurve LimitTransfer(const LUnitControl& m, int ch) {
+    const LimitParams l = m.GetLimit(ch);
+    return LimitCurve(l.threshold, l.knee);
+}
+bool CompActive(const MeterFrame& f, std::size_t out) { return f.compressor[out]; }
+bool LimitActive(const MeterFrame& f, std::size_t out) { return f.limiter[out]; }
 
 }  // namespace
 
 struct DynamicsKind {
     int page;
+    // When an edit redraws the transfer curve: at once after any parameter (the gate), on the
+    // display timer after any parameter (the compressor), on the timer after a parameter that
+    // shapes it (the limiter).
+    enum class Redraw { AtOnce, TimerAlways, TimerWhenShaped } redraw;
+    TransferCurve (*curve)(const LUnitControl&, int ch);
+    bool (*lampActive)(const MeterFrame&, std::size_t out);  // outputs: the activity lamp
     int firstChannel;    // the channel shown at start-up
     int channelCount;
     std::span<const ParamSpec> params;
@@ -82,11 +172,12 @@ struct DynamicsKind {
 namespace {
 
 constexpr std::array<DynamicsKind, 3> kKinds{{
-    {page::kGate, 0, kInputCount, kGateParams, "lbGate", "lbHeadGateIn", "lbGateName", "pnPlotGate", "ipGate",
+    {page::kGate, DynamicsKind::Redraw::AtOnce, GateTransfer, nullptr, 0, kInputCount, kGateParams, "lbGate", "lbHeadGateIn", "lbGateName", "pnPlotGate", "ipGate",
      "pbLevelGateIn", nullptr, "SID_GATE", 287, 315, 366, 268},
-    {page::kComp, kInputCount, kOutputCount, kCompParams, "lbComp", "lbHeadCompOut", "lbCompName", "pnPlotComp",
+    {page::kComp, DynamicsKind::Redraw::TimerAlways, CompTransfer, CompActive, kInputCount, kOutputCount, kCompParams, "lbComp", "lbHeadCompOut", "lbCompName", "pnPlotComp",
      "ipComp", "pbLevelCompOut", "pbLimitCompOut", "SID_COMP", 510, 538, 587, 132},
-    {page::kLimit, kInputCount, kOutputCount, kLimitParams, "lbLimit", "lbHeadLimitOut", "lbLimitName",
+    {page::kLimit, DynamicsKind::Redraw::TimerWhenShaped, LimitTransfer, LimitActive, kInputCount, kOutputCount,
+     kLimitParams, "lbLimit", "lbHeadLimitOut", "lbLimitName",
      "pnPlotLimit", "ipLimit", "pbLevelLimitOut", "pbLimitLimitOut", "SID_LIMIT", 510, 538, 587, 132},
 }};
 
@@ -96,7 +187,6 @@ const DynamicsKind& KindOf(int p) {
     return kKinds[0];
 }
 
-constexpr int kChartTop = 26;
 // The upper panel's level bar at the design size (the layout stretches it with the window).
 constexpr int kBarLeft = 40;
 constexpr int kBarTop = 43;
@@ -108,7 +198,7 @@ constexpr std::array<const char*, 8> kOutputScale{"Clip", "+12", "+5", "+0", "-5
 
 // "In A", "Out 3": how the dynamics pages name a channel.
 QString DynamicsChannelName(int ch) {
-    return IsInput(ch) ? QStringLiteral("In ") + QChar(u'A' + ch) : QStringLiteral("Out ") + QString::number(SideIndex(ch) + 1);
+    return (IsInput(ch) ? QStringLiteral("In ") : QStringLiteral("Out ")) + ChannelLetterOrNumber(ch);
 }
 
 void SetupLevelBar(LProgressBar* bar, bool input) {
@@ -192,6 +282,13 @@ DynamicsPage::DynamicsPage(EditorContext& context, int p, QWidget* area)
     connect(&displayTimer_, &QTimer::timeout, this, [this] { DrawCurve(display_); });
 
     for (int i = 0; i < kind_.channelCount; ++i) BuildColumn(kind_.firstChannel + i);
+    // A linked channel's column follows an edit made in another column or on another page.
+    connect(&context_, &EditorContext::channelsChanged, this, [this](unsigned channels) {
+        if (contextGone_) return;
+        for (const Column& column : columns_) {
+            if ((channels & (1u << column.channel)) != 0) RefreshColumn(column);
+        }
+    });
 
     // Before any refresh: a gate at -90 dB, a 1:1 line for compressor and limiter.
     const TransferCurve start = input ? DefaultGateCurve() : UnityCurve();
@@ -240,7 +337,7 @@ void DynamicsPage::BuildColumn(int ch) {
         c.text->installEventFilter(this);
         const Param param = spec.param;
         connect(c.text, &QLineEdit::editingFinished, this, [this, ch, param] { TextEntered(ch, param); });
-        if (!IsArrows(spec.param)) {
+        if (!spec.arrows) {
             const int subWidth = gate ? gateSubWidth : kOutputSubWidths[static_cast<std::size_t>(sliderIndex)];
             const int captionWidth = subWidth + 24;
             const int captionLeft = sliderIndex == 0 ? x : sliderIndex == sliderCount - 1 ? x + subWidth - captionWidth
@@ -283,7 +380,7 @@ void DynamicsPage::BuildColumn(int ch) {
 
     column.level = new LProgressBar(lower());
     // The bars' stems already say "In" or "Out": pbLevelGateInA, pbLevelCompOut1.
-    const QString letterOrNumber = IsInput(ch) ? QString(QChar(u'A' + ch)) : QString::number(SideIndex(ch) + 1);
+    const QString letterOrNumber = ChannelLetterOrNumber(ch);
     column.level->setObjectName(QLatin1String(kind_.level) + letterOrNumber);
     SetupLevelBar(column.level, gate);
     if (gate) {
@@ -312,154 +409,58 @@ const DynamicsPage::Control* DynamicsPage::ControlOf(int ch, Param param) {
     return nullptr;
 }
 
-// ---- Model ------------------------------------------------------------------------------
-
-int DynamicsPage::Position(int ch, Param param) const {
-    const LUnitControl& model = context_.model();
-    switch (kind_.page) {
-        case page::kGate: {
-            const GateParams g = model.GetGate(ch);
-            switch (param) {
-                case Param::Threshold: return g.threshold - kThresholdOffset;
-                case Param::Attack: return g.attack;
-                case Param::Release: return g.release;
-                case Param::Hold: return g.hold;
-                default: return 0;
-            }
-        }
-        case page::kComp: {
-            const CompParams c = model.GetComp(ch);
-            switch (param) {
-                case Param::Threshold: return c.threshold - kThresholdOffset;
-                case Param::Attack: return c.attack;
-                case Param::Release: return c.release;
-                case Param::Ratio: return c.ratio;
-                case Param::Knee: return c.knee;
-                default: return 0;
-            }
-        }
-        default: {
-            const LimitParams l = model.GetLimit(ch);
-            switch (param) {
-                case Param::Threshold: return l.threshold - kThresholdOffset;
-                case Param::Attack: return l.attack;
-                case Param::Release: return l.release;
-                case Param::Knee: return l.knee;
-                default: return 0;
-            }
-        }
-    }
-}
-
-void DynamicsPage::WriteRecord(int ch, Param param, int position) {
-    LUnitControl& model = context_.model();
-    const auto word = static_cast<std::uint16_t>(param == Param::Threshold ? position + kThresholdOffset : position);
-    switch (kind_.page) {
-        case page::kGate: {
-            GateParams g = model.GetGate(ch);
-            if (param == Param::Threshold) g.threshold = word;
-            if (param == Param::Attack) g.attack = word;
-            if (param == Param::Release) g.release = word;
-            if (param == Param::Hold) g.hold = word;
-            model.SetGate(ch, g);
-            break;
-        }
-        case page::kComp: {
-            CompParams c = model.GetComp(ch);
-            if (param == Param::Threshold) c.threshold = word;
-            if (param == Param::Attack) c.attack = word;
-            if (param == Param::Release) c.release = word;
-            if (param == Param::Ratio) c.ratio = word;
-            if (param == Param::Knee) c.knee = word;
-            model.SetComp(ch, c);
-            break;
-        }
-        default: {
-            LimitParams l = model.GetLimit(ch);
-            if (param == Param::Threshold) l.threshold = word;
-            if (param == Param::Attack) l.attack = word;
-            if (param == Param::Release) l.release = word;
-            if (param == Param::Knee) l.knee = word;
-            model.SetLimit(ch, l);
-            break;
-        }
-    }
-}
-
-QString DynamicsPage::FormatValue(Param param, int position) const {
-    switch (param) {
-        case Param::Threshold: return QString::fromStdString(FormatThreshold(position + kThresholdOffset));
-        case Param::Ratio: return QString::fromStdString(FormatRatio(position));
-        case Param::Knee: return QString::fromStdString(FormatKnee(position));
-        default:
-            return QString::fromStdString(kind_.page == page::kGate ? FormatGateTime(position) : FormatDynTime(position));
-    }
-}
-
 // ---- Editing ----------------------------------------------------------------------------
+
+const ParamSpec& DynamicsPage::Spec(Param param) const {
+    for (const ParamSpec& s : kind_.params)
+        if (s.param == param) return s;
+    return kind_.params.front();
+}
 
 void DynamicsPage::ParamChanged(int ch, Param param, int v) {
     if (contextGone_ || context_.model().IsSendingSuppressed()) return;
     const Control* edited = ControlOf(ch, param);
     if (edited == nullptr) return;
-    const bool drawsCurve = param == Param::Threshold || param == Param::Knee || param == Param::Ratio;
-    if (kind_.page == page::kComp) {
-        channel_ = ch;
-        StartDisplayTimer(ch);
-        if (IsArrows(param)) edited->text->setText(FormatValue(param, v));
-    } else {
-        edited->text->setText(FormatValue(param, v));
-        channel_ = ch;
-        if (kind_.page == page::kLimit && drawsCurve) StartDisplayTimer(ch);
+    const ParamSpec& spec = Spec(param);
+    channel_ = ch;
+    edited->text->setText(spec.format(v));
+    spec.write(context_.model(), ch, v);
+    switch (kind_.redraw) {
+    case DynamicsKind::Redraw::AtOnce: DrawCurve(ch); break;  // reads the record just written
+    case DynamicsKind::Redraw::TimerAlways: StartDisplayTimer(ch); break;
+    case DynamicsKind::Redraw::TimerWhenShaped:
+        if (spec.shapesCurve) StartDisplayTimer(ch);
+        break;
     }
-
-    WriteRecord(ch, param, v);
-    // The gate curve reads the record just written.
-    if (kind_.page == page::kGate) DrawCurve(ch);
-
-    // The link group's controls follow, without sending again.
-    SuppressSending quiet(context_.model());
-    const std::uint16_t group = context_.model().GetLinkGroup(ch);
-    const int base = IsInput(ch) ? 0 : kInputCount;
-    for (int i = 0; i < kind_.channelCount; ++i) {
-        if ((group & (1u << i)) == 0) continue;
-        if (const Control* member = ControlOf(base + i, param)) {
-            member->SetValue(v);
-            member->text->setText(FormatValue(param, v));
-        }
-    }
+    // The link group's other columns follow from the model, as every page's controls do.
+    const unsigned others = context_.model().GroupChannels(ch) & ~(1u << ch);
+    if (others != 0) context_.NotifyChannelsChanged(others);
 }
 
 void DynamicsPage::TextEntered(int ch, Param param) {
     if (contextGone_) return;
     const Control* c = ControlOf(ch, param);
     if (c == nullptr) return;
-    const std::string typed = c->text->text().toStdString();
-    switch (param) {
-        case Param::Threshold: {
-            if (const auto position = ParseThresholdPosition(typed)) {
-                const int limited = StepRange{c->slider->minimum(), c->slider->maximum()}.Clamp(*position);
-                if (limited != c->Value()) c->SetValue(limited);
-            }
-            c->text->setText(FormatValue(param, c->Value()));
-            break;
-        }
-        case Param::Ratio:
-        case Param::Knee: {
-            const auto position = param == Param::Ratio ? ParseRatio(typed) : ParseKnee(typed);
-            if (position && *position != c->Value()) c->SetValue(*position);
-            c->text->setText(FormatValue(param, c->Value()));
-            break;
-        }
-        default: {
-            const auto ms = ParseTimeMs(typed, StepRange{c->slider->minimum(), c->slider->maximum()});
-            if (ms && *ms != c->Value() + 1) c->SetValue(*ms - 1);
-            // A typed time is shown without the leading blanks of the slider's text.
-            c->text->setText(QString::number(c->Value() + 1) + QStringLiteral("ms"));
-            break;
-        }
-    }
+    const ParamSpec& spec = Spec(param);
+    const StepRange range = c->slider != nullptr ? StepRange{c->slider->minimum(), c->slider->maximum()} : spec.range;
+    const std::optional<int> position = spec.parse(c->text->text().toStdString(), range);
+    if (position && *position != c->Value()) c->SetValue(*position);  // its change writes the model
+    c->text->setText(spec.typedFormat(c->Value()));
     c->text->setCursorPosition(static_cast<int>(c->text->text().size()));
+}
+
+// Column ch's controls from the model.
+void DynamicsPage::RefreshColumn(const Column& column) {
+    for (const Control& c : column.controls) {
+        const ParamSpec& spec = Spec(c.param);
+        const int position = spec.read(context_.model(), column.channel);
+        {
+            const QSignalBlocker quietSlider(c.slider);
+            const QSignalBlocker quietArrows(c.arrows);
+            c.SetValue(position);
+        }
+        c.text->setText(spec.format(c.Value()));
+    }
 }
 
 bool DynamicsPage::eventFilter(QObject* watched, QEvent* event) {
@@ -484,20 +485,7 @@ void DynamicsPage::StartDisplayTimer(int ch) {
 
 void DynamicsPage::DrawCurve(int ch) {
     if (ColumnOf(ch) == nullptr) return;
-    TransferCurve curve;
-    switch (kind_.page) {
-        case page::kGate: curve = GateCurve(context_.model().GetGate(ch).threshold); break;
-        case page::kComp: {
-            const CompParams c = context_.model().GetComp(ch);
-            curve = CompCurve(c.threshold, c.knee, c.ratio);
-            break;
-        }
-        default: {
-            const LimitParams l = context_.model().GetLimit(ch);
-            curve = LimitCurve(l.threshold, l.knee);
-            break;
-        }
-    }
+    const TransferCurve curve = kind_.curve(context_.model(), ch);
     std::vector<xyplot::Point> points;
     for (const CurvePoint& p : curve.Points()) points.push_back(ToPlot(p));
     plot_->SetCurve(points);
@@ -518,12 +506,7 @@ void DynamicsPage::ShowDrawnChannel() {
 }
 
 void DynamicsPage::Refresh() {
-    for (const Column& column : columns_) {
-        for (const Control& c : column.controls) {
-            c.SetValue(Position(column.channel, c.param));
-            c.text->setText(FormatValue(c.param, c.Value()));
-        }
-    }
+    for (const Column& column : columns_) RefreshColumn(column);
     // The first refresh (at start-up) keeps the construction's default curves.
     if (refreshed_) DrawCurve(kind_.firstChannel);
     refreshed_ = true;
@@ -538,10 +521,7 @@ void DynamicsPage::Retranslate() {
         SetAccessibleName(column.level, context_, Role::Level, suffix);
         if (column.lamp != nullptr) SetAccessibleName(column.lamp, context_, Role::ActivityLamp, suffix, block);
         for (const Control& c : column.controls) {
-            const ParamSpec* spec = nullptr;
-            for (const ParamSpec& s : kind_.params)
-                if (s.param == c.param) spec = &s;
-            const QString caption = context_.Text(QLatin1String(spec->captionKey));
+            const QString caption = context_.Text(QLatin1String(Spec(c.param).captionKey));
             c.caption->setText(caption);
             const QString what = block + QLatin1Char(' ') + caption;
             SetAccessibleName(c.slider != nullptr ? static_cast<QWidget*>(c.slider) : c.arrows, context_, Role::Parameter,
@@ -576,7 +556,7 @@ void DynamicsPage::ShowMeters(const MeterFrame& meters) {
         column.level->SetPosition(meters.position[c]);
         if (column.lamp != nullptr) {
             const std::size_t out = c - kInputCount;
-            column.lamp->SetPosition((kind_.page == page::kComp ? meters.compressor[out] : meters.limiter[out]) ? 1 : 0);
+            column.lamp->SetPosition(kind_.lampActive != nullptr && kind_.lampActive(meters, out) ? 1 : 0);
         }
     }
     // The upper panel's bar and lamp belong to the channel named above them.

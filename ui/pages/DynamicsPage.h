@@ -4,9 +4,10 @@
 // holds one column of sliders, texts and arrows per channel; the upper panel the selected
 // channel's transfer curve, its level bar and (outputs) its activity lamp.
 //
-// Every change writes the channel's whole block record through the model setter (one
-// command for the edited channel) and then shows the value on every control of the
-// channel's link group with sending suppressed.
+// Each parameter is a row of bindings (range, text format, typed-value rule, model getter and
+// setter), so no code switches on the page kind. Every change writes the channel's whole
+// block record through the model setter (one command for the edited channel); the link
+// group's other columns follow through the context's channelsChanged, as on every page.
 
 #include <QTimer>
 #include <array>
@@ -25,6 +26,7 @@ namespace merida {
 class LProgressBar;
 class TXYPlot;
 struct DynamicsKind;
+struct ParamSpec;
 
 class DynamicsPage final : public Page {
     Q_OBJECT
@@ -78,9 +80,8 @@ private:
     void DrawCurve(int channel);
     void StartDisplayTimer(int channel);
     void ShowDrawnChannel();
-    QString FormatValue(Param param, int position) const;
-    int Position(int channel, Param param) const;
-    void WriteRecord(int channel, Param param, int position);
+    const ParamSpec& Spec(Param param) const;
+    void RefreshColumn(const Column& column);
 
     const DynamicsKind& kind_;
     int channel_;

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <utility>
 
 #include "controls/LMyFFTDrawHpLp6dB.h"
 #include "controls/TMyPEQType8.h"
@@ -23,13 +24,12 @@
 #include "curves/CurveAssembly.h"
 #include "curves/Tables.h"
 #include "model/LUnitControl.h"
-#include "protocol/Commands.h"
 #include "ui/Accessibility.h"
 #include "ui/DialogRunner.h"
 #include "ui/EditHistory.h"
 #include "ui/EditorContext.h"
 #include "ui/EditorDialogs.h"
-#include "ui/TfmPeqRst.h"
+#include "ui/dialogs/TfmPeqRst.h"
 #include "ui/Theme.h"
 #include "ui/pages/LevelStrip.h"
 #include "ui/pages/Page.h"
@@ -61,15 +61,12 @@ std::optional<PanelKey> PanelKeyStep(int key) {
     }
 }
 
-int DragGainTenths(double py, double height, chart::Range y, double bandGain) {
-    if (height <= 0.0) return 0;
-    double v = py / height * (y.max - y.min) + y.min;
-    if (-bandGain > 0.0) v += 1.0;
-    if (!std::isfinite(v)) v = 0.0;
-    v = std::clamp(v, -chart::kDragGainLimit, chart::kDragGainLimit);
-    // -v cut toward zero to 0.1 dB; the guard keeps 1.3 from reading 12.999... tenths.
-    const double tenths = -10.0 * v;
-    return static_cast<int>(std::trunc(tenths + (tenths >= 0.0 ? 1e-9 : -1e-9)));
+int DragGainTenths(double py, double grabPy, int grabTenths, double height, chart::Range y) {
+    const int limit = static_cast<int>(std::lround(chart::kDragGainLimit * 10.0));
+    if (height <= 0.0 || py == grabPy) return std::clamp(grabTenths, -limit, limit);
+    const double moved = (grabPy - py) / height * (y.max - y.min) * 10.0;
+    if (!std::isfinite(moved)) return std::clamp(grabTenths, -limit, limit);
+    return static_cast<int>(std::clamp(std::lround(grabTenths + moved), static_cast<long>(-limit), static_cast<long>(limit)));
 }
 
 }  // namespace eq
@@ -95,21 +92,6 @@ PeqBand EditorBand(const TMyPEQType8& editor, int b) {
     band.type = static_cast<std::uint8_t>(std::clamp(editor.GetTypeValue(b), 0, 255));
     return band;
 }
-
-// RefreshPeqCurves reads the bands where the user edits them.
-class EditorBands final : public curves::PeqBandSource {
-public:
-    EditorBands(const TMyPEQType8& editor, int count) : editor_(editor), count_(count) {}
-    int BandCount() const override { return count_; }
-    curves::BandSetting Band(int b) const override {
-        return {editor_.GetGainValue(b), editor_.GetFreqValue(b), editor_.GetQValue(b), editor_.GetTypeValue(b),
-                editor_.GetBypassValue(b)};
-    }
-
-private:
-    const TMyPEQType8& editor_;
-    int count_;
-};
 
 QString FromStd(const std::string& s) { return QString::fromStdString(s).trimmed(); }
 
@@ -155,31 +137,19 @@ QPushButton* MakeButton(const QString& name, int ch, bool checkable, QWidget* pa
 
 QColor ToQColor(curves::Rgb c) { return QColor(c.r, c.g, c.b); }
 
-// A checkable button filled with `colour` while it is down, through its palette: a style
-// sheet per button would cost the start-up more than all the page's other widgets.
-void FillWhenDown(QPushButton* button, const QColor& colour) {
-    const QPalette up = button->palette();
-    QPalette down = up;
-    down.setColor(QPalette::Button, colour);
-    down.setColor(QPalette::ButtonText, Qt::white);
-    QObject::connect(button, &QPushButton::toggled, button, [button, up, down](bool on) {
-        button->setPalette(on ? down : up);
-    });
-}
-
 }  // namespace
 
 EqEditor::EqEditor(EditorContext& context, int ch, QWidget* upper, QFrame* chartArea, QWidget* lower, QObject* owner)
     : QObject(owner), context_(context), ch_(ch), bandCount_(PeqBandCount(ch)), suffix_(ChannelSuffix(ch)) {
-    for (QTimer* t : {&tmEqCurve_, &tmHpLpCurve_, &tmMouseEqCurve_}) {
+    for (QTimer* t : {&tmPanelEdit_, &tmBandRedraw_, &tmHpLpCurve_}) {
         t->setSingleShot(true);
         t->setInterval(0);  // the next pass of the event loop: one redraw per burst
     }
     rebuild_.setSingleShot(true);
     rebuild_.setInterval(0);
-    connect(&tmEqCurve_, &QTimer::timeout, this, &EqEditor::EqCurveTimer);
+    connect(&tmPanelEdit_, &QTimer::timeout, this, &EqEditor::PanelEditTimer);
+    connect(&tmBandRedraw_, &QTimer::timeout, this, &EqEditor::BandRedrawTimer);
     connect(&tmHpLpCurve_, &QTimer::timeout, this, &EqEditor::HpLpCurveTimer);
-    connect(&tmMouseEqCurve_, &QTimer::timeout, this, &EqEditor::MouseEqCurveTimer);
     connect(&rebuild_, &QTimer::timeout, this, [this] {
         SuppressSending guard(context_.model());
         Refresh(false);
@@ -256,14 +226,14 @@ void EqEditor::BuildChart(QWidget* upper, QFrame* chartArea) {
     const int count = IsInput(ch_) ? kInputCount : kOutputCount;
     for (int c = first; c < first + count; ++c) {
         if (c == ch_) continue;
-        const QString other = IsInput(c) ? QString(QChar(u'A' + c)) : QString::number(SideIndex(c) + 1);
+        const QString other = ChannelLetterOrNumber(c);
         auto* toggle = MakeButton(QStringLiteral("vrbShow") + other + suffix_, ch_, true, upper);
         toggle->setText(ChannelSuffix(c));
         toggle->setGeometry(x, 3, 58, 21);
         QPalette p = toggle->palette();
         p.setColor(QPalette::ButtonText, ToQColor(curves::TotalColour(c)));
         toggle->setPalette(p);
-        FillWhenDown(toggle, theme::kAccent);
+        theme::SetDownColour(toggle, theme::kAccent);
         x += 62;
         overlays_.push_back({c, toggle});
     }
@@ -313,7 +283,7 @@ void EqEditor::BuildPanel(QWidget* lower) {
         QPalette p = button->palette();
         p.setColor(QPalette::ButtonText, ToQColor(curves::HandleColour(b)));
         button->setPalette(p);
-        FillWhenDown(button, theme::kAccent);
+        theme::SetDownColour(button, theme::kAccent);
         connect(button, &QPushButton::clicked, this, [this, b] { SelectBand(b, true); });
         bandButtons_.push_back(button);
     }
@@ -340,15 +310,14 @@ void EqEditor::BuildPanel(QWidget* lower) {
         y += 32;
     }
     eqFreqText_->installEventFilter(this);
-    connect(eqFreq_, &QSlider::valueChanged, this, &EqEditor::PanelFrequencyChanged);
-    connect(eqBw_, &QSlider::valueChanged, this, &EqEditor::PanelQChanged);
-    connect(eqGain_, &QSlider::valueChanged, this, &EqEditor::PanelGainChanged);
+    connect(eqFreq_, &QSlider::valueChanged, this, [this](int v) { PanelChanged(eq::PanelSlider::Frequency, v); });
+    connect(eqBw_, &QSlider::valueChanged, this, [this](int v) { PanelChanged(eq::PanelSlider::Q, v); });
+    connect(eqGain_, &QSlider::valueChanged, this, [this](int v) { PanelChanged(eq::PanelSlider::Gain, v); });
     keyHelp_ = MakeCaption(QStringLiteral("lbFftParam") + suffix_, ch_, lower);
     keyHelp_->setWordWrap(true);
     keyHelp_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     keyHelp_->setGeometry(x0, 156, 250, 64);
     keyHelp_->hide();
-    ShowBandPanel(false, kMinQ, 0.0, FreqIndexToHz(0));
 }
 
 void EqEditor::BuildCrossover(Crossover& x, QWidget* lower, int top) {
@@ -361,7 +330,7 @@ void EqEditor::BuildCrossover(Crossover& x, QWidget* lower, int top) {
     x.text->setGeometry(x0 + 66, top, 72, 22);
     x.bypass = MakeButton(QStringLiteral("rzb") + stem + QStringLiteral("Bypass") + suffix_, ch_, true, lower);
     x.bypass->setGeometry(x0 + 142, top, 58, 22);
-    FillWhenDown(x.bypass, theme::kMuteDown);
+    theme::SetDownColour(x.bypass, theme::kMuteDown);
     x.slider = MakeSlider(QStringLiteral("is") + stem + QStringLiteral("Freq") + suffix_, ch_, kMaxFreqIndex, kFreqPage,
                           lower);
     x.slider->setGeometry(x0, top + 28, 200, 22);
@@ -387,12 +356,12 @@ void EqEditor::BuildButtons(QWidget* lower) {
     constexpr int x0 = 862;
     showAll_ = MakeButton(QStringLiteral("vrbEqShowAll") + suffix_, ch_, true, lower);
     showAll_->setGeometry(x0, 192, 200, 26);
-    FillWhenDown(showAll_, theme::kAccent);
+    theme::SetDownColour(showAll_, theme::kAccent);
     reset_ = MakeButton(QStringLiteral("vrbEqReset") + suffix_, ch_, false, lower);
     reset_->setGeometry(x0, 224, 98, 26);
     bypass_ = MakeButton(QStringLiteral("vrbEqBypass") + suffix_, ch_, true, lower);
     bypass_->setGeometry(x0 + 102, 224, 98, 26);
-    FillWhenDown(bypass_, theme::kMuteDown);
+    theme::SetDownColour(bypass_, theme::kMuteDown);
     connect(showAll_, &QPushButton::clicked, this, [this](bool down) {
         chart_->SetParameterDisplay(down);
         chart_->update();
@@ -497,15 +466,11 @@ void EqEditor::Layout(const FormGeometry& /*g*/) {
 void EqEditor::Refresh(bool deselect) {
     const LUnitControl& model = context_.model();
     if (deselect) DeselectAllBands();
-    refreshing_ = true;
-    for (int b = 0; b < bandCount_; ++b) {
-        const PeqBand band = model.GetPeqBand(ch_, b);
-        bands_->SetEqParamValue(b, FreqIndexToHz(band.frequency), band.q, GainStepsToDb(band.gain), band.type,
-                                model.IsPeqBandBypassed(ch_, b));
-    }
+    for (int b = 0; b < bandCount_; ++b) ShowBandRow(b);
     const XoverParams xover = model.GetXover(ch_);
-    panelUpdating_ = true;
     for (Crossover* x : {&highPass_, &lowPass_}) {
+        const QSignalBlocker quietSlider(x->slider);
+        const QSignalBlocker quietSlope(x->slope);
         const int frequency = kFreqIndexRange.Clamp(x->highPass ? xover.highPassFrequency : xover.lowPassFrequency);
         const int slope = x->highPass ? xover.highPassType : xover.lowPassType;
         x->slider->setValue(frequency);
@@ -515,15 +480,11 @@ void EqEditor::Refresh(bool deselect) {
         if (!bypassed) x->slope->setCurrentIndex(slope - 1);
         x->bypass->setChecked(bypassed);
     }
-    panelUpdating_ = false;
     const bool eqBypassed = model.IsEqBypassed(ch_);
     bypass_->setChecked(eqBypassed);
     ShowBypassOverlay(*chart_, eqBypassed);
-    refreshing_ = false;
 
-    curves::RefreshPeqCurves(plot(), ch_, EditorBands(*bands_, bandCount_));
-    curves::RefreshHighPassCurve(plot(), ch_, model);
-    curves::RefreshLowPassCurve(plot(), ch_, model);
+    curves::RefreshChannelCurves(plot(), ch_, model);
     ShowSelectedParameters();
     chart_->UpdateCurvePage();
 }
@@ -544,140 +505,184 @@ void EqEditor::ReleaseBandButtons() { PressBandButton(-1); }
 void EqEditor::SelectBand(int band, bool focusPanel) {
     if (band < 0 || band >= bandCount_) return;
     PressBandButton(band);
-    bands_->SetNowIndex(band);
-    const double gain = bands_->GetGainValue(band);
-    const double q = bands_->GetQValue(band);
-    ShowBandPanel(true, q, gain, bands_->GetFreqValue(band));
-    plot().PlaceHandle(band, static_cast<float>(gain), curves::kHandlePeqBand);
-    plot().ShowBandParameters(bands_->GetTypeValue(band), band, static_cast<float>(gain), static_cast<float>(q), true);
+    {
+        const QSignalBlocker quiet(bands_);
+        bands_->SetNowIndex(band);
+    }
+    ShowBand(band);
     plot().SumTotal(ch_);
     chart_->UpdateCurvePage();
-    keyHelp_->show();
     if (focusPanel) eqFreqText_->setFocus();
 }
 
 void EqEditor::DeselectAllBands() {
     ReleaseBandButtons();
-    ShowBandPanel(false, kMinQ, 0.0, FreqIndexToHz(0));
-    bands_->SetNowIndex(TMyPEQType8::kNoBand);
-    bands_->SetNowIndex(-1);
+    {
+        const QSignalBlocker quiet(bands_);
+        bands_->SetNowIndex(TMyPEQType8::kNoBand);
+        bands_->SetNowIndex(-1);
+    }
+    ShowBandPanel(-1);
     plot().ShowBandParameters(0, 0, 0.0F, 0.0F, false);
     plot().SumTotal(ch_);
     chart_->UpdateCurvePage();
-    keyHelp_->hide();
 }
 
-// The selected band's read-out and fill after its curve was rebuilt; none without one.
-void EqEditor::ShowSelectedParameters() {
+int EqEditor::SelectedBand() const {
     const int b = bands_->GetNowIndex();
-    if (b >= 0 && b < bandCount_ && bandButton(b)->isChecked()) {
-        const double gain = bands_->GetGainValue(b);
-        const double q = bands_->GetQValue(b);
-        plot().ShowBandParameters(bands_->GetTypeValue(b), b, static_cast<float>(gain), static_cast<float>(q), true);
-        ShowBandPanel(true, q, gain, bands_->GetFreqValue(b));
+    return b >= 0 && b < bandCount_ && bandButton(b)->isChecked() ? b : -1;
+}
+
+// The selected band's read-out, fill and panel after its curve was rebuilt; none without one.
+void EqEditor::ShowSelectedParameters() {
+    const int b = SelectedBand();
+    if (b >= 0) {
+        const PeqBand band = context_.model().GetPeqBand(ch_, b);
+        plot().ShowBandParameters(band.type, b, static_cast<float>(GainStepsToDb(band.gain)),
+                                  static_cast<float>(QIndexToQ(band.q)), true);
     } else {
         plot().ShowBandParameters(0, 0, 0.0F, 0.0F, false);
     }
+    ShowBandPanel(b);
+}
+
+// ---- The one route of a band edit ---------------------------------------------------------------
+//
+// Every control that edits a band (band editor cells, panel sliders and keys, chart drag,
+// double-click, wheel) builds the band's new value from the model's and hands it to EditBand,
+// which applies the Q rule, writes it through the model's setter and then writes every view of
+// the band from the model. Views are written with their signals blocked, so writing one never
+// reaches back into an edit.
+
+void EqEditor::EditBand(int b, PeqBand value, bool bypassed, Redraw redraw) {
+    if (b < 0 || b >= bandCount_) return;
+    LUnitControl& model = context_.model();
+    const PeqBand stored = model.GetPeqBand(ch_, b);
+    value.q = static_cast<std::uint8_t>(eq::QIndexAfterEdit(value.type, value.q, stored.type, stored.q));
+    model.SetPeqBand(ch_, b, value, bypassed);
+    if (!model.IsSendingSuppressed()) NotifyGroup();
+    PressBandButton(b);
+    {
+        const QSignalBlocker quiet(bands_);
+        bands_->SetNowIndex(b);
+    }
+    if (redraw == Redraw::Later) {
+        pendingBand_ = b;
+        tmBandRedraw_.start();
+        return;
+    }
+    ShowBand(b);
+    plot().SumTotal(ch_);
+    chart_->UpdateCurvePage();
+}
+
+void EqEditor::BandRedrawTimer() {
+    tmBandRedraw_.stop();
+    if (pendingBand_ < 0 || pendingBand_ >= bandCount_) return;
+    ShowBand(pendingBand_);
+    plot().SumTotal(ch_);
+    chart_->UpdateCurvePage();
+}
+
+// Every view of band b from the model: its band editor row, its chart slot and handle, and
+// the panel and read-out when it is the selected band.
+void EqEditor::ShowBand(int b) {
+    ShowBandRow(b);
+    const PeqBand band = context_.model().GetPeqBand(ch_, b);
+    const bool bypassed = context_.model().IsPeqBandBypassed(ch_, b);
+    const double gain = GainStepsToDb(band.gain);
+    const double hz = FreqIndexToHz(band.frequency);
+    const double q = QIndexToQ(band.q);
+    if (bypassed) {
+        plot().SetFilter(b, 0.0, hz, q, curves::FilterCode::Flat);
+    } else {
+        plot().SetFilter(b, gain, hz, q, curves::PeqCode(band.type));
+    }
+    plot().PlaceHandle(b, static_cast<float>(gain), curves::kHandlePeqBand);
+    if (b == SelectedBand()) {
+        plot().ShowBandParameters(band.type, b, static_cast<float>(gain), static_cast<float>(q), true);
+        ShowBandPanel(b);
+    }
+}
+
+void EqEditor::ShowBandRow(int b) {
+    const PeqBand band = context_.model().GetPeqBand(ch_, b);
+    const QSignalBlocker quiet(bands_);
+    bands_->SetEqParamValue(b, FreqIndexToHz(band.frequency), band.q, GainStepsToDb(band.gain), band.type,
+                            context_.model().IsPeqBandBypassed(ch_, b));
 }
 
 // ---- Band editor and panel --------------------------------------------------------------------------
 
 void EqEditor::BandEditorChanged() {
-    if (selectedHandle_ != -1 || refreshing_ || applyingQRule_) return;
+    // What the user typed into a row: the row as it now reads.
     const int b = bands_->GetNowIndex();
     if (b < 0 || b >= bandCount_) return;
-    LUnitControl& model = context_.model();
-    const PeqBand stored = model.GetPeqBand(ch_, b);
-    const int qIndex = kQIndexRange.Clamp(QToQIndex(bands_->GetQValue(b)));
-    const int ruled = eq::QIndexAfterEdit(bands_->GetTypeValue(b), qIndex, stored.type, stored.q);
-    if (ruled != qIndex) {
-        applyingQRule_ = true;
-        bands_->SetQValue(b, ruled);
-        applyingQRule_ = false;
-    }
-    if (model.IsSendingSuppressed()) return;
-    PressBandButton(b);
-    bands_->SetNowIndex(b);
-    RebuildBandSlot(b);
-    plot().SumTotal(ch_);
-    chart_->UpdateCurvePage();
-    model.SetPeqBand(ch_, b, EditorBand(*bands_, b), bands_->GetBypassValue(b));
-    NotifyGroup();
-    ShowBandPanel(true, bands_->GetQValue(b), bands_->GetGainValue(b), bands_->GetFreqValue(b));
-    keyHelp_->show();
+    EditBand(b, EditorBand(*bands_, b), bands_->GetBypassValue(b), Redraw::Now);
 }
 
-// Slot `band` from the band editor, its handle and read-out.
-void EqEditor::RebuildBandSlot(int band) {
-    const double gain = bands_->GetGainValue(band);
-    const double hz = bands_->GetFreqValue(band);
-    const double q = bands_->GetQValue(band);
-    const int type = bands_->GetTypeValue(band);
-    if (bands_->GetBypassValue(band)) {
-        plot().SetFilter(band, 0.0, hz, q, curves::FilterCode::Flat);
+// The panel shows band b from the model; without a band (-1) its sliders are disabled and
+// its boxes say that no band is selected.
+void EqEditor::ShowBandPanel(int b) {
+    const bool enabled = b >= 0 && b < bandCount_;
+    const PeqBand band = enabled ? context_.model().GetPeqBand(ch_, b) : PeqBand{};
+    for (QSlider* slider : {eqFreq_, eqBw_, eqGain_}) {
+        const QSignalBlocker quiet(slider);
+        slider->setEnabled(enabled);
+    }
+    if (enabled) {
+        const QSignalBlocker quietFreq(eqFreq_);
+        const QSignalBlocker quietQ(eqBw_);
+        const QSignalBlocker quietGain(eqGain_);
+        eqFreq_->setValue(kFreqIndexRange.Clamp(band.frequency));
+        eqGain_->setValue(kEqGainRange.Clamp(band.gain));
+        eqBw_->setValue(kQIndexRange.Clamp(band.q));
+        eqFreqText_->setText(FromStd(FormatFrequency(eqFreq_->value())));
+        eqGainText_->setText(FromStd(FormatEqGain(eqGain_->value())));
+        eqBwText_->setText(FromStd(FormatQ(eqBw_->value())));
     } else {
-        plot().SetFilter(band, gain, hz, q, curves::PeqCode(type));
+        for (QLineEdit* text : {eqFreqText_, eqBwText_, eqGainText_}) text->setText(QStringLiteral("\u2014"));
     }
-    plot().PlaceHandle(band, static_cast<float>(gain), curves::kHandlePeqBand);
-    plot().ShowBandParameters(type, band, static_cast<float>(gain), static_cast<float>(q), true);
+    for (QLineEdit* text : {eqFreqText_, eqBwText_, eqGainText_}) text->setEnabled(enabled);
+    keyHelp_->setVisible(enabled);
+    panelTitle_->setText(enabled ? context_.Text(std::string_view("SID_EQ_PARAM")) + QStringLiteral(" ") +
+                                       QString::number(b + 1)
+                                 : context_.Text(std::string_view("SID_EQ_PARAM")));
 }
 
-void EqEditor::ShowBandPanel(bool enabled, double q, double gainDb, double hz) {
-    const bool was = panelUpdating_;
-    panelUpdating_ = true;
-    const int freq = kFreqIndexRange.Clamp(HzToFreqIndex(hz));
-    const int gain = kEqGainRange.Clamp(kEqGainZero + std::lround(gainDb * 10.0));
-    const int qIndex = kQIndexRange.Clamp(QToQIndex(q));
-    eqFreq_->setValue(freq);
-    eqGain_->setValue(gain);
-    eqBw_->setValue(qIndex);
-    for (QWidget* w : {static_cast<QWidget*>(eqFreq_), static_cast<QWidget*>(eqBw_), static_cast<QWidget*>(eqGain_)})
-        w->setEnabled(enabled);
-    eqFreqText_->setText(FromStd(FormatFrequency(freq)));
-    eqGainText_->setText(FromStd(FormatEqGain(gain)));
-    eqBwText_->setText(FromStd(FormatQ(qIndex)));
-    panelUpdating_ = was;
-}
-
-void EqEditor::PanelFrequencyChanged(int position) {
-    if (panelUpdating_ || context_.model().IsSendingSuppressed()) return;
-    eqFreqText_->setText(FromStd(FormatFrequency(position)));
-    pendingKind_ = 0;
-    pendingFreq_ = FreqIndexToHz(position);
-    tmEqCurve_.start();
-}
-
-void EqEditor::PanelQChanged(int position) {
-    if (panelUpdating_ || context_.model().IsSendingSuppressed()) return;
-    const int b = bands_->GetNowIndex();
-    if (b >= 0 && b < bandCount_ && !eq::IsPeakLike(bands_->GetTypeValue(b)) && position > eq::kShelfMaxQIndex) {
-        eqBw_->setValue(eq::kShelfMaxQIndex);  // runs this again with the limit
-        return;
+void EqEditor::PanelChanged(eq::PanelSlider which, int position) {
+    const int b = SelectedBand();
+    if (b < 0 || context_.model().IsSendingSuppressed()) return;
+    // A burst of slider events within one pass of the event loop is one edit.
+    PeqBand value = pendingPanel_ && pendingPanelBand_ == b ? *pendingPanel_ : context_.model().GetPeqBand(ch_, b);
+    switch (which) {
+    case eq::PanelSlider::Frequency: value.frequency = static_cast<std::uint16_t>(position); break;
+    case eq::PanelSlider::Q:
+        // Shelves and passes keep a Q of at most 3.0; the slider stops there.
+        if (!eq::IsPeakLike(value.type) && position > eq::kShelfMaxQIndex) {
+            const QSignalBlocker quiet(eqBw_);
+            eqBw_->setValue(eq::kShelfMaxQIndex);
+            position = eq::kShelfMaxQIndex;
+        }
+        value.q = static_cast<std::uint8_t>(position);
+        break;
+    case eq::PanelSlider::Gain: value.gain = static_cast<std::uint16_t>(position); break;
     }
-    eqBwText_->setText(FromStd(FormatQ(position)));
-    pendingKind_ = 1;
-    pendingQ_ = position;
-    tmEqCurve_.start();
+    // The box follows at once; the curves once per burst of slider events.
+    eqFreqText_->setText(FromStd(FormatFrequency(eqFreq_->value())));
+    eqBwText_->setText(FromStd(FormatQ(eqBw_->value())));
+    eqGainText_->setText(FromStd(FormatEqGain(eqGain_->value())));
+    pendingPanel_ = value;
+    pendingPanelBand_ = b;
+    tmPanelEdit_.start();
 }
 
-void EqEditor::PanelGainChanged(int position) {
-    if (panelUpdating_ || context_.model().IsSendingSuppressed()) return;
-    eqGainText_->setText(FromStd(FormatEqGain(position)));
-    pendingKind_ = 2;
-    pendingGain_ = GainStepsToDb(position);
-    tmEqCurve_.start();
-}
-
-void EqEditor::EqCurveTimer() {
-    tmEqCurve_.stop();
-    const int b = bands_->GetNowIndex();
-    if (b < 0 || b >= bandCount_) return;
-    // The editor raises its change, which draws, sends and writes the panel.
-    switch (pendingKind_) {
-    case 0: bands_->SetFreqValue(b, pendingFreq_); break;
-    case 1: bands_->SetQValue(b, pendingQ_); break;
-    default: bands_->SetGainValue(b, pendingGain_); break;
-    }
+void EqEditor::PanelEditTimer() {
+    tmPanelEdit_.stop();
+    const std::optional<PeqBand> value = std::exchange(pendingPanel_, std::nullopt);
+    const int b = pendingPanelBand_;
+    if (!value || b < 0 || b >= bandCount_) return;
+    EditBand(b, *value, context_.model().IsPeqBandBypassed(ch_, b), Redraw::Now);
 }
 
 // ---- Chart mouse ------------------------------------------------------------------------------------
@@ -685,7 +690,8 @@ void EqEditor::EqCurveTimer() {
 std::array<chart::HandleTarget, chart::kFirstPressTested + 1> EqEditor::HandleTargets() const {
     std::array<chart::HandleTarget, chart::kFirstPressTested + 1> targets{};
     for (int b = 0; b < bandCount_; ++b) {
-        targets[static_cast<std::size_t>(b)] = {true, chart_->GetBlockPos(b).x(), bands_->GetGainValue(b)};
+        targets[static_cast<std::size_t>(b)] = {true, chart_->GetBlockPos(b).x(),
+                                                GainStepsToDb(context_.model().GetPeqBand(ch_, b).gain)};
     }
     for (int h : {curves::HighPassSlot, curves::LowPassSlot}) {
         targets[static_cast<std::size_t>(h)] = {true, chart_->GetBlockPos(h).x(), 0.0};
@@ -710,7 +716,12 @@ void EqEditor::ChartPressed(Qt::MouseButton button, int x, int y) {
     const int h = chart::PressedHandle(targets, bandCount_, p.x(), p.y(), chart_->GetPlotHeight(), range);
     if (h < 0) return;
     selectedHandle_ = h;
-    if (h < bandCount_) SelectBand(h, true);
+    if (h < bandCount_) {
+        // The gain follows the pointer's vertical movement from here: a grab alone changes nothing.
+        grabPy_ = p.y();
+        grabTenths_ = context_.model().GetPeqBand(ch_, h).gain - kEqGainZero;
+        SelectBand(h, true);
+    }
 }
 
 void EqEditor::ChartMoved(int x, int y) {
@@ -757,45 +768,23 @@ void EqEditor::ShowHover(int px, int py) {
 
 void EqEditor::DragBand(int band, int px, int py) {
     const chart::DragPoint d = chart::DragAt(chart_->Mapping(), px, py, kFullScale, kTopHz);
-    const int index = kFreqIndexRange.Clamp(HzToFreqIndex(d.frequency));
-    const double hz = FreqIndexToHz(index);
     const chart::Range range{chart_->YMin(), chart_->YMax()};
-    const int tenths = eq::DragGainTenths(py, chart_->GetPlotHeight(), range, bands_->GetGainValue(band));
-    const double gain = tenths / 10.0;
-    // The editor's change events are ignored while a handle is dragged.
-    bands_->SetFreqValue(band, hz);
-    bands_->SetGainValue(band, gain);
-    PressBandButton(band);
-    pendingBand_ = band;
-    tmMouseEqCurve_.start();
-    bands_->SetNowIndex(band);
-    const bool bypassed = bands_->GetBypassValue(band);
-    PeqBand value = EditorBand(*bands_, band);
-    value.frequency = static_cast<std::uint16_t>(index);
-    value.gain = static_cast<std::uint16_t>(kEqGainZero + tenths);
-    context_.model().SetPeqBand(ch_, band, value, bypassed);
-    NotifyGroup();
-}
-
-void EqEditor::MouseEqCurveTimer() {
-    tmMouseEqCurve_.stop();
-    const int b = pendingBand_;
-    if (b < 0 || b >= bandCount_) return;
-    ShowBandPanel(true, bands_->GetQValue(b), bands_->GetGainValue(b), bands_->GetFreqValue(b));
+    PeqBand value = context_.model().GetPeqBand(ch_, band);
+    value.frequency = static_cast<std::uint16_t>(kFreqIndexRange.Clamp(HzToFreqIndex(d.frequency)));
+    value.gain = static_cast<std::uint16_t>(
+        kEqGainZero + eq::DragGainTenths(py, grabPy_, grabTenths_, chart_->GetPlotHeight(), range));
+    EditBand(band, value, context_.model().IsPeqBandBypassed(ch_, band), Redraw::Later);
     eqFreqText_->setFocus();
-    RebuildBandSlot(b);
-    plot().SumTotal(ch_);
-    keyHelp_->show();
-    chart_->UpdateCurvePage();
 }
 
 void EqEditor::DragCrossover(bool highPass, int px) {
     Crossover& x = CrossoverOf(highPass);
     const chart::DragPoint d = chart::DragAt(chart_->Mapping(), px, 0, kFullScale, kTopHz);
     const int index = kFreqIndexRange.Clamp(HzToFreqIndex(d.frequency));
-    panelUpdating_ = true;
-    x.slider->setValue(index);
-    panelUpdating_ = false;
+    {
+        const QSignalBlocker quiet(x.slider);
+        x.slider->setValue(index);
+    }
     x.text->setText(FromStd(FormatFrequency(index)));
     const int slope = SlopeOf(x);
     pendingHighPass_ = highPass;
@@ -805,7 +794,9 @@ void EqEditor::DragCrossover(bool highPass, int px) {
     const int b = bands_->GetNowIndex();
     if (b != TMyPEQType8::kNoBand) {
         ReleaseBandButtons();
+        const QSignalBlocker quiet(bands_);
         bands_->SetNowIndex(-1);
+        ShowBandPanel(-1);
     }
     SetCrossoverTextColour(x, true);
 }
@@ -826,22 +817,25 @@ void EqEditor::ChartDoubleClicked(Qt::MouseButton button, int x, int y) {
     const int h = chart::PressedHandle(HandleTargets(), bandCount_, p.x(), p.y(), chart_->GetPlotHeight(), range);
     if (h < 0 || h >= bandCount_) return;
     SelectBand(h, true);
-    bands_->SetGainValue(h, 0.0);  // its change draws and sends the band once
+    PeqBand value = context_.model().GetPeqBand(ch_, h);
+    value.gain = static_cast<std::uint16_t>(kEqGainZero);
+    EditBand(h, value, context_.model().IsPeqBandBypassed(ch_, h), Redraw::Now);
 }
 
 void EqEditor::ChartWheel(int delta, int x, int y) {
-    const int b = bands_->GetNowIndex();
-    if (delta == 0 || b < 0 || b >= bandCount_ || !bandButton(b)->isChecked()) return;
+    const int b = SelectedBand();
+    if (delta == 0 || b < 0) return;
     const QPoint p = ToPlot(x, y);
     const auto targets = HandleTargets();
     const chart::Range range{chart_->YMin(), chart_->YMax()};
     if (!chart::HandleHit(targets[static_cast<std::size_t>(b)], p.x(), p.y(), chart_->GetPlotHeight(), range, false))
         return;
-    const int qIndex = kQIndexRange.Clamp(QToQIndex(bands_->GetQValue(b)));
-    int next = kQIndexRange.Clamp(qIndex + (delta > 0 ? 1 : -1));
-    if (!eq::IsPeakLike(bands_->GetTypeValue(b))) next = std::min(next, eq::kShelfMaxQIndex);
-    if (next == qIndex) return;
-    bands_->SetQValue(b, next);  // its change draws, sends and writes the panel
+    PeqBand value = context_.model().GetPeqBand(ch_, b);
+    int next = kQIndexRange.Clamp(value.q + (delta > 0 ? 1 : -1));
+    if (!eq::IsPeakLike(value.type)) next = std::min(next, eq::kShelfMaxQIndex);
+    if (next == value.q) return;
+    value.q = static_cast<std::uint8_t>(next);
+    EditBand(b, value, context_.model().IsPeqBandBypassed(ch_, b), Redraw::Now);
 }
 
 // ---- Crossovers -------------------------------------------------------------------------------------
@@ -858,7 +852,7 @@ void EqEditor::SendCrossover(const Crossover& x, int position, int slope) {
 }
 
 void EqEditor::CrossoverFrequencyChanged(Crossover& x, int position) {
-    if (panelUpdating_ || refreshing_ || context_.model().IsSendingSuppressed()) return;
+    if (context_.model().IsSendingSuppressed()) return;
     x.text->setText(FromStd(FormatFrequency(position)));
     pendingHighPass_ = x.highPass;
     tmHpLpCurve_.start();
@@ -866,7 +860,6 @@ void EqEditor::CrossoverFrequencyChanged(Crossover& x, int position) {
 }
 
 void EqEditor::CrossoverSlopeChanged(Crossover& x) {
-    if (panelUpdating_ || refreshing_) return;
     const int slope = SlopeOf(x);
     const int slot = x.highPass ? curves::HighPassSlot : curves::LowPassSlot;
     plot().BuildCrossoverCurve(x.highPass, slope, FreqIndexToHz(x.slider->value()));
@@ -895,22 +888,15 @@ void EqEditor::SetCrossoverTextColour(const Crossover& x, bool dragged) {
 void EqEditor::EqBypassClicked() {
     LUnitControl& model = context_.model();
     const bool on = !model.IsEqBypassed(ch_);
-    const unsigned group = model.GetLinkGroup(ch_);
-    unsigned bits = model.GetEqBypass(ch_);
-    bits = on ? (bits | group) : (bits & ~group);
-    model.SetEqBypass(ch_, static_cast<int>(bits));
+    model.SetEqBypassed(ch_, on);
     bypass_->setChecked(on);
     ShowBypassOverlay(*chart_, on);
     chart_->update();
-    if (model.IsSendingSuppressed()) return;
-    context_.Send(CM_MCS_CMD(static_cast<std::uint8_t>(context_.UnitId()), code::EqBypass, static_cast<unsigned>(ch_),
-                             on ? 1u : 0u),
-                  false);
-    NotifyGroup();
+    if (!model.IsSendingSuppressed()) NotifyGroup();
 }
 
 void EqEditor::ResetClicked() {
-    TfmPeqRst& dialog = context_.dialogs().peqReset();
+    TfmPeqRst& dialog = context_.dialogs().Of<TfmPeqRst>(DialogId::PeqReset);
     dialog.SetTarget(ch_);
     const QMetaObject::Connection done = connect(&dialog, &TfmPeqRst::resetPeq, this, [this](int target) {
         if (target == ch_) ResetPeq();
@@ -925,21 +911,8 @@ void EqEditor::ResetPeq() {
     std::optional<EditHistory::Step> step;  // one undo step
     if (context_.history() != nullptr) step.emplace(*context_.history());
     for (int b = bandCount_ - 1; b >= 0; --b) {
-        const PeqBand band = model.GetDefaultPeqBand(ch_, b);
-        model.SetPeqBand(ch_, b, band, false);
-        // Sent once more, kept, as the unit's editor always did, so that each band's frame
-        // is queued whatever replaced the first one.
-        if (send) {
-            context_.Send(CM_MCS_PEQ(static_cast<std::uint8_t>(context_.UnitId()), static_cast<unsigned>(ch_),
-                                     static_cast<unsigned>(b), band.gain, band.frequency, band.q, band.type, false),
-                          true);
-        }
-        refreshing_ = true;
-        bands_->SetEqParamValue(b, FreqIndexToHz(band.frequency), band.q, GainStepsToDb(band.gain), band.type, false);
-        refreshing_ = false;
-        const double gain = GainStepsToDb(band.gain);
-        plot().SetFilter(b, gain, FreqIndexToHz(band.frequency), QIndexToQ(band.q), curves::PeqCode(band.type));
-        plot().PlaceHandle(b, static_cast<float>(gain), curves::kHandlePeqBand);
+        model.ResetPeqBand(ch_, b);
+        ShowBand(b);
     }
     ShowSelectedParameters();
     plot().SumTotal(ch_);
@@ -954,9 +927,7 @@ void EqEditor::ShowView(bool phase) {
     theme::SetTextColour(phase ? showGain_ : showPhase_, kViewOther);
     if (plot().PhaseMode() == phase) return;
     plot().SetPhaseMode(phase);
-    curves::RefreshPeqCurves(plot(), ch_, EditorBands(*bands_, bandCount_));
-    curves::RefreshHighPassCurve(plot(), ch_, context_.model());
-    curves::RefreshLowPassCurve(plot(), ch_, context_.model());
+    curves::RefreshChannelCurves(plot(), ch_, context_.model());
     chart_->SetNumHorzGrid(phase ? 7 : 11);
     chart_->SetYLabel(phase ? QString() : QStringLiteral("dB"));
     chart_->SetYLabelScale(phase ? 10.0 : 1.0);
@@ -973,7 +944,7 @@ void EqEditor::RefreshOverlays() {
     for (const Overlay& o : overlays_) {
         if (!curves.TakeOverlayDirty(ch_, o.other)) continue;
         const int slot = curves::kFirstOverlaySlot + SideIndex(o.other);
-        plot().SetValues(slot, curves.plot(o.other).Values(curves::TotalSlot));
+        plot().SetValues(slot, curves.channel(o.other).Values(curves::TotalSlot));
         if (o.toggle->isChecked()) plot().DrawSlot(slot, curves::TotalColour(o.other));
     }
     chart_->UpdateCurvePage();
@@ -983,7 +954,7 @@ void EqEditor::OverlayClicked(const Overlay& o) {
     ResponseCurves& curves = context_.curves();
     const int slot = curves::kFirstOverlaySlot + SideIndex(o.other);
     // A copy made while the toggle was up may be stale; take the other total as it is now.
-    if (curves.TakeOverlayDirty(ch_, o.other)) plot().SetValues(slot, curves.plot(o.other).Values(curves::TotalSlot));
+    if (curves.TakeOverlayDirty(ch_, o.other)) plot().SetValues(slot, curves.channel(o.other).Values(curves::TotalSlot));
     if (o.toggle->isChecked()) {
         plot().DrawSlot(slot, curves::TotalColour(o.other));
     } else {
@@ -993,7 +964,7 @@ void EqEditor::OverlayClicked(const Overlay& o) {
 }
 
 void EqEditor::NotifyGroup() {
-    const unsigned others = LevelStrip::GroupChannels(context_, ch_) & ~(1u << ch_);
+    const unsigned others = context_.model().GroupChannels(ch_) & ~(1u << ch_);
     if (others != 0) context_.NotifyChannelsChanged(others);
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 // The EQ and crossover editing of one channel page: the response chart with its handles,
-// the band editor, the band buttons and the parameter panel (three ways to edit a band
-// that stay in step), the high-pass and low-pass controls, show-all, EQ bypass, PEQ reset,
-// the magnitude/phase view and the overlays of the other channels' totals.
+// the band editor, the band buttons and the parameter panel (ways to edit a band that stay
+// in step because each writes the model and every view is then written from the model:
+// EditBand), the high-pass and low-pass controls, show-all, EQ bypass, PEQ reset, the
+// magnitude/phase view and the overlays of the other channels' totals.
 //
 // Every edit goes to the model, which writes the channel's link group and sends one
 // command for this channel; the other channels of the group are then told to rebuild
@@ -19,6 +20,7 @@
 #include <vector>
 
 #include "chart/ChartMaths.h"
+#include "model/UnitImage.h"
 
 class QButtonGroup;
 class QComboBox;
@@ -61,11 +63,11 @@ struct PanelKey {
 };
 std::optional<PanelKey> PanelKeyStep(int key);
 
-// The gain a band drag sets, in tenths of a dB, for a pointer at plot-page row py: the
-// level under the pointer read downwards, one dB lower while the band's gain is negative
-// (the hit test's offset, so a handle does not jump when it is caught), limited to
-// -12 ... +12 dB and cut toward zero to 0.1 dB.
-int DragGainTenths(double py, double height, chart::Range y, double bandGain);
+// The gain a band drag sets, in tenths of a dB, for a pointer at plot-page row py when the
+// band was grabbed at row grabPy with gain grabTenths: the grabbed gain plus the vertical
+// movement since the grab, to 0.1 dB, limited to -12 ... +12 dB. Without vertical movement
+// the gain stays what it was, whatever point of the handle was caught.
+int DragGainTenths(double py, double grabPy, int grabTenths, double height, chart::Range y);
 
 }  // namespace eq
 
@@ -126,16 +128,21 @@ private:
     void BuildButtons(QWidget* lower);
     bool eventFilter(QObject* watched, QEvent* event) override;
 
+    // The one route of a band edit, and the views written from the model.
+    enum class Redraw { Now, Later };
+    void EditBand(int b, PeqBand value, bool bypassed, Redraw redraw);
+    void BandRedrawTimer();
+    void ShowBand(int b);
+    void ShowBandRow(int b);
+    void ShowBandPanel(int b);
+    // The band whose button is down, or -1.
+    int SelectedBand() const;
     // Band editor and panel.
     void BandEditorChanged();
-    void ShowBandPanel(bool enabled, double q, double gainDb, double hz);
-    void PanelFrequencyChanged(int position);
-    void PanelQChanged(int position);
-    void PanelGainChanged(int position);
-    void EqCurveTimer();
+    void PanelChanged(eq::PanelSlider which, int position);
+    void PanelEditTimer();
     void PressBandButton(int band);
     void ReleaseBandButtons();
-    void RebuildBandSlot(int band);
     void ShowSelectedParameters();
     // Chart mouse.
     std::array<chart::HandleTarget, chart::kFirstPressTested + 1> HandleTargets() const;
@@ -148,7 +155,6 @@ private:
     void ShowHover(int px, int py);
     void DragBand(int band, int px, int py);
     void DragCrossover(bool highPass, int px);
-    void MouseEqCurveTimer();
     // Crossovers.
     Crossover& CrossoverOf(bool highPass) { return highPass ? highPass_ : lowPass_; }
     int SlopeOf(const Crossover& x) const;
@@ -196,21 +202,19 @@ private:
     QPushButton* reset_ = nullptr;
     QPushButton* bypass_ = nullptr;
 
-    // Window state of this channel's editing.
+    // Window state of this channel's editing. Views are written with their signals blocked,
+    // so no flag guards an edit against its own echo.
     int selectedHandle_ = -1;
     QPoint lastMove_{-1, -1};
-    bool refreshing_ = false;     // writing controls from the model: their events are ours
-    bool panelUpdating_ = false;  // ShowBandPanel or a drag moving a slider
-    bool applyingQRule_ = false;
-    int pendingKind_ = 0;  // panel: 0 frequency, 1 Q, 2 gain
-    double pendingFreq_ = 1000.0;
-    int pendingQ_ = 0;  // panel: Q index
-    double pendingGain_ = 0.0;
-    int pendingBand_ = 0;
+    int grabPy_ = 0;       // where the dragged band was caught, and its gain then (tenths)
+    int grabTenths_ = 0;
+    int pendingBand_ = -1;  // the band whose views the redraw timer writes
     bool pendingHighPass_ = true;
-    QTimer tmEqCurve_;
+    std::optional<PeqBand> pendingPanel_;  // the panel's edit, applied once per burst
+    int pendingPanelBand_ = -1;
+    QTimer tmPanelEdit_;
+    QTimer tmBandRedraw_;
     QTimer tmHpLpCurve_;
-    QTimer tmMouseEqCurve_;
     QTimer rebuild_;  // the model changed under this page (a linked channel's edit)
 };
 

@@ -18,7 +18,6 @@ namespace merida {
 
 namespace {
 
-constexpr int kChartTop = 26;
 constexpr int kToggleWidth = 46;  // "Out8" in bold
 constexpr int kTogglesLeft = 110;  // right of the chart's heading
 
@@ -89,7 +88,6 @@ GainPage::~GainPage() = default;
 
 void GainPage::Refresh() {
     for (const auto& strip : strips_) strip->Refresh();
-    // The channel pages (refreshed before this one) have rebuilt their curves.
     RefreshOverview();
 }
 
@@ -98,7 +96,7 @@ void GainPage::Shown(int /*p*/, int /*channel*/) { RefreshOverview(); }
 void GainPage::RefreshOverview() {
     ResponseCurves& curves = context_.curves();
     for (int ch = 0; ch < kChannelCount; ++ch) {
-        curves.plot(OverviewPlot(ch)).SetValues(ch, curves.plot(ch).Values(curves::TotalSlot));
+        curves.plot(OverviewPlot(ch)).SetValues(ch, curves.channel(ch).Values(curves::TotalSlot));
     }
     for (int ch = 0; ch < kChannelCount; ++ch) {
         if (toggles_[static_cast<std::size_t>(ch)]->isChecked() && curves.TakeOverviewDirty(ch)) {

@@ -16,13 +16,12 @@
 #include "curves/CurveAssembly.h"
 #include "model/LUnitControl.h"
 #include "model/Scales.h"
-#include "protocol/Commands.h"
 #include "ui/Accessibility.h"
 #include "ui/DialogRunner.h"
 #include "ui/EditorContext.h"
 #include "ui/EditHistory.h"
 #include "ui/EditorDialogs.h"
-#include "ui/TfmPeqRst.h"
+#include "ui/dialogs/TfmPeqRst.h"
 #include "ui/Theme.h"
 #include "ui/pages/LevelStrip.h"
 
@@ -30,7 +29,6 @@ namespace merida {
 
 namespace {
 
-constexpr int kChartTop = 26;
 // The GEQ columns of the lower page: one per band, the buttons right of them.
 constexpr int kFirstColumn = 12;
 constexpr int kColumnWidth = 31;
@@ -165,7 +163,7 @@ void GeqPage::BuildInput(int in) {
     p.reset->setGeometry(kButtonsLeft, kSliderTop + 56, kButtonWidth, 26);
     SetTag(p.reset, in);
     connect(p.reset, &QPushButton::clicked, this, [this, in] {
-        TfmPeqRst& dialog = context_.dialogs().peqReset();
+        TfmPeqRst& dialog = context_.dialogs().Of<TfmPeqRst>(DialogId::PeqReset);
         connect(&dialog, &TfmPeqRst::resetGeq, this, &GeqPage::ResetGeq, Qt::UniqueConnection);
         dialog.SetTarget(kGeqResetTarget + in);
         context_.runner().Exec(dialog);
@@ -217,7 +215,7 @@ void GeqPage::SliderChanged(int in, int band, int position) {
     LUnitControl& model = context_.model();
     model.SetGeqBand(in, band, position);
     if (!model.IsSendingSuppressed()) {
-        context_.NotifyChannelsChanged(LevelStrip::GroupChannels(context_, in) & ~(1u << in));
+        context_.NotifyChannelsChanged(model.GroupChannels(in) & ~(1u << in));
     }
 }
 
@@ -232,15 +230,11 @@ void GeqPage::CurveTimer() {
 
 void GeqPage::BypassClicked(int in) {
     LUnitControl& model = context_.model();
-    const unsigned group = model.GetLinkGroup(in) & 0xFu;
-    unsigned bits = model.GetGeqBypass();
-    const bool bypass = !model.IsGeqBypassed(in);
-    bits = bypass ? (bits | group) : (bits & ~group);
-    model.SetGeqBypass(static_cast<int>(bits));
+    model.SetGeqBypassed(in, !model.IsGeqBypassed(in));
+    const unsigned group = model.GroupChannels(in);
     for (int member = 0; member < kInputCount; ++member) {
         if ((group & (1u << member)) != 0) ShowBypass(member);
     }
-    context_.Send(CM_MCS_CMD(model.UnitId(), code::GeqBypass, static_cast<unsigned>(in), bypass ? 1u : 0u), false);
 }
 
 void GeqPage::ShowBypass(int in) {
@@ -254,17 +248,14 @@ void GeqPage::ShowBypass(int in) {
 void GeqPage::ResetGeq(int in) {
     if (!IsInput(in)) return;
     LUnitControl& model = context_.model();
-    InputPanel& p = Panel(in);
-    std::optional<EditHistory::Step> step;  // one undo step
-    if (context_.history() != nullptr) step.emplace(*context_.history());
-    for (int b = 0; b < curves::kGeqBandCount; ++b) {
-        const int gain = model.GetDefaultGeqBand(in, b);
-        p.sliders[Band(b)]->setValue(gain);
-        // Kept, so that every band reaches the unit whatever the queue replaced.
-        context_.Send(CM_MCS_GEQ(model.UnitId(), static_cast<unsigned>(in), static_cast<unsigned>(b),
-                                 static_cast<unsigned>(gain)),
-                      true);
+    {
+        std::optional<EditHistory::Step> step;  // one undo step
+        if (context_.history() != nullptr) step.emplace(*context_.history());
+        for (int b = 0; b < curves::kGeqBandCount; ++b) model.ResetGeqBand(in, b);
     }
+    SuppressSending quiet(model);
+    RefreshInput(in);
+    context_.NotifyChannelsChanged(model.GroupChannels(in) & ~(1u << in));
 }
 
 void GeqPage::RefreshInput(int in) {

@@ -31,7 +31,7 @@ LevelStrip::LevelStrip(EditorContext& context, int ch, const QString& infix, QWi
     const QString suffix = infix + ChannelSuffix(ch);
     const bool input = IsInput(ch);
     const QString side = input ? QStringLiteral("In") : QStringLiteral("Out");
-    const QString number = input ? QString(QChar(u'A' + ch)) : QString::number(SideIndex(ch) + 1);
+    const QString number = ChannelLetterOrNumber(ch);
 
     caption_ = new QLabel(ChannelSuffix(ch), parent);
     // The channel page captions its strip "Gain"; the Gain page names the channel.
@@ -102,25 +102,19 @@ LevelStrip::LevelStrip(EditorContext& context, int ch, const QString& infix, QWi
     });
 }
 
-unsigned LevelStrip::GroupChannels(const EditorContext& context, int ch) {
-    if (!IsChannel(ch)) return 0;
-    const unsigned group = context.model().GetLinkGroup(ch);
-    return IsInput(ch) ? (group & 0xFu) : ((group & 0xFFu) << kInputCount);
-}
-
 void LevelStrip::GainChanged(int position) {
     LUnitControl& model = context_.model();
     if (model.IsSendingSuppressed()) return;
     gainText_->setText(LevelText(position));
     model.SetGain(ch_, position + kLevelZero);
-    context_.NotifyChannelsChanged(GroupChannels(context_, ch_));
+    context_.NotifyChannelsChanged(context_.model().GroupChannels(ch_));
 }
 
 void LevelStrip::MuteClicked(bool down) {
     LUnitControl& model = context_.model();
     if (model.IsSendingSuppressed()) return;
     model.SetMute(ch_, down);
-    context_.NotifyChannelsChanged(GroupChannels(context_, ch_));
+    context_.NotifyChannelsChanged(context_.model().GroupChannels(ch_));
 }
 
 void LevelStrip::PhaseClicked(bool down) {
@@ -128,7 +122,7 @@ void LevelStrip::PhaseClicked(bool down) {
     if (model.IsSendingSuppressed()) return;
     ShowPhaseCaption();
     model.SetPolarity(ch_, down);
-    context_.NotifyChannelsChanged(GroupChannels(context_, ch_));
+    context_.NotifyChannelsChanged(context_.model().GroupChannels(ch_));
 }
 
 void LevelStrip::Refresh() {

@@ -40,8 +40,6 @@ public:
     void Refresh();
     void Retranslate();
     void ShowMeters(const MeterFrame& meters);
-    // Bit c set for every channel of ch's link group (the channels an edit of ch reaches).
-    static unsigned GroupChannels(const EditorContext& context, int ch);
 
 private:
     void GainChanged(int position);

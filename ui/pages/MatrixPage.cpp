@@ -120,7 +120,7 @@ MatrixPage::MatrixPage(EditorContext& context, QWidget* area) : Page(context, pa
         heading->setGeometry(x, 6, 110, 20);
         columnHeadings_[static_cast<std::size_t>(o)] = heading;
         for (int i = 0; i < kInputCount; ++i) {
-            const QString letter(QChar(u'A' + i));
+            const QString letter = ChannelLetterOrNumber(i);
             Cell& c = cells_[static_cast<std::size_t>(o * 4 + i)];
             const int y = 30 + i * 62;
             c.routing = new QPushButton(QStringLiteral("In") + letter, lower());

@@ -18,22 +18,7 @@ namespace {
 constexpr int kLowerPageWidth = 1072;
 constexpr int kLowerPageHeight = 284;
 
-// Name part of the non-channel pages 12-18.
-constexpr std::array<const char*, 7> kSpecialPages{"Comp", "Delay", "Gain", "Matrix", "Gate", "Limit", "Geq"};
-
-
 }  // namespace
-
-QString ChannelSuffix(int ch) {
-    const std::string_view label = ChannelLabel(ch);
-    return QString::fromLatin1(label.data(), static_cast<qsizetype>(label.size()));
-}
-
-QString PageKey(int p) {
-    if (p >= 0 && p < kChannelCount) return ChannelSuffix(p);
-    if (p >= page::kComp && p < page::kCount) return QLatin1String(kSpecialPages[static_cast<std::size_t>(p - page::kComp)]);
-    return {};
-}
 
 void ShowBypassOverlay(LMyFFTDrawHpLp6dB& chart, bool bypassed) {
     // Where and how the unit's editor always drew it: a third in, a quarter down, 60 pt

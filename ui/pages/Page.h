@@ -12,6 +12,8 @@
 #include <QObject>
 #include <QString>
 
+#include "ui/Channels.h"
+
 class QFont;
 class QFrame;
 class QLabel;
@@ -24,28 +26,12 @@ class EditorContext;
 class LMyFFTDrawHpLp6dB;
 struct MeterFrame;
 
-// Page numbers (the Tag of each page button).
-namespace page {
-inline constexpr int kFirstOutput = 4;  // 0-3 inputs A-D, 4-11 outputs 1-8
-inline constexpr int kComp = 12;
-inline constexpr int kDelay = 13;
-inline constexpr int kGain = 14;
-inline constexpr int kMatrix = 15;
-inline constexpr int kGate = 16;
-inline constexpr int kLimit = 17;
-inline constexpr int kGeq = 18;
-inline constexpr int kCount = 19;
-}  // namespace page
+// Top of a page's chart area in its upper panel, below the heading row.
+inline constexpr int kChartTop = 26;
 
 // Design size of the window (outer size); the layout stretches beyond it and scrolls below.
 inline constexpr int kDesignWidth = 1125;
 inline constexpr int kDesignHeight = 727;
-
-// "InA" ... "InD" for channels 0-3, "Out1" ... "Out8" for 4-11; empty otherwise.
-QString ChannelSuffix(int ch);
-// Name part of page p's panels and button: the channel suffix, or "Comp", "Delay", "Gain",
-// "Matrix", "Gate", "Limit", "Geq".
-QString PageKey(int p);
 
 // A response chart's "BYPASS" overlay (EQ or GEQ bypass): on, or an empty text when off.
 void ShowBypassOverlay(LMyFFTDrawHpLp6dB& chart, bool bypassed);

@@ -1,0 +1,1015 @@
+#include "measure/Fit.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstdint>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <numbers>
+#include <optional>
+#include <unordered_map>
+
+#include "curves/Biquad.h"
+#include "curves/Grid.h"
+#include "curves/Tables.h"
+#include "model/Scales.h"
+
+namespace merida::measure {
+namespace {
+
+constexpr int kPeak = 0;
+constexpr int kLowShelf = 1;
+constexpr int kHighShelf = 2;
+constexpr int kShelfMaxQ = 35;  // shelves take Q up to 3.0
+constexpr int kMinGainSteps = 0;  // -12 dB
+
+// The points a fit works on: the RMS points of the range first, then the points where
+// only the boost limit is checked (every band centre of the unit's grid, and 1/48 octave
+// over the audio band outside the range).
+struct Points {
+    std::vector<double> hz;
+    std::vector<double> phi;  // sin^2(pi f / fs)
+    std::size_t rms = 0;
+};
+
+Points MakePoints(double lo, double hi) {
+    Points p;
+    p.hz = LogPoints(lo, hi, kRmsPointsPerOctave);
+    p.rms = p.hz.size();
+    for (int i = kMinFreqIndex; i <= kMaxFreqIndex; ++i) {
+        const double f = FreqIndexToHz(i);
+        if (f < lo || f > hi) p.hz.push_back(f);
+    }
+    for (const double f : LogPoints(FreqIndexToHz(kMinFreqIndex), FreqIndexToHz(kMaxFreqIndex), kRmsPointsPerOctave))
+        if (f < lo || f > hi) p.hz.push_back(f);
+    // The centres inside the range: a narrow boost between two RMS points still counts.
+    for (int i = kMinFreqIndex; i <= kMaxFreqIndex; ++i) {
+        const double f = FreqIndexToHz(i);
+        if (f >= lo && f <= hi) p.hz.push_back(f);
+    }
+    p.phi.resize(p.hz.size());
+    for (std::size_t i = 0; i < p.hz.size(); ++i) {
+        const double s = std::sin(std::numbers::pi * p.hz[i] / curves::kSampleRate);
+        p.phi[i] = s * s;
+    }
+    return p;
+}
+
+struct Poly {
+    double n0, n1, n2, d0, d1, d2;
+};
+
+// |B|^2 and |A|^2 of a biquad as quadratics in phi = sin^2(w/2).
+std::optional<Poly> PolyOf(const curves::FilterParams& p) {
+    const auto c = curves::DesignBiquad(p);
+    if (!c || c->IsIdentity()) return std::nullopt;
+    const double s = c->b0 + c->b1 + c->b2;
+    const double a = 1.0 + c->a1 + c->a2;
+    return Poly{s * s, -4.0 * (c->b0 * c->b1 + 4.0 * c->b0 * c->b2 + c->b1 * c->b2), 16.0 * c->b0 * c->b2,
+                a * a, -4.0 * (c->a1 + 4.0 * c->a2 + c->a1 * c->a2), 16.0 * c->a2};
+}
+
+std::optional<Poly> BandPoly(const PeqBand& b) {
+    if (b.gain == kEqGainZero && (b.type == kPeak || b.type == kLowShelf || b.type == kHighShelf)) return std::nullopt;
+    const curves::FilterParams p{curves::PeqCode(b.type), FreqIndexToHz(b.frequency), GainStepsToDb(b.gain),
+                                 QIndexToQ(b.q)};
+    const auto c = curves::DesignBiquad(p);
+    if (!c || c->IsIdentity()) return std::nullopt;
+    const double s = c->b0 + c->b1 + c->b2;
+    const double a = 1.0 + c->a1 + c->a2;
+    return Poly{s * s, -4.0 * (c->b0 * c->b1 + 4.0 * c->b0 * c->b2 + c->b1 * c->b2), 16.0 * c->b0 * c->b2,
+                a * a, -4.0 * (c->a1 + 4.0 * c->a2 + c->a1 * c->a2), 16.0 * c->a2};
+}
+
+// Natural logarithm for x > 0 without library calls, so that the loop below vectorises (the
+// same approximation as the chart's curves: error below 3e-10, 1e-9 dB). NaN stays NaN.
+inline double FastLn(double x) {
+    constexpr double kMin = std::numeric_limits<double>::min();
+    constexpr double kMax = std::numeric_limits<double>::max();
+    double xc = x < kMin ? kMin : x;
+    xc = xc > kMax ? kMax : xc;
+    constexpr std::uint64_t kOne = 0x3FF0000000000000ULL;
+    constexpr std::uint64_t kSqrtHalf = 0x3FE6A09E667F3BCDULL;
+    const std::uint64_t bits = std::bit_cast<std::uint64_t>(xc);
+    const std::uint64_t shifted = bits + (kOne - kSqrtHalf);
+    const std::uint64_t exponentField = shifted & 0xFFF0000000000000ULL;
+    const double z = std::bit_cast<double>(bits - exponentField + kOne);
+    constexpr double kTwo52 = 4503599627370496.0;
+    const double k = std::bit_cast<double>((shifted >> 52) | 0x4330000000000000ULL) - (kTwo52 + 1023.0);
+    const double f = z - 1.0;
+    const double t = f / (2.0 + f);
+    const double u = t * t;
+    const double p = 0.9999999993114527 + u * (0.3333340792718962 + u * (0.19987401835781657 + u * 0.14962726256807776));
+    const double ln = k * std::numbers::ln2 + 2.0 * t * p;
+    return x == x ? ln : x;
+}
+
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && defined(__linux__)
+__attribute__((target_clones("arch=x86-64-v3", "default")))
+#endif
+void Respond(const Poly& q, const double* __restrict phi, std::size_t from, std::size_t to, double* __restrict out) {
+    constexpr double kDbPerNeper = 10.0 / std::numbers::ln10;
+    for (std::size_t i = from; i < to; ++i) {
+        const double x = phi[i];
+        const double num = q.n0 + x * (q.n1 + x * q.n2);
+        const double den = q.d0 + x * (q.d1 + x * q.d2);
+        out[i] = kDbPerNeper * FastLn(num / den);
+    }
+}
+
+double FixedAt(std::span<const double> fixed, double hz) {
+    if (fixed.size() != static_cast<std::size_t>(curves::kGridSize)) return 0.0;
+    const double pos = std::clamp(curves::GridPosition(hz), 0.0, static_cast<double>(curves::kGridSize - 1));
+    const auto i = static_cast<std::size_t>(pos);
+    if (i + 1 >= fixed.size()) return fixed.back();
+    const double t = pos - static_cast<double>(i);
+    return fixed[i] + t * (fixed[i + 1] - fixed[i]);
+}
+
+double Variance(const double* v, std::size_t n) {
+    double s = 0.0, s2 = 0.0;
+    for (std::size_t i = 0; i < n; ++i) {
+        s += v[i];
+        s2 += v[i] * v[i];
+    }
+    const double mean = s / static_cast<double>(n);
+    return std::max(0.0, s2 / static_cast<double>(n) - mean * mean);
+}
+
+class Fitter {
+public:
+    Fitter(const Points& pts, std::vector<double> base, const FitOptions& o)
+        : p_(pts), base_(std::move(base)), n_(static_cast<std::size_t>(o.bands)), rms_(pts.rms), all_(pts.hz.size()),
+          maxBoost_(o.maxBoostDb), maxSteps_(kEqGainZero + static_cast<int>(std::lround(o.maxBoostDb * 10.0))),
+          shelves_(o.shelves) {
+        bands_.assign(n_, PeqBand{kEqGainZero, kFreqIndex1kHz, kDefaultQIndex, kPeak});
+        cur_.assign(n_, std::vector<double>(all_, 0.0));
+        sum_.assign(all_, 0.0);
+        others_.assign(all_, 0.0);
+        r_.assign(rms_, 0.0);
+        buf_.assign(all_, 0.0);
+        trial_.assign(rms_, 0.0);
+        for (int fi = kMinFreqIndex; fi <= kMaxFreqIndex; ++fi) {
+            const double f = FreqIndexToHz(fi);
+            std::size_t at = 0;
+            for (std::size_t i = rms_; i < all_; ++i)
+                if (p_.hz[i] == f) at = i;
+            centre_.push_back(at);
+        }
+        // The peaks a new band is chosen from: every 1/10 octave over the range and an octave
+        // beyond, every eighth Q, as shapes per dB (taken at +3 dB) on the RMS points.
+        const int lo = std::max(kMinFreqIndex, HzToFreqIndex(pts.hz.front() / 2.0));
+        const int hi = std::min(kMaxFreqIndex, HzToFreqIndex(pts.hz[rms_ - 1] * 2.0));
+        for (int fi = lo; fi <= hi; fi += 3)
+            for (int qi = 0; qi <= kMaxQIndex; qi += 8)
+                scan_.push_back(PeqBand{kEqGainZero + 30, static_cast<std::uint16_t>(fi), static_cast<std::uint8_t>(qi), kPeak});
+        scanResp_.resize(scan_.size() * rms_);
+        for (std::size_t e = 0; e < scan_.size(); ++e) {
+            double* u = scanResp_.data() + e * rms_;
+            Respond(*BandPoly(scan_[e]), p_.phi.data(), 0, rms_, u);
+            double su = 0.0, suu = 0.0;
+            for (std::size_t i = 0; i < rms_; ++i) {
+                u[i] /= 3.0;
+                su += u[i];
+                suu += u[i] * u[i];
+            }
+            scanMean_.push_back(su / static_cast<double>(rms_));
+            scanVar_.push_back(std::max(1e-18, suu / static_cast<double>(rms_) - scanMean_.back() * scanMean_.back()));
+        }
+    }
+
+    // Several starts, each searched on the grid; the best is kept (the first on a tie).
+    //  - greedy: bands placed one by one where the deviation is worst;
+    //  - relaxed: peaks with free frequency, Q and gain moved by Levenberg-Marquardt from
+    //    bands spread over the range at 0 dB (two spreads) and from the greedy result, then
+    //    put on the grid. These find the solutions made of many broad cuts that a greedy
+    //    start, drawn to the deepest dip, misses; the grid search after them recovers what
+    //    the rounding lost.
+    std::vector<PeqBand> Run() {
+        struct State {
+            std::vector<PeqBand> bands;
+            std::vector<std::vector<double>> cur;
+            std::vector<double> sum;
+            double obj;
+        };
+        std::optional<State> best;
+        const auto keep = [&] {
+            const double obj = Objective();
+            if (!best || obj < best->obj) best = State{bands_, cur_, sum_, obj};
+        };
+        for (std::size_t k = 0; k < n_; ++k) {
+            Place(k);
+            Polish(k);
+        }
+        Refine();
+        keep();
+        const int lo = HzToFreqIndex(p_.hz.front()), hi = HzToFreqIndex(p_.hz[rms_ - 1]);
+        // Relaxed starts: the peaks with free frequency, Q and gain (the boost limit as a
+        // penalty), from the spread bands at 0 dB and from the best start so far, then put on
+        // the grid and searched there.
+        std::vector<PeqBand> spread(n_);
+        for (std::size_t k = 0; k < n_; ++k) {
+            const double t = (static_cast<double>(k) + 0.5) / static_cast<double>(n_);
+            spread[k] = PeqBand{kEqGainZero, static_cast<std::uint16_t>(std::clamp(lo + static_cast<int>(std::lround(t * (hi - lo))), kMinFreqIndex, kMaxFreqIndex)),
+                                static_cast<std::uint8_t>(QToQIndex(1.0)), kPeak};
+        }
+        // And the same spread a little inside the range, with Q 3.
+        std::vector<PeqBand> inner(n_);
+        const double a = std::log2(p_.hz.front() * 1.5), z = std::log2(p_.hz[rms_ - 1] / 1.5);
+        for (std::size_t k = 0; k < n_; ++k) {
+            const double t = n_ == 1 ? 0.5 : static_cast<double>(k) / static_cast<double>(n_ - 1);
+            inner[k] = PeqBand{kEqGainZero, static_cast<std::uint16_t>(std::clamp(HzToFreqIndex(std::exp2(a + t * (z - a))), kMinFreqIndex, kMaxFreqIndex)),
+                               static_cast<std::uint8_t>(QToQIndex(3.0)), kPeak};
+        }
+        for (const auto& from : {spread, inner, best->bands}) {
+            if (Relax(from)) {
+                Refine();
+                keep();
+            }
+        }
+        return best->bands;
+    }
+
+    // Levenberg-Marquardt over (octaves, ln Q, dB) of every band from `from` (peaks only; a
+    // set with shelves is left alone), then the nearest grid values, gains lowered in 0.1 dB
+    // steps until the boost limit holds. False when nothing usable came out.
+    bool Relax(const std::vector<PeqBand>& from) {
+        for (const auto& b : from)
+            if (b.type != kPeak) return false;
+        constexpr double kPenalty = 10.0;
+        const std::size_t nv = 3 * n_;
+        std::vector<double> x(nv);
+        for (std::size_t k = 0; k < n_; ++k) {
+            x[3 * k] = std::log2(FreqIndexToHz(from[k].frequency));
+            x[3 * k + 1] = std::log(QIndexToQ(from[k].q));
+            x[3 * k + 2] = GainStepsToDb(from[k].gain);
+        }
+        const double loX[3] = {std::log2(FreqIndexToHz(kMinFreqIndex)), std::log(kMinQ), GainStepsToDb(kMinGainSteps)};
+        const double hiX[3] = {std::log2(FreqIndexToHz(kMaxFreqIndex)), std::log(kMaxQ), maxBoost_};
+        const std::size_t rows = rms_ + all_;
+        std::vector<std::vector<double>> resp(n_, std::vector<double>(all_));
+        const auto bandResp = [&](const double* v, double* out) {
+            const curves::FilterParams fp{curves::FilterCode::Peak, std::exp2(v[0]), v[2], std::exp(v[1])};
+            if (const auto q = PolyOf(fp)) Respond(*q, p_.phi.data(), 0, all_, out);
+            else std::fill(out, out + all_, 0.0);
+        };
+        std::vector<double> total(all_);
+        const auto residual = [&](std::vector<double>& out) {
+            std::fill(total.begin(), total.end(), 0.0);
+            for (std::size_t k = 0; k < n_; ++k)
+                for (std::size_t i = 0; i < all_; ++i) total[i] += resp[k][i];
+            double mean = 0.0;
+            for (std::size_t i = 0; i < rms_; ++i) mean += base_[i] + total[i];
+            mean /= static_cast<double>(rms_);
+            out.resize(rows);
+            for (std::size_t i = 0; i < rms_; ++i) out[i] = base_[i] + total[i] - mean;
+            for (std::size_t i = 0; i < all_; ++i) out[rms_ + i] = kPenalty * std::max(0.0, total[i] - maxBoost_);
+            double f = 0.0;
+            for (const double v : out) f += v * v;
+            return f;
+        };
+        for (std::size_t k = 0; k < n_; ++k) bandResp(&x[3 * k], resp[k].data());
+        std::vector<double> r, plus(all_), minus(all_);
+        double f = residual(r);
+        double mu = 1e-3;
+        std::vector<std::vector<double>> J(nv, std::vector<double>(rows));
+        for (int iter = 0; iter < 100 && mu < 1e8; ++iter) {
+            // Derivatives of each band's response; the level (mean) is free, the penalty rows
+            // count where the limit is broken now.
+            std::vector<std::size_t> over;
+            for (std::size_t i = 0; i < all_; ++i)
+                if (total[i] > maxBoost_) over.push_back(i);
+            const std::size_t used = rms_ + over.size();
+            for (std::size_t j = 0; j < nv; ++j) {
+                const std::size_t k = j / 3;
+                const double h = 1e-4;
+                double v[3] = {x[3 * k], x[3 * k + 1], x[3 * k + 2]};
+                v[j % 3] += h;
+                bandResp(v, plus.data());
+                v[j % 3] -= 2 * h;
+                bandResp(v, minus.data());
+                auto& col = J[j];
+                double mean = 0.0;
+                for (std::size_t i = 0; i < rms_; ++i) {
+                    col[i] = (plus[i] - minus[i]) / (2 * h);
+                    mean += col[i];
+                }
+                mean /= static_cast<double>(rms_);
+                for (std::size_t i = 0; i < rms_; ++i) col[i] -= mean;
+                for (std::size_t o = 0; o < over.size(); ++o)
+                    col[rms_ + o] = kPenalty * (plus[over[o]] - minus[over[o]]) / (2 * h);
+            }
+            std::vector<double> rr(used);
+            std::copy(r.begin(), r.begin() + static_cast<std::ptrdiff_t>(rms_), rr.begin());
+            for (std::size_t o = 0; o < over.size(); ++o) rr[rms_ + o] = r[rms_ + over[o]];
+            std::vector<std::vector<double>> JtJ(nv, std::vector<double>(nv));
+            std::vector<double> g(nv, 0.0);
+            for (std::size_t a = 0; a < nv; ++a) {
+                for (std::size_t b = a; b < nv; ++b) {
+                    double sab = 0.0;
+                    for (std::size_t i = 0; i < used; ++i) sab += J[a][i] * J[b][i];
+                    JtJ[a][b] = JtJ[b][a] = sab;
+                }
+                for (std::size_t i = 0; i < used; ++i) g[a] += J[a][i] * rr[i];
+            }
+            bool accepted = false;
+            while (!accepted && mu < 1e8) {
+                std::vector<std::vector<double>> A(nv, std::vector<double>(nv + 1));
+                // Variables held at a bound that the gradient pushes against stay there.
+                std::vector<bool> held(nv);
+                for (std::size_t j = 0; j < nv; ++j)
+                    held[j] = (x[j] <= loX[j % 3] && g[j] > 0.0) || (x[j] >= hiX[j % 3] && g[j] < 0.0);
+                for (std::size_t a = 0; a < nv; ++a) {
+                    for (std::size_t b = 0; b < nv; ++b) A[a][b] = held[a] || held[b] ? (a == b ? 1.0 : 0.0) : JtJ[a][b];
+                    if (!held[a]) A[a][a] += mu * (JtJ[a][a] + 1e-9);
+                    A[a][nv] = held[a] ? 0.0 : -g[a];
+                }
+                bool singular = false;
+                for (std::size_t c = 0; c < nv && !singular; ++c) {
+                    std::size_t piv = c;
+                    for (std::size_t q = c + 1; q < nv; ++q)
+                        if (std::fabs(A[q][c]) > std::fabs(A[piv][c])) piv = q;
+                    std::swap(A[c], A[piv]);
+                    if (std::fabs(A[c][c]) < 1e-300) {
+                        singular = true;
+                        break;
+                    }
+                    for (std::size_t q = 0; q < nv; ++q) {
+                        if (q == c) continue;
+                        const double fac = A[q][c] / A[c][c];
+                        if (fac == 0.0) continue;
+                        for (std::size_t kk = c; kk <= nv; ++kk) A[q][kk] -= fac * A[c][kk];
+                    }
+                }
+                if (singular) {
+                    mu *= 4.0;
+                    continue;
+                }
+                std::vector<double> xn(nv);
+                for (std::size_t j = 0; j < nv; ++j)
+                    xn[j] = std::clamp(x[j] + A[j][nv] / A[j][j], loX[j % 3], hiX[j % 3]);
+                const auto oldResp = resp;
+                for (std::size_t k = 0; k < n_; ++k) bandResp(&xn[3 * k], resp[k].data());
+                std::vector<double> rn;
+                const double fn = residual(rn);
+                if (fn < f) {
+                    const bool done = f - fn < 1e-6 * f;
+                    x = xn;
+                    f = fn;
+                    r = rn;
+                    mu = std::max(mu / 3.0, 1e-9);
+                    accepted = true;
+                    if (done) mu = 1e9;
+                } else {
+                    resp = oldResp;
+                    mu *= 4.0;
+                }
+            }
+        }
+        // To the grid.
+        for (std::size_t k = 0; k < n_; ++k) {
+            const int fi = std::clamp(static_cast<int>(std::lround(30.0 * (x[3 * k] - std::log2(1000.0)))) + kFreqIndex1kHz,
+                                      kMinFreqIndex, kMaxFreqIndex);
+            int qi = 0;
+            for (int i = 1; i <= kMaxQIndex; ++i)
+                if (std::fabs(std::log(QIndexToQ(i)) - x[3 * k + 1]) < std::fabs(std::log(QIndexToQ(qi)) - x[3 * k + 1])) qi = i;
+            const int gs = std::clamp(kEqGainZero + static_cast<int>(std::lround(x[3 * k + 2] * 10.0)), kMinGainSteps, maxSteps_);
+            Set(k, PeqBand{static_cast<std::uint16_t>(gs), static_cast<std::uint16_t>(fi), static_cast<std::uint8_t>(qi), kPeak});
+        }
+        for (int guard = 0; guard < 2000; ++guard) {
+            const auto worst = std::max_element(sum_.begin(), sum_.end());
+            if (*worst <= maxBoost_ + 1e-9) return true;
+            // Lower the band that boosts most where the limit is broken.
+            const auto at = static_cast<std::size_t>(worst - sum_.begin());
+            std::size_t top = 0;
+            for (std::size_t k = 1; k < n_; ++k)
+                if (cur_[k][at] > cur_[top][at]) top = k;
+            PeqBand b = bands_[top];
+            if (b.gain <= kMinGainSteps) return false;
+            --b.gain;
+            Set(top, b);
+        }
+        return false;
+    }
+
+    void Refine() {
+        LocalSearch();
+        Settle();
+    }
+
+    double Objective() {
+        for (std::size_t i = 0; i < rms_; ++i) trial_[i] = base_[i] + sum_[i];
+        return Variance(trial_.data(), rms_);
+    }
+
+private:
+    struct Trial {
+        PeqBand band;
+        double obj = 0.0;
+        bool feasible = false;
+    };
+
+    std::vector<int> TypesFor(std::size_t k) const {
+        if (!shelves_) return {kPeak};
+        if (n_ == 1) return {kPeak, kLowShelf, kHighShelf};
+        if (k == 0) return {kPeak, kLowShelf};
+        if (k == n_ - 1) return {kPeak, kHighShelf};
+        return {kPeak};
+    }
+
+    void Set(std::size_t k, const PeqBand& b) {
+        auto& c = cur_[k];
+        for (std::size_t i = 0; i < all_; ++i) sum_[i] -= c[i];
+        if (const auto q = BandPoly(b)) Respond(*q, p_.phi.data(), 0, all_, c.data());
+        else std::fill(c.begin(), c.end(), 0.0);
+        for (std::size_t i = 0; i < all_; ++i) sum_[i] += c[i];
+        bands_[k] = b;
+    }
+
+    // The response of everything but band k, and the RMS residual without it.
+    void Visit(std::size_t k) {
+        const auto& c = cur_[k];
+        for (std::size_t i = 0; i < all_; ++i) others_[i] = sum_[i] - c[i];
+        for (std::size_t i = 0; i < rms_; ++i) r_[i] = base_[i] + others_[i];
+        rVar_ = Variance(r_.data(), rms_);
+        othersMax_ = *std::max_element(others_.begin(), others_.end());
+    }
+
+    // A band's response on the RMS points, kept: the local search tries the same
+    // neighbours of a band again and again while only the others change. Null for a flat
+    // band. Valid until the next call.
+    const double* RmsResponse(const PeqBand& b) {
+        const std::uint32_t key = (std::uint32_t{b.type} << 26) | (std::uint32_t{b.frequency} << 16) |
+                                  (std::uint32_t{b.q} << 8) | std::uint32_t{static_cast<std::uint8_t>(b.gain)};
+        if (const auto it = cache_.find(key); it != cache_.end()) return it->second.empty() ? nullptr : it->second.data();
+        if (cache_.size() >= kCacheEntries) cache_.clear();
+        auto& v = cache_[key];
+        if (const auto q = BandPoly(b)) {
+            v.resize(rms_);
+            Respond(*q, p_.phi.data(), 0, rms_, v.data());
+            return v.data();
+        }
+        return nullptr;
+    }
+
+    // Objective of band b on top of the visited residual.
+    double ObjectiveWith(const PeqBand& b) {
+        const double* resp = RmsResponse(b);
+        if (resp == nullptr) return rVar_;
+        for (std::size_t i = 0; i < rms_; ++i) trial_[i] = r_[i] + resp[i];
+        return Variance(trial_.data(), rms_);
+    }
+
+    bool Feasible(const PeqBand& b) {
+        const double limit = maxBoost_ + 1e-9;
+        // A cutting peak lowers the sum everywhere (a shelf with a high Q overshoots).
+        if (b.gain <= kEqGainZero && b.type == kPeak && othersMax_ <= limit) return true;
+        const auto q = BandPoly(b);
+        if (!q) {
+            for (std::size_t i = 0; i < all_; ++i)
+                if (others_[i] > limit) return false;
+            return true;
+        }
+        Respond(*q, p_.phi.data(), 0, all_, buf_.data());
+        for (std::size_t i = 0; i < all_; ++i)
+            if (others_[i] + buf_[i] > limit) return false;
+        return true;
+    }
+
+    // The best gain step for a band's type, frequency and Q against the visited residual.
+    Trial BestGain(PeqBand b, double startDb, double cutoff = std::numeric_limits<double>::infinity()) {
+        // Linearise the response in the gain around a guess, solve for the gain, once more
+        // around that, then step by 0.1 dB while it improves. A trial whose linear
+        // prediction is clearly worse than `cutoff` stops after the first solve.
+        double predicted = 0.0;
+        const auto solve = [&](double g0) -> double {
+            b.gain = static_cast<std::uint16_t>(std::clamp(kEqGainZero + static_cast<int>(std::lround(g0 * 10.0)), kMinGainSteps, maxSteps_));
+            const double g = GainStepsToDb(b.gain);
+            const double* resp = RmsResponse(b);
+            if (resp == nullptr || g == 0.0) return 0.0;
+            double su = 0.0, sr = 0.0, suu = 0.0, sur = 0.0;
+            for (std::size_t i = 0; i < rms_; ++i) {
+                const double u = resp[i] / g;
+                su += u;
+                sr += r_[i];
+                suu += u * u;
+                sur += u * r_[i];
+            }
+            const auto n = static_cast<double>(rms_);
+            const double var = suu / n - (su / n) * (su / n);
+            if (var <= 1e-18) return 0.0;
+            const double cov = sur / n - (su / n) * (sr / n);
+            const double gOpt = std::clamp(-cov / var, GainStepsToDb(kMinGainSteps), GainStepsToDb(maxSteps_));
+            predicted = rVar_ + 2.0 * gOpt * cov + gOpt * gOpt * var;
+            return gOpt;
+        };
+        double g = solve(std::fabs(startDb) >= 1.0 ? startDb : 3.0);
+        if (predicted > cutoff * 1.05 + 1e-6) return {b, predicted, false};
+        g = solve(std::fabs(g) >= 0.1 ? g : 0.1);
+        const auto toSteps = [&](double db) {
+            return std::clamp(kEqGainZero + static_cast<int>(std::lround(db * 10.0)), kMinGainSteps, maxSteps_);
+        };
+        int s = toSteps(g);
+        const auto at = [&](int steps) {
+            b.gain = static_cast<std::uint16_t>(steps);
+            return ObjectiveWith(b);
+        };
+        double best = at(s);
+        for (const int dir : {1, -1}) {
+            bool moved = false;
+            while (s + dir >= kMinGainSteps && s + dir <= maxSteps_) {
+                const double v = at(s + dir);
+                if (v >= best) break;
+                best = v;
+                s += dir;
+                moved = true;
+            }
+            if (moved) break;
+        }
+        b.gain = static_cast<std::uint16_t>(s);
+        if (!Feasible(b)) {
+            // The limit grows with the gain: the highest feasible step below s.
+            int lo = kMinGainSteps;
+            b.gain = static_cast<std::uint16_t>(lo);
+            if (!Feasible(b)) return {b, 0.0, false};
+            int hi = s;
+            while (hi - lo > 1) {
+                const int mid = (lo + hi) / 2;
+                b.gain = static_cast<std::uint16_t>(mid);
+                (Feasible(b) ? lo : hi) = mid;
+            }
+            s = lo;
+            best = at(s);
+        }
+        b.gain = static_cast<std::uint16_t>(s);
+        return {b, best, true};
+    }
+
+    // Band k anew at the largest deviation of the rest: the best Q and gain there.
+    void Place(std::size_t k) {
+        Visit(k);
+        // Every scanned peak's predicted gain and deviation against the rest (one dot
+        // product each), then the few best tried for real.
+        constexpr std::size_t kTried = 6;
+        std::array<std::pair<double, std::size_t>, kTried> top;
+        top.fill({std::numeric_limits<double>::infinity(), 0});
+        const auto n = static_cast<double>(rms_);
+        double sr = 0.0;
+        for (std::size_t i = 0; i < rms_; ++i) sr += r_[i];
+        const double gMin = GainStepsToDb(kMinGainSteps), gMax = GainStepsToDb(maxSteps_);
+        for (std::size_t e = 0; e < scan_.size(); ++e) {
+            const double* u = scanResp_.data() + e * rms_;
+            double sur = 0.0;
+            for (std::size_t i = 0; i < rms_; ++i) sur += u[i] * r_[i];
+            const double cov = sur / n - scanMean_[e] * (sr / n);
+            // A peak boosts most at its centre: no more than the limit leaves there.
+            const double room = std::max(0.0, maxBoost_ - others_[centre_[scan_[e].frequency]]);
+            const double g = std::clamp(-cov / scanVar_[e], gMin, std::min(gMax, room));
+            const double predicted = rVar_ + 2.0 * g * cov + g * g * scanVar_[e];
+            if (predicted < top.back().first) {
+                top.back() = {predicted, e};
+                std::sort(top.begin(), top.end());
+            }
+        }
+        Trial best{bands_[k], rVar_, true};
+        best.band.gain = kEqGainZero;
+        // And at the largest deviation (over a twelfth of an octave), every fourth Q.
+        double mean = sr / n;
+        std::size_t worst = 0;
+        double worstDev = -1.0, worstSigned = 0.0;
+        for (std::size_t i = 0; i < rms_; ++i) {
+            const std::size_t a = i >= 2 ? i - 2 : 0, z = std::min(rms_ - 1, i + 2);
+            double sum = 0.0;
+            for (std::size_t j = a; j <= z; ++j) sum += r_[j];
+            const double d = sum / static_cast<double>(z - a + 1) - mean;
+            if (std::fabs(d) > worstDev) {
+                worstDev = std::fabs(d);
+                worstSigned = d;
+                worst = i;
+            }
+        }
+        const auto fi = static_cast<std::uint16_t>(std::clamp(HzToFreqIndex(p_.hz[worst]), kMinFreqIndex, kMaxFreqIndex));
+        for (int qi = 0; qi <= kMaxQIndex; qi += 4) {
+            const Trial t = BestGain(PeqBand{kEqGainZero, fi, static_cast<std::uint8_t>(qi), kPeak}, -worstSigned, best.obj);
+            if (t.feasible && t.obj < best.obj) best = t;
+        }
+        for (const auto& [predicted, e] : top) {
+            if (!std::isfinite(predicted)) continue;
+            const Trial t = BestGain(scan_[e], 3.0);
+            if (t.feasible && t.obj < best.obj) best = t;
+        }
+        Set(k, best.band);
+    }
+
+    // Local search on band k alone: the moves below until none improves.
+    bool Improve(std::size_t k) {
+        static constexpr std::array<std::array<int, 2>, 28> kMoves{{
+            {1, 0}, {-1, 0}, {2, 0}, {-2, 0}, {3, 0}, {-3, 0}, {5, 0}, {-5, 0}, {8, 0}, {-8, 0}, {13, 0}, {-13, 0},
+            {0, 1}, {0, -1}, {0, 2}, {0, -2}, {0, 4}, {0, -4}, {0, 8}, {0, -8},
+            {1, 1}, {1, -1}, {-1, 1}, {-1, -1}, {2, 2}, {2, -2}, {-2, 2}, {-2, -2},
+        }};
+        Visit(k);
+        const PeqBand now = bands_[k];
+        Trial best{now, ObjectiveWith(now), true};
+        const double start = best.obj;
+        const double nowDb = GainStepsToDb(now.gain);
+        for (const int type : TypesFor(k)) {
+            const int maxQ = type == kPeak ? kMaxQIndex : kShelfMaxQ;
+            const auto tryAt = [&](int fi, int qi) {
+                if (fi < kMinFreqIndex || fi > kMaxFreqIndex || qi < 0 || qi > maxQ) return;
+                const Trial t = BestGain(PeqBand{now.gain, static_cast<std::uint16_t>(fi), static_cast<std::uint8_t>(qi),
+                                                 static_cast<std::uint8_t>(type)},
+                                         nowDb, best.obj);
+                if (t.feasible && t.obj < best.obj - 1e-12) best = t;
+            };
+            const int q0 = std::min<int>(now.q, maxQ);
+            tryAt(now.frequency, q0);
+            for (const auto& m : kMoves) tryAt(now.frequency + m[0], q0 + m[1]);
+        }
+        if (best.obj < start - 1e-12) {
+            Set(k, best.band);
+            return true;
+        }
+        return false;
+    }
+
+    // Local search, joint steps and joint gains until none of them improves.
+    void Settle() {
+        for (int round = 0; round < 20; ++round) {
+            bool any = false;
+            while (JointStep()) any = true;
+            while (JointGains()) any = true;
+            if (!any) break;
+            LocalSearch();
+        }
+    }
+
+    // One damped Gauss-Newton step of every band at once in grid units (frequency index, Q
+    // index, gain step), the derivatives taken from the neighbouring grid values, the step
+    // rounded to the grid; the first damping that gives a better, allowed set is kept.
+    bool JointStep() {
+        constexpr int kVars = 3;
+        const std::size_t nv = n_ * kVars;
+        const auto n = static_cast<double>(rms_);
+        std::vector<double> r(rms_);
+        for (std::size_t i = 0; i < rms_; ++i) r[i] = base_[i] + sum_[i];
+        double rMean = 0.0;
+        for (const double v : r) rMean += v;
+        rMean /= n;
+        for (double& v : r) v -= rMean;
+        std::vector<std::vector<double>> J(nv, std::vector<double>(rms_, 0.0));
+        for (std::size_t k = 0; k < n_; ++k) {
+            const PeqBand b = bands_[k];
+            const int maxQ = b.type == kPeak ? kMaxQIndex : kShelfMaxQ;
+            for (int v = 0; v < kVars; ++v) {
+                const int at = v == 0 ? b.frequency : v == 1 ? b.q : b.gain;
+                const int lo = 0, hi = v == 0 ? kMaxFreqIndex : v == 1 ? maxQ : maxSteps_;
+                const int a = std::max(lo, at - 1), z = std::min(hi, at + 1);
+                if (a == z) continue;
+                PeqBand pa = b, pz = b;
+                if (v == 0) {
+                    pa.frequency = static_cast<std::uint16_t>(a);
+                    pz.frequency = static_cast<std::uint16_t>(z);
+                } else if (v == 1) {
+                    pa.q = static_cast<std::uint8_t>(a);
+                    pz.q = static_cast<std::uint8_t>(z);
+                } else {
+                    pa.gain = static_cast<std::uint16_t>(a);
+                    pz.gain = static_cast<std::uint16_t>(z);
+                }
+                auto& col = J[k * kVars + static_cast<std::size_t>(v)];
+                if (const double* ra = RmsResponse(pa)) std::copy(ra, ra + rms_, col.begin());
+                if (const double* rz = RmsResponse(pz)) {
+                    for (std::size_t i = 0; i < rms_; ++i) col[i] = (rz[i] - col[i]) / (z - a);
+                } else {
+                    for (std::size_t i = 0; i < rms_; ++i) col[i] = -col[i] / (z - a);
+                }
+                double m = 0.0;
+                for (const double x : col) m += x;
+                m /= n;
+                for (double& x : col) x -= m;
+            }
+        }
+        std::vector<std::vector<double>> JtJ(nv, std::vector<double>(nv, 0.0));
+        std::vector<double> Jtr(nv, 0.0);
+        for (std::size_t a = 0; a < nv; ++a) {
+            for (std::size_t b = a; b < nv; ++b) {
+                double sab = 0.0;
+                for (std::size_t i = 0; i < rms_; ++i) sab += J[a][i] * J[b][i];
+                JtJ[a][b] = JtJ[b][a] = sab;
+            }
+            for (std::size_t i = 0; i < rms_; ++i) Jtr[a] += J[a][i] * r[i];
+        }
+        const double before = Objective();
+        const auto savedBands = bands_;
+        const auto savedCur = cur_;
+        const auto savedSum = sum_;
+        for (const double lambda : {1e-3, 1e-2, 1e-1, 1.0}) {
+            std::vector<std::vector<double>> A(nv, std::vector<double>(nv + 1));
+            for (std::size_t a = 0; a < nv; ++a) {
+                for (std::size_t b = 0; b < nv; ++b) A[a][b] = JtJ[a][b];
+                A[a][a] += lambda * JtJ[a][a] + 1e-9 * n;
+                A[a][nv] = -Jtr[a];
+            }
+            bool singular = false;
+            for (std::size_t c = 0; c < nv && !singular; ++c) {
+                std::size_t piv = c;
+                for (std::size_t q = c + 1; q < nv; ++q)
+                    if (std::fabs(A[q][c]) > std::fabs(A[piv][c])) piv = q;
+                std::swap(A[c], A[piv]);
+                if (std::fabs(A[c][c]) < 1e-15) {
+                    singular = true;
+                    break;
+                }
+                for (std::size_t q = 0; q < nv; ++q) {
+                    if (q == c) continue;
+                    const double f = A[q][c] / A[c][c];
+                    if (f == 0.0) continue;
+                    for (std::size_t k = c; k <= nv; ++k) A[q][k] -= f * A[c][k];
+                }
+            }
+            if (singular) continue;
+            // Along the step: as solved, shorter, longer; each rounded to the grid.
+            for (const double scale : {1.0, 0.5, 2.0, 4.0}) {
+                bool changed = false;
+                for (std::size_t k = 0; k < n_; ++k) {
+                    PeqBand b = savedBands[k];
+                    const int maxQ = b.type == kPeak ? kMaxQIndex : kShelfMaxQ;
+                    const auto step = [&](std::size_t v) {
+                        const double d = scale * A[k * kVars + v][nv] / A[k * kVars + v][k * kVars + v];
+                        return static_cast<int>(std::lround(std::clamp(d, -30.0, 30.0)));
+                    };
+                    b.frequency = static_cast<std::uint16_t>(std::clamp(b.frequency + step(0), kMinFreqIndex, kMaxFreqIndex));
+                    b.q = static_cast<std::uint8_t>(std::clamp(b.q + step(1), 0, maxQ));
+                    b.gain = static_cast<std::uint16_t>(std::clamp(b.gain + step(2), kMinGainSteps, maxSteps_));
+                    if (!(b == bands_[k])) Set(k, b);
+                    changed = changed || !(b == savedBands[k]);
+                }
+                if (!changed) continue;
+                bool feasible = true;
+                for (std::size_t i = 0; i < all_ && feasible; ++i) feasible = sum_[i] <= maxBoost_ + 1e-9;
+                if (feasible && Objective() < before - 1e-12) return true;
+            }
+            bands_ = savedBands;
+            cur_ = savedCur;
+            sum_ = savedSum;
+        }
+        return false;
+    }
+
+    // All gains at once: with every band's shape at its present gain held, the gains that
+    // minimise the deviation solve a small linear system; kept when the bands, rounded to
+    // 0.1 dB and within the limits, do better. Moves single-band steps cannot make when
+    // overlapping bands have to change together.
+    bool JointGains() {
+        std::vector<std::size_t> active;
+        for (std::size_t k = 0; k < n_; ++k)
+            if (bands_[k].gain != kEqGainZero) active.push_back(k);
+        const std::size_t m = active.size();
+        if (m < 2) return false;
+        const auto n = static_cast<double>(rms_);
+        std::vector<std::vector<double>> u(m, std::vector<double>(rms_));
+        std::vector<double> rest(rms_);
+        for (std::size_t i = 0; i < rms_; ++i) rest[i] = base_[i] + sum_[i];
+        for (std::size_t a = 0; a < m; ++a) {
+            const double g = GainStepsToDb(bands_[active[a]].gain);
+            const auto& c = cur_[active[a]];
+            double mean = 0.0;
+            for (std::size_t i = 0; i < rms_; ++i) {
+                rest[i] -= c[i];
+                u[a][i] = c[i] / g;
+                mean += u[a][i];
+            }
+            mean /= n;
+            for (double& v : u[a]) v -= mean;
+        }
+        double restMean = 0.0;
+        for (const double v : rest) restMean += v;
+        restMean /= n;
+        // Normal equations with a small ridge, by Gaussian elimination.
+        std::vector<std::vector<double>> A(m, std::vector<double>(m + 1, 0.0));
+        for (std::size_t a = 0; a < m; ++a) {
+            for (std::size_t b = a; b < m; ++b) {
+                double s = 0.0;
+                for (std::size_t i = 0; i < rms_; ++i) s += u[a][i] * u[b][i];
+                A[a][b] = A[b][a] = s;
+            }
+            A[a][a] += 1e-9 * n;
+            double s = 0.0;
+            for (std::size_t i = 0; i < rms_; ++i) s += u[a][i] * (rest[i] - restMean);
+            A[a][m] = -s;
+        }
+        for (std::size_t c = 0; c < m; ++c) {
+            std::size_t piv = c;
+            for (std::size_t r = c + 1; r < m; ++r)
+                if (std::fabs(A[r][c]) > std::fabs(A[piv][c])) piv = r;
+            std::swap(A[c], A[piv]);
+            if (std::fabs(A[c][c]) < 1e-12) return false;
+            for (std::size_t r = 0; r < m; ++r) {
+                if (r == c) continue;
+                const double f = A[r][c] / A[c][c];
+                for (std::size_t k = c; k <= m; ++k) A[r][k] -= f * A[c][k];
+            }
+        }
+        const auto savedBands = bands_;
+        const auto savedCur = cur_;
+        const auto savedSum = sum_;
+        const double before = Objective();
+        bool changed = false;
+        for (std::size_t a = 0; a < m; ++a) {
+            PeqBand b = bands_[active[a]];
+            const double g = A[a][m] / A[a][a];
+            b.gain = static_cast<std::uint16_t>(
+                std::clamp(kEqGainZero + static_cast<int>(std::lround(g * 10.0)), kMinGainSteps, maxSteps_));
+            if (b.gain != bands_[active[a]].gain) {
+                Set(active[a], b);
+                changed = true;
+            }
+        }
+        bool feasible = true;
+        for (std::size_t i = 0; i < all_ && feasible; ++i) feasible = sum_[i] <= maxBoost_ + 1e-9;
+        if (changed && feasible && Objective() < before - 1e-12) return true;
+        bands_ = savedBands;
+        cur_ = savedCur;
+        sum_ = savedSum;
+        return false;
+    }
+
+    void Polish(std::size_t k) {
+        for (int i = 0; i < 60 && Improve(k); ++i) {
+        }
+    }
+
+    void LocalSearch() {
+        for (int pass = 0; pass < 60; ++pass) {
+            bool any = false;
+            for (std::size_t k = 0; k < n_; ++k) any = Improve(k) || any;
+            if (!any) break;
+        }
+    }
+
+    const Points& p_;
+    std::vector<double> base_;
+    std::size_t n_, rms_, all_;
+    double maxBoost_;
+    int maxSteps_;
+    bool shelves_;
+    std::vector<PeqBand> bands_;
+    std::vector<std::vector<double>> cur_;
+    std::vector<double> sum_, others_, r_, buf_, trial_;
+    double rVar_ = 0.0;
+    double othersMax_ = 0.0;
+    static constexpr std::size_t kCacheEntries = 6000;  // about 20 MB at 1/48 octave over 40 Hz - 16 kHz
+    std::unordered_map<std::uint32_t, std::vector<double>> cache_;
+    std::vector<PeqBand> scan_;
+    std::vector<std::size_t> centre_;  // per frequency index: its point
+    std::vector<double> scanResp_, scanMean_, scanVar_;
+};
+
+std::string Number1(double v) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.1f", v);
+    return buf;
+}
+
+std::optional<double> ParseNumber(std::string_view t) {
+    double scale = 1.0;
+    if (!t.empty() && (t.back() == 'k' || t.back() == 'K')) {
+        scale = 1000.0;
+        t.remove_suffix(1);
+    }
+    if (!t.empty() && t.front() == '+') t.remove_prefix(1);
+    double v = 0.0;
+    const auto [ptr, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
+    if (ec != std::errc() || ptr != t.data() + t.size() || !std::isfinite(v)) return std::nullopt;
+    return v * scale;
+}
+
+std::vector<double> BaseOnPoints(const Measurement& m, const Target& target, const Points& pts,
+                                  std::span<const double> fixed) {
+    std::vector<double> base(pts.rms);
+    for (std::size_t i = 0; i < pts.rms; ++i)
+        base[i] = LevelAt(m, pts.hz[i]) + FixedAt(fixed, pts.hz[i]) - target.At(pts.hz[i]);
+    return base;
+}
+
+double RmsWith(const std::vector<double>& base, const Points& pts, std::span<const PeqBand> bands) {
+    std::vector<double> total = base;
+    std::vector<double> r(pts.rms);
+    for (const auto& b : bands) {
+        if (const auto q = BandPoly(b)) {
+            Respond(*q, pts.phi.data(), 0, pts.rms, r.data());
+            for (std::size_t i = 0; i < pts.rms; ++i) total[i] += r[i];
+        }
+    }
+    return std::sqrt(Variance(total.data(), total.size()));
+}
+
+}  // namespace
+
+double Target::At(double hz) const {
+    switch (kind) {
+    case Kind::Flat: return 0.0;
+    case Kind::Tilt: return tiltDbPerOctave * std::log2(hz / 1000.0);
+    case Kind::Curve: return LevelAt(curve, hz);
+    }
+    return 0.0;
+}
+
+std::string Target::Describe() const {
+    switch (kind) {
+    case Kind::Flat: return "flat";
+    case Kind::Tilt: return "tilt " + Number1(tiltDbPerOctave) + " dB/oct";
+    case Kind::Curve: return "curve (" + std::to_string(curve.size()) + " points)";
+    }
+    return {};
+}
+
+std::optional<Target> ParseTarget(std::string_view text) {
+    if (text == "flat") return Target{};
+    if (text.substr(0, 5) == "tilt:") {
+        const auto v = ParseNumber(text.substr(5));
+        if (!v || *v < -6.0 || *v > 6.0) return std::nullopt;
+        Target t;
+        t.kind = Target::Kind::Tilt;
+        t.tiltDbPerOctave = *v;
+        return t;
+    }
+    return std::nullopt;
+}
+
+bool ParseRange(std::string_view text, double& lowHz, double& highHz) {
+    const auto dash = text.find('-', 1);
+    if (dash == std::string_view::npos) return false;
+    const auto lo = ParseNumber(text.substr(0, dash));
+    const auto hi = ParseNumber(text.substr(dash + 1));
+    if (!lo || !hi || *lo <= 0.0 || *hi <= *lo) return false;
+    lowHz = *lo;
+    highHz = *hi;
+    return true;
+}
+
+double BandResponseDb(const PeqBand& band, double hz) {
+    const auto q = BandPoly(band);
+    if (!q) return 0.0;
+    const double s = std::sin(std::numbers::pi * hz / curves::kSampleRate);
+    const double phi = s * s;
+    double out = 0.0;
+    Respond(*q, &phi, 0, 1, &out);
+    return out;
+}
+
+double LevelMatchedRms(const Measurement& m, const Target& target, double lowHz, double highHz,
+                       std::span<const double> fixed, std::span<const PeqBand> bands) {
+    Points pts;
+    pts.hz = LogPoints(lowHz, highHz, kRmsPointsPerOctave);
+    pts.rms = pts.hz.size();
+    if (pts.rms == 0) return 0.0;
+    for (const double f : pts.hz) {
+        const double s = std::sin(std::numbers::pi * f / curves::kSampleRate);
+        pts.phi.push_back(s * s);
+    }
+    return RmsWith(BaseOnPoints(m, target, pts, fixed), pts, bands);
+}
+
+FitResult Fit(const Measurement& m, const FitOptions& o, std::span<const double> fixed, std::span<const PeqBand> current) {
+    FitResult r;
+    if (o.bands < 1 || o.bands > kOutputPeqBands) {
+        r.error = "the band count must be 1 ... 9";
+        return r;
+    }
+    if (!(o.maxBoostDb >= 0.0 && o.maxBoostDb <= 12.0)) {
+        r.error = "the maximum boost must be 0 ... 12 dB";
+        return r;
+    }
+    if (m.size() < kMinPoints) {
+        r.error = "the measurement has too few points";
+        return r;
+    }
+    r.lowHz = std::max({o.lowHz, m.Low(), FreqIndexToHz(kMinFreqIndex)});
+    r.highHz = std::min({o.highHz, m.High(), FreqIndexToHz(kMaxFreqIndex)});
+    if (!(r.highHz >= r.lowHz * std::exp2(1.0 / 3.0))) {
+        r.error = "the range " + Number1(o.lowHz) + " - " + Number1(o.highHz) + " Hz holds less than a third of an octave of the measurement (" +
+                  Number1(m.Low()) + " - " + Number1(m.High()) + " Hz)";
+        return r;
+    }
+    const Points pts = MakePoints(r.lowHz, r.highHz);
+    r.points = static_cast<int>(pts.rms);
+    auto base = BaseOnPoints(m, o.target, pts, fixed);
+    r.rmsBefore = RmsWith(base, pts, current);
+    Fitter fitter(pts, base, o);
+    auto bands = fitter.Run();
+    r.rmsAfter = RmsWith(base, pts, bands);
+    std::stable_sort(bands.begin(), bands.end(), [](const PeqBand& a, const PeqBand& b) {
+        const auto rank = [](const PeqBand& x) { return x.type == kLowShelf ? 0 : x.type == kHighShelf ? 2 : 1; };
+        if (rank(a) != rank(b)) return rank(a) < rank(b);
+        return a.frequency < b.frequency;
+    });
+    r.bands = std::move(bands);
+    return r;
+}
+
+}  // namespace merida::measure

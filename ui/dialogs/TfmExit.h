@@ -1,0 +1,30 @@
+#pragma once
+// The exit confirmation. OK tells the main window to send the disconnect notice and close
+// for good; Cancel closes the confirmation and the program keeps running.
+
+#include "ui/dialogs/TfmDialog.h"
+
+class QLabel;
+class QPushButton;
+
+namespace merida {
+
+class TfmExit : public TfmDialog {
+    Q_OBJECT
+public:
+    TfmExit(const Texts& texts, QWidget* parent);
+
+signals:
+    void confirmed();  // btnOKClick
+    void cancelled();  // btnExitClick
+
+protected:
+    void FormShow() override;
+
+private:
+    QLabel* lbExit_;
+    QPushButton* btnOK_;
+    QPushButton* btnCancel_;
+};
+
+}  // namespace merida

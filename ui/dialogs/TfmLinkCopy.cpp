@@ -1,0 +1,270 @@
+#include "ui/dialogs/TfmLinkCopy.h"
+
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "session/Session.h"
+#include "ui/DialogTexts.h"
+#include "ui/EditorContext.h"
+#include "ui/Theme.h"
+#include "ui/Channels.h"
+
+namespace merida {
+
+namespace {
+
+int SideBase(int ch) { return IsInput(ch) ? 0 : kInputCount; }
+
+QString ToggleName(int follower, int leader) {
+    // rzbCLinkInA, rzb5LinkOut2
+    const QString who = ChannelLetterOrNumber(follower);
+    return QStringLiteral("rzb") + who + QStringLiteral("Link") + ChannelSuffix(leader);
+}
+
+QPushButton* MakeButton(const QString& name, QWidget* parent) {
+    auto* b = new QPushButton(parent);
+    b->setObjectName(name);
+    b->setMinimumWidth(88);
+    b->setAutoDefault(false);
+    return b;
+}
+
+}  // namespace
+
+// ---- Link selection -----------------------------------------------------------------------------------
+
+TfmLinkSel::TfmLinkSel(EditorContext& context, QWidget* parent)
+    : TfmDialog(context.texts(), QStringLiteral("TfmLinkSel"), parent),
+      context_(context),
+      bnSet_(MakeButton(QStringLiteral("bnSet"), this)),
+      bnExit_(MakeButton(QStringLiteral("bnExit"), this)) {
+    RemoveBorderIcons();
+    auto* grid = new QGridLayout;
+    grid->setHorizontalSpacing(4);
+    grid->setVerticalSpacing(4);
+    int gridRow = 0;
+    for (int side = 0; side < 2; ++side) {
+        headings_[static_cast<std::size_t>(side)] = new QLabel(this);
+        headings_[static_cast<std::size_t>(side)]->setObjectName(side == 0 ? QStringLiteral("lbLinkIn") : QStringLiteral("lbLinkOut"));
+        QFont bold = font();
+        bold.setBold(true);
+        headings_[static_cast<std::size_t>(side)]->setFont(bold);
+        grid->addWidget(headings_[static_cast<std::size_t>(side)], gridRow++, 0, 1, 9);
+        const int first = side == 0 ? 0 : kInputCount;
+        const int count = side == 0 ? kInputCount : kOutputCount;
+        for (int y = first; y < first + count; ++y) {
+            const auto c = static_cast<std::size_t>(y);
+            rowLabels_[c] = new QLabel(ChannelSuffix(y), this);
+            rowLabels_[c]->setObjectName(QStringLiteral("lbLinkRow") + ChannelSuffix(y));
+            rowLabels_[c]->setMinimumWidth(48);
+            grid->addWidget(rowLabels_[c], gridRow, 0);
+            rows_[c] = new QButtonGroup(this);
+            rows_[c]->setExclusive(true);
+            for (int leader = first; leader <= y; ++leader) {
+                auto* toggle = new QPushButton(ChannelSuffix(leader), this);
+                toggle->setObjectName(ToggleName(y, leader));
+                toggle->setProperty("Tag", leader - first);
+                toggle->setCheckable(true);
+                toggle->setAutoDefault(false);
+                toggle->setMinimumWidth(64);
+                rows_[c]->addButton(toggle, leader - first);
+                toggles_[c][static_cast<std::size_t>(leader - first)] = toggle;
+                grid->addWidget(toggle, gridRow, leader - first + 1);
+            }
+            // The first channel of a side always leads.
+            if (y == first) toggles_[c][0]->setEnabled(false);
+            connect(rows_[c], &QButtonGroup::idClicked, this, [this, y](int) { RowClick(y); });
+            ++gridRow;
+        }
+        if (side == 0) grid->setRowMinimumHeight(gridRow++, 8);
+    }
+    // A row's choice must be seen at a glance: the toggle that is down is filled.
+    setStyleSheet(QStringLiteral("QPushButton:checked { background-color: %1; border: 1px solid %2; color: %3; }"
+                                 "QPushButton:checked:disabled { color: %4; }")
+                      .arg(theme::kAccent.name(), theme::kBlockBorder.name(), theme::kCaption.name(),
+                           theme::kText.name()));
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(bnSet_);
+    buttons->addWidget(bnExit_);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(20, 16, 20, 12);
+    layout->setSpacing(14);
+    layout->addLayout(grid);
+    layout->addLayout(buttons);
+    connect(bnSet_, &QPushButton::clicked, this, &TfmLinkSel::bnSetClick);
+    connect(bnExit_, &QPushButton::clicked, this, &TfmLinkSel::bnExitClick);
+    ShowLinkState();
+}
+
+QPushButton* TfmLinkSel::Toggle(int follower, int leader) const {
+    if (!IsChannel(follower) || !IsChannel(leader) || IsInput(follower) != IsInput(leader) || leader > follower) return nullptr;
+    return toggles_[static_cast<std::size_t>(follower)][static_cast<std::size_t>(leader - SideBase(leader))];
+}
+
+void TfmLinkSel::FormShow() {
+    setWindowTitle(T("SID_LINK_TITLE"));
+    headings_[0]->setText(T("SID_IN"));
+    headings_[1]->setText(T("SID_OUT"));
+    bnSet_->setText(T("SID_SET"));
+    bnExit_->setText(T("SID_EXIT"));
+    for (int y = 0; y < kChannelCount; ++y) {
+        for (int leader = SideBase(y); leader <= y; ++leader) {
+            Toggle(y, leader)->setAccessibleName(leader == y ? DialogText(texts_, Say::LinkLeads, ChannelSuffix(y))
+                                                             : DialogText(texts_, Say::LinkFollows, ChannelSuffix(y),
+                                                                          ChannelSuffix(leader)));
+        }
+    }
+    ShowLinkState();
+}
+
+void TfmLinkSel::ShowLinkState() {
+    const LUnitControl& model = context_.model();
+    for (int y = 0; y < kChannelCount; ++y) Toggle(y, y)->setChecked(true);
+    for (int x = 0; x < kChannelCount; ++x) {
+        const std::uint16_t word = model.GetLinkWord(x);
+        const int count = IsInput(x) ? kInputCount : kOutputCount;
+        for (int side = SideIndex(x) + 1; side < count; ++side) {
+            if (!(word & (1u << side))) continue;
+            const int y = SideBase(x) + side;
+            // The lowest leader that names y wins, as the pages decide.
+            if (Toggle(y, y)->isChecked()) Toggle(y, x)->setChecked(true);
+        }
+    }
+    ApplyRowRules();
+    changed_ = false;
+}
+
+void TfmLinkSel::ApplyRowRules() {
+    for (int y = 0; y < kChannelCount; ++y) {
+        for (int leader = SideBase(y); leader < y; ++leader) {
+            const bool leads = leader == SideBase(leader) || Toggle(leader, leader)->isChecked();
+            QPushButton* toggle = Toggle(y, leader);
+            toggle->setEnabled(leads);
+            if (!leads && toggle->isChecked()) Toggle(y, y)->setChecked(true);
+        }
+    }
+}
+
+void TfmLinkSel::RowClick(int /*follower*/) {
+    changed_ = true;
+    ApplyRowRules();
+}
+
+std::array<std::uint16_t, 12> TfmLinkSel::WordsFromRows() const {
+    std::array<std::uint16_t, 12> words{};
+    for (int y = 0; y < kChannelCount; ++y) {
+        for (int leader = SideBase(y); leader <= y; ++leader) {
+            if (Toggle(y, leader)->isChecked()) {
+                auto& word = words[static_cast<std::size_t>(leader)];
+                word = static_cast<std::uint16_t>(word | (1u << SideIndex(y)));
+            }
+        }
+    }
+    return words;
+}
+
+void TfmLinkSel::bnSetClick() {
+    const auto words = WordsFromRows();
+    done(QDialog::Accepted);
+    bool anyChange = false;
+    if (Session* session = context_.session()) anyChange = session->ApplyLinkSelection(words);
+    changed_ = false;
+    if (anyChange) context_.ShowPage(page::kGain);
+}
+
+void TfmLinkSel::bnExitClick() {
+    if (changed_) ShowLinkState();
+    done(QDialog::Rejected);
+}
+
+// ---- Copy ------------------------------------------------------------------------------------------------
+
+TfmCopy::TfmCopy(EditorContext& context, QWidget* parent)
+    : TfmDialog(context.texts(), QStringLiteral("TfmCopy"), parent),
+      context_(context),
+      lbIn_(new QLabel(this)),
+      lbOut_(new QLabel(this)),
+      cbInSource_(new QComboBox(this)),
+      cbInDestination_(new QComboBox(this)),
+      cbOutSource_(new QComboBox(this)),
+      cbOutDestination_(new QComboBox(this)),
+      bnInChCopy_(MakeButton(QStringLiteral("bnInChCopy"), this)),
+      bnOutChCopy_(MakeButton(QStringLiteral("bnOutChCopy"), this)),
+      bnExit_(MakeButton(QStringLiteral("bnExit"), this)) {
+    RemoveBorderIcons();
+    lbIn_->setObjectName(QStringLiteral("lbCopyIn"));
+    lbOut_->setObjectName(QStringLiteral("lbCopyOut"));
+    cbInSource_->setObjectName(QStringLiteral("cbInSource"));
+    cbInDestination_->setObjectName(QStringLiteral("cbInDestination"));
+    cbOutSource_->setObjectName(QStringLiteral("cbOutSource"));
+    cbOutDestination_->setObjectName(QStringLiteral("cbOutDestination"));
+    for (int ch = 0; ch < kChannelCount; ++ch) {
+        for (QComboBox* cb : IsInput(ch) ? std::array{cbInSource_, cbInDestination_} : std::array{cbOutSource_, cbOutDestination_})
+            cb->addItem(ChannelSuffix(ch));
+    }
+    cbInSource_->setCurrentIndex(0);
+    cbInDestination_->setCurrentIndex(1);
+    cbOutSource_->setCurrentIndex(0);
+    cbOutDestination_->setCurrentIndex(1);
+    bnOutChCopy_->setProperty("Tag", 1);
+    auto* arrowIn = new QLabel(QStringLiteral("→"), this);
+    auto* arrowOut = new QLabel(QStringLiteral("→"), this);
+    auto* grid = new QGridLayout;
+    grid->setHorizontalSpacing(10);
+    grid->setVerticalSpacing(10);
+    grid->addWidget(lbIn_, 0, 0);
+    grid->addWidget(cbInSource_, 0, 1);
+    grid->addWidget(arrowIn, 0, 2);
+    grid->addWidget(cbInDestination_, 0, 3);
+    grid->addWidget(bnInChCopy_, 0, 4);
+    grid->addWidget(lbOut_, 1, 0);
+    grid->addWidget(cbOutSource_, 1, 1);
+    grid->addWidget(arrowOut, 1, 2);
+    grid->addWidget(cbOutDestination_, 1, 3);
+    grid->addWidget(bnOutChCopy_, 1, 4);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(bnExit_);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(20, 16, 20, 12);
+    layout->setSpacing(16);
+    layout->addLayout(grid);
+    layout->addLayout(buttons);
+    connect(bnInChCopy_, &QPushButton::clicked, this, &TfmCopy::bnInChCopyClick);
+    connect(bnOutChCopy_, &QPushButton::clicked, this, &TfmCopy::bnOutChCopyClick);
+    connect(bnExit_, &QPushButton::clicked, this, &QDialog::accept);
+}
+
+void TfmCopy::FormShow() {
+    setWindowTitle(T("SID_COPY_TITLE"));
+    lbIn_->setText(T("SID_IN"));
+    lbOut_->setText(T("SID_OUT"));
+    bnInChCopy_->setText(T("SID_COPY"));
+    bnOutChCopy_->setText(T("SID_COPY"));
+    bnInChCopy_->setAccessibleName(T("SID_COPY") + QLatin1Char(' ') + T("SID_IN"));
+    bnOutChCopy_->setAccessibleName(T("SID_COPY") + QLatin1Char(' ') + T("SID_OUT"));
+    cbInSource_->setAccessibleName(DialogText(texts_, Say::CopySource, T("SID_IN")));
+    cbInDestination_->setAccessibleName(DialogText(texts_, Say::CopyDestination, T("SID_IN")));
+    cbOutSource_->setAccessibleName(DialogText(texts_, Say::CopySource, T("SID_OUT")));
+    cbOutDestination_->setAccessibleName(DialogText(texts_, Say::CopyDestination, T("SID_OUT")));
+    bnExit_->setText(T("SID_EXIT"));
+}
+
+void TfmCopy::Copy(int from, int to) {
+    if (from == to) return;
+    if (Session* session = context_.session()) session->CopyChannel(from, to, true);
+}
+
+void TfmCopy::bnInChCopyClick() { Copy(cbInSource_->currentIndex(), cbInDestination_->currentIndex()); }
+
+void TfmCopy::bnOutChCopyClick() {
+    Copy(cbOutSource_->currentIndex() + kInputCount, cbOutDestination_->currentIndex() + kInputCount);
+}
+
+}  // namespace merida

@@ -1,0 +1,102 @@
+#include "ui/dialogs/TfmNetwork.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "ui/Accessibility.h"
+
+namespace merida {
+
+TfmNetwork::TfmNetwork(const Texts& texts, QWidget* parent)
+    : TfmDialog(texts, QStringLiteral("TfmNetwork"), parent),
+      cbCOM_(new QComboBox(this)),
+      pbScan_(new QProgressBar(this)),
+      lblScan_(new QLabel(this)),
+      lblDeviceID_(new QLabel(this)),
+      btnOK_(new QPushButton(this)),
+      btnId_(new QPushButton(this)),
+      btnExit_(new QPushButton(this)) {
+    RemoveBorderIcons();
+    setWindowFlag(Qt::WindowStaysOnTopHint);
+    cbCOM_->setObjectName(QStringLiteral("cbCOM"));
+    cbCOM_->hide();
+    pbScan_->setObjectName(QStringLiteral("pbScan"));
+    pbScan_->setTextVisible(false);
+    pbScan_->setRange(0, 1);
+    pbScan_->setValue(0);
+    lblScan_->setObjectName(QStringLiteral("lblScan"));
+    lblScan_->setMinimumHeight(lblScan_->fontMetrics().height() + 4);
+    lblDeviceID_->setObjectName(QStringLiteral("lblDeviceID"));
+    lblDeviceID_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    lblDeviceID_->setMinimumWidth(48);
+    btnOK_->setObjectName(QStringLiteral("btnOK"));
+    btnId_->setObjectName(QStringLiteral("btnId"));
+    btnExit_->setObjectName(QStringLiteral("btnExit"));
+    for (QPushButton* b : {btnOK_, btnId_, btnExit_}) {
+        b->setMinimumWidth(96);
+        b->setAutoDefault(false);
+    }
+
+    auto* status = new QHBoxLayout;
+    status->addWidget(lblScan_, 1);
+    status->addWidget(lblDeviceID_);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(btnOK_);
+    buttons->addStretch();
+    buttons->addWidget(btnId_);
+    buttons->addWidget(btnExit_);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(18, 18, 18, 14);
+    layout->setSpacing(12);
+    layout->addLayout(status);
+    layout->addWidget(pbScan_);
+    layout->addSpacing(4);
+    layout->addLayout(buttons);
+    setMinimumWidth(420);
+
+    connect(btnOK_, &QPushButton::clicked, this, &TfmNetwork::scanClicked);
+    connect(btnId_, &QPushButton::clicked, this, &TfmNetwork::setClicked);
+    connect(btnExit_, &QPushButton::clicked, this, &TfmNetwork::demoClicked);
+}
+
+void TfmNetwork::SetScanStatus(const QString& key, const QString& suffix) {
+    statusKey_ = key;
+    statusSuffix_ = suffix;
+    lblScan_->setText((key.isEmpty() ? QString() : texts_.LookupText(key)) + suffix);
+}
+
+QString TfmNetwork::ScanStatus() const { return lblScan_->text(); }
+void TfmNetwork::SetCounter(const QString& text) { lblDeviceID_->setText(text); }
+QString TfmNetwork::Counter() const { return lblDeviceID_->text(); }
+
+void TfmNetwork::SetProgress(int position, int maximum) {
+    if (maximum >= 0) pbScan_->setMaximum(std::max(maximum, 1));
+    pbScan_->setValue(std::clamp(position, 0, pbScan_->maximum()));
+}
+
+int TfmNetwork::Position() const { return pbScan_->value(); }
+int TfmNetwork::Maximum() const { return pbScan_->maximum(); }
+
+void TfmNetwork::SetButtonsEnabled(bool enabled) {
+    btnOK_->setEnabled(enabled);
+    btnId_->setEnabled(enabled);
+    btnExit_->setEnabled(enabled);
+}
+
+bool TfmNetwork::ButtonsEnabled() const { return btnOK_->isEnabled(); }
+
+void TfmNetwork::FormShow() {
+    setWindowTitle(T("SID_CONNECT"));
+    btnOK_->setText(T("SID_START_SCAN"));
+    btnId_->setText(T("SID_SET"));
+    btnExit_->setText(T("SID_DEMO"));
+    SetAccessibleName(cbCOM_, texts_, Role::SerialPort);
+    if (!statusKey_.isEmpty()) lblScan_->setText(texts_.LookupText(statusKey_) + statusSuffix_);
+}
+
+}  // namespace merida

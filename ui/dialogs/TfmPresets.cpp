@@ -1,0 +1,247 @@
+#include "ui/dialogs/TfmPresets.h"
+
+#include <QAbstractButton>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include "session/Session.h"
+#include "ui/DialogTexts.h"
+#include "ui/EditorContext.h"
+#include "ui/EditorDialogs.h"
+#include "ui/UnitText.h"
+
+namespace merida {
+
+namespace {
+
+constexpr int kNameLength = 14;
+constexpr int kUserPresets = 20;
+const QString kDefaultName = QStringLiteral("Default Preset");
+
+QString RowLabel(int number) {
+    return number == 0 ? QStringLiteral("F00") : QStringLiteral("U%1").arg(number, 2, 10, QLatin1Char('0'));
+}
+
+}  // namespace
+
+// ---- Store and recall lists ------------------------------------------------------------------------
+
+TfmPresetList::TfmPresetList(EditorContext& context, Mode mode, QWidget* parent)
+    : TfmDialog(context.texts(), mode == Mode::Store ? QStringLiteral("TfmStorePreset") : QStringLiteral("TfmRecallPreset"),
+                parent),
+      context_(context),
+      mode_(mode),
+      lPresetSelect_(new QLabel(this)),
+      vledPresetName_(new QTableWidget(this)),
+      bnCancel_(new QPushButton(this)) {
+    RemoveBorderIcons();
+    lPresetSelect_->setObjectName(QStringLiteral("lPresetSelect"));
+    vledPresetName_->setObjectName(QStringLiteral("vledPresetName"));
+    bnCancel_->setObjectName(QStringLiteral("bnCancel"));
+    const int rows = mode == Mode::Store ? kUserPresets : kUserPresets + 1;
+    vledPresetName_->setColumnCount(2);
+    vledPresetName_->setRowCount(rows);
+    vledPresetName_->verticalHeader()->hide();
+    vledPresetName_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    vledPresetName_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    vledPresetName_->setSelectionMode(QAbstractItemView::SingleSelection);
+    vledPresetName_->horizontalHeader()->setStretchLastSection(true);
+    QFont mono = vledPresetName_->font();
+    mono.setStyleHint(QFont::Monospace);
+    mono.setFamily(QStringLiteral("monospace"));
+    for (int row = 0; row < rows; ++row) {
+        vledPresetName_->setItem(row, 0, new QTableWidgetItem(RowLabel(NumberOfRow(row))));
+        auto* name = new QTableWidgetItem(kDefaultName.leftJustified(kNameLength));
+        name->setFont(mono);
+        vledPresetName_->setItem(row, 1, name);
+    }
+    // Every row in view at once, without a scroll bar.
+    const int rowHeight = vledPresetName_->fontMetrics().height() + 6;
+    vledPresetName_->verticalHeader()->setDefaultSectionSize(rowHeight);
+    vledPresetName_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    vledPresetName_->setMinimumSize(320, vledPresetName_->horizontalHeader()->sizeHint().height() + rows * rowHeight + 4);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(16, 16, 16, 12);
+    layout->addWidget(lPresetSelect_);
+    layout->addWidget(vledPresetName_, 1);
+    layout->addLayout(ButtonRow({bnCancel_}));
+    // A click or Enter on a row opens the name dialog for it.
+    connect(vledPresetName_, &QTableWidget::cellClicked, this, [this](int row, int) { SelectRow(row); });
+    connect(vledPresetName_, &QTableWidget::itemActivated, this, [this](QTableWidgetItem* item) { SelectRow(item->row()); });
+    connect(bnCancel_, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void TfmPresetList::FormShow() {
+    const QString title = T(mode_ == Mode::Store ? "SID_SAVE_PRESET" : "SID_RECALL_PRESET");
+    setWindowTitle(title);
+    lPresetSelect_->setText(title);
+    vledPresetName_->setHorizontalHeaderLabels({T("SID_PST_NUM"), T("SID_PST_NAME")});
+    vledPresetName_->setAccessibleName(DialogText(texts_, Say::PresetList));
+    // The table's corner button (select all) is a button of its own.
+    for (QAbstractButton* b : vledPresetName_->findChildren<QAbstractButton*>()) b->setAccessibleName(vledPresetName_->accessibleName());
+    bnCancel_->setText(T("SID_CANCEL"));
+    vledPresetName_->clearSelection();
+    vledPresetName_->setFocus();
+}
+
+int TfmPresetList::RowCount() const { return vledPresetName_->rowCount(); }
+
+void TfmPresetList::SetPresetListName(int number, const QString& name) {
+    const int row = mode_ == Mode::Store ? number - 1 : number;
+    if (row < 0 || row >= RowCount()) return;
+    vledPresetName_->item(row, 1)->setText(name.leftJustified(kNameLength));
+}
+
+QString TfmPresetList::PresetListName(int number) const {
+    const int row = mode_ == Mode::Store ? number - 1 : number;
+    if (row < 0 || row >= RowCount()) return {};
+    return vledPresetName_->item(row, 1)->text();
+}
+
+void TfmPresetList::SelectRow(int row) {
+    if (row < 0 || row >= RowCount()) return;
+    auto* nameDialog = context_.dialogs().As<TfmStoreName>(DialogId::StoreName);
+    if (nameDialog == nullptr) return;
+    const int number = NumberOfRow(row);
+    nameDialog->Open(mode_, mode_ == Mode::Store ? number - 1 : number, RowLabel(number), PresetListName(number));
+    // Over the modal list the name dialog is modal too: a modeless one could not take input.
+    context_.dialogs().Exec(DialogId::StoreName);
+}
+
+// ---- Name dialog -----------------------------------------------------------------------------------------
+
+TfmStoreName::TfmStoreName(EditorContext& context, QWidget* parent)
+    : TfmDialog(context.texts(), QStringLiteral("TfmStoreName"), parent),
+      context_(context),
+      lTitle_(new QLabel(this)),
+      lbName_(new QLabel(this)),
+      edName_(new QLineEdit(this)),
+      btnOK_(new QPushButton(this)),
+      bnCancel_(new QPushButton(this)) {
+    RemoveBorderIcons();
+    lTitle_->setObjectName(QStringLiteral("lTitle"));
+    lbName_->setObjectName(QStringLiteral("lbName"));
+    edName_->setObjectName(QStringLiteral("edName"));
+    edName_->setMaxLength(kNameLength);
+    edName_->setMinimumWidth(edName_->fontMetrics().horizontalAdvance(QString(kNameLength + 2, QLatin1Char('W'))));
+    lbName_->setBuddy(edName_);
+    btnOK_->setObjectName(QStringLiteral("btnOK"));
+    bnCancel_->setObjectName(QStringLiteral("bnCancel"));
+    auto* row = new QHBoxLayout;
+    row->addWidget(lTitle_);
+    row->addWidget(edName_, 1);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(20, 16, 20, 12);
+    layout->setSpacing(12);
+    layout->addWidget(lbName_);
+    layout->addLayout(row);
+    layout->addLayout(ButtonRow({btnOK_, bnCancel_}));
+    connect(edName_, &QLineEdit::returnPressed, this, &TfmStoreName::btnOKClick);
+    connect(btnOK_, &QPushButton::clicked, this, &TfmStoreName::btnOKClick);
+    connect(bnCancel_, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void TfmStoreName::Open(TfmPresetList::Mode mode, int index, const QString& label, const QString& name) {
+    mode_ = mode;
+    index_ = index;
+    lTitle_->setText(label + QStringLiteral(" : "));
+    // The edit shows the name without its padding.
+    QString shown = name;
+    while (!shown.isEmpty() && (shown.back() == QLatin1Char(' ') || shown.back() == QLatin1Char('\r') ||
+                                shown.back() == QLatin1Char('\n')))
+        shown.chop(1);
+    edName_->setText(shown);
+}
+
+void TfmStoreName::FormShow() {
+    setWindowTitle(T("SID_PST_NAME"));
+    lbName_->setText(T("SID_PST_NAME"));
+    edName_->setAccessibleName(DialogText(texts_, Say::PresetNameEdit));
+    btnOK_->setText(T("SID_EXIT_OK"));
+    bnCancel_->setText(T("SID_EXIT_CANCEL"));
+    const bool store = mode_ == TfmPresetList::Mode::Store;
+    edName_->setEnabled(store);
+    if (store) {
+        edName_->setFocus();
+        edName_->selectAll();
+    } else {
+        btnOK_->setFocus();
+    }
+}
+
+void TfmStoreName::btnOKClick() {
+    const bool store = mode_ == TfmPresetList::Mode::Store;
+    if (store) {
+        const QString typed = edName_->text();
+        if (!FitsUnitText(typed)) {
+            QString lacking;
+            for (const QChar c : typed)
+                if (!FitsUnitText(QString(c))) lacking += c;
+            context_.dialogs().Inform(DialogText(texts_, Say::NameNotInCodePage, lacking));
+            edName_->setFocus();
+            return;
+        }
+    }
+    const QString padded = edName_->text().leftJustified(kNameLength, QLatin1Char(' '), true);
+    edName_->setText(padded);
+    const DialogId list = store ? DialogId::StorePreset : DialogId::RecallPreset;
+    done(QDialog::Accepted);
+    context_.dialogs().Close(list);
+    Session* session = context_.session();
+    if (store) {
+        if (session != nullptr) {
+            // The session names the row in both lists (through the presenter).
+            session->StorePreset(index_, padded.toStdString());
+        } else {
+            for (DialogId id : {DialogId::StorePreset, DialogId::RecallPreset})
+                if (auto* l = context_.dialogs().As<TfmPresetList>(id)) l->SetPresetListName(index_ + 1, padded);
+        }
+    } else if (session != nullptr) {
+        session->RecallPreset(index_);
+    }
+}
+
+// ---- Question ------------------------------------------------------------------------------------------------
+
+TfmQuestion::TfmQuestion(const Texts& texts, const QString& name, const char* titleKey, const char* messageKey,
+                         QWidget* parent)
+    : TfmDialog(texts, name, parent),
+      titleKey_(titleKey),
+      messageKey_(messageKey),
+      lbMessage_(new QLabel(this)),
+      btnOK_(new QPushButton(this)),
+      bnCancel_(new QPushButton(this)) {
+    RemoveBorderIcons();
+    lbMessage_->setObjectName(QStringLiteral("lbMessage"));
+    lbMessage_->setMaximumWidth(480);
+    btnOK_->setObjectName(QStringLiteral("btnOK"));
+    bnCancel_->setObjectName(QStringLiteral("bnCancel"));
+    // A slip of the Enter key must not erase the unit: Cancel is the default.
+    LayOutQuestion(lbMessage_, {btnOK_, bnCancel_}, 320);
+    connect(btnOK_, &QPushButton::clicked, this, &QDialog::accept);
+    connect(bnCancel_, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void TfmQuestion::SetMessage(const QString& title, const QString& message, const QString& okText) {
+    title_ = title;
+    message_ = message;
+    okText_ = okText;
+}
+
+QString TfmQuestion::Message() const { return lbMessage_->text(); }
+
+void TfmQuestion::FormShow() {
+    setWindowTitle(title_.isEmpty() ? T(titleKey_) : title_);
+    lbMessage_->setText(message_.isEmpty() ? T(messageKey_) : message_);
+    btnOK_->setText(okText_.isEmpty() ? T("SID_EXIT_OK") : okText_);
+    bnCancel_->setText(T("SID_EXIT_CANCEL"));
+    bnCancel_->setFocus();
+    adjustSize();
+}
+
+}  // namespace merida

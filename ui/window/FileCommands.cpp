@@ -1,0 +1,222 @@
+#include "ui/window/FileCommands.h"
+
+#include <QDialog>
+#include <QFileInfo>
+#include <QTimer>
+#include <algorithm>
+#include <optional>
+
+#include "model/FileIo.h"
+#include "model/FileName.h"
+#include "model/FilterImport.h"
+#include "model/PresetFile.h"
+#include "model/UnitFile.h"
+#include "session/Session.h"
+#include "ui/DialogRunner.h"
+#include "ui/DialogTexts.h"
+#include "ui/EditHistory.h"
+#include "ui/EditorContext.h"
+#include "ui/EditorDialogs.h"
+#include "ui/dialogs/TfmFilterFile.h"
+#include "ui/dialogs/TfmPresets.h"
+#include "ui/window/TfmMain.h"
+
+namespace merida {
+
+namespace {
+
+// Largest unit file read into memory; real ones are 28994 bytes.
+constexpr std::size_t kMaxUnitFileBytes = 64 * 1024;
+
+}  // namespace
+
+FileCommands::FileCommands(EditorContext& context, TfmMain& window)
+    : QObject(&window), context_(context), window_(window) {}
+
+FileCommands::~FileCommands() = default;
+
+void FileCommands::Open() {
+    const QString name = context_.runner().OpenFileName(&window_, QStringLiteral("Preset (*.prs)"));
+    if (name.isEmpty()) return;
+    const FileBytes file = ReadWholeFile(name.toStdString(), kPresetFileSize);
+    if (!file.ok()) {
+        context_.dialogs().Inform(QStringLiteral("SID_INFO_ERROR_FILE"));
+        return;
+    }
+    if (context_.session() != nullptr) {
+        context_.session()->PlayPresetFile(file.bytes);
+        return;
+    }
+    // Without a session the file is applied to the model alone.
+    Image image = context_.model().image();
+    if (ApplyPresetFile(file.bytes, image) != PresetFileError::None) {
+        context_.dialogs().Inform(QStringLiteral("SID_INFO_ERROR_FILE"));
+        return;
+    }
+    context_.model().ReplaceImage(image);
+    window_.RefreshAllControls();
+}
+
+void FileCommands::Save() {
+    const QString chosen = context_.runner().SaveFileName(&window_, QStringLiteral("Preset (*.prs)"));
+    const std::string name = WithExtension(chosen.toStdString(), kPresetExtension);
+    if (name.empty()) return;
+    if (SavePresetFile(name, context_.model().image()) != PresetFileError::None) {
+        context_.dialogs().Inform(QStringLiteral("SID_INFO_ERROR_FILE"));
+    }
+}
+
+void FileCommands::ImportFilters() {
+    const QString name = context_.runner().OpenFileName(&window_, QStringLiteral("Filter text (*.txt);;All files (*)"));
+    if (name.isEmpty()) return;
+    const QString shown = QFileInfo(name).fileName();
+    FileBytes file = ReadWholeFile(name.toStdString(), filters::kMaxFileBytes);
+    std::optional<QString> refused;
+    if (file.error == FileError::TooLarge)
+        refused = QString::fromLatin1(filters::kTooLargeError.data(), static_cast<qsizetype>(filters::kTooLargeError.size()));
+    else if (!file.ok())
+        refused = QString::fromUtf8(Describe(file.error).data(), static_cast<qsizetype>(Describe(file.error).size()));
+    auto* dialog = context_.dialogs().As<TfmFilterFile>(DialogId::ImportFilters);
+    if (dialog == nullptr) return;
+    if (!refused) refused = dialog->SetFile(shown, std::move(file.bytes), window_.ShownChannel());
+    if (refused) {
+        context_.dialogs().Inform(DialogText(context_.texts(), Say::ImportRefused, shown, *refused));
+        return;
+    }
+    context_.dialogs().Exec(DialogId::ImportFilters);
+}
+
+void FileCommands::ExportFilters() {
+    auto* dialog = context_.dialogs().As<TfmFilterFile>(DialogId::ExportFilters);
+    if (dialog == nullptr) return;
+    dialog->SetChannel(window_.ShownChannel());
+    context_.dialogs().Exec(DialogId::ExportFilters);
+}
+
+void FileCommands::Upload() {
+    if (context_.session() != nullptr) {
+        context_.session()->StartUpload();
+    } else {
+        context_.dialogs().Inform(QStringLiteral("SID_INFO_CON_FIRST"));
+    }
+}
+
+void FileCommands::Download() {
+    if (!context_.HasAnswered()) {
+        context_.dialogs().Inform(QStringLiteral("SID_INFO_CON_FIRST"));
+        return;
+    }
+    const QString name = context_.runner().OpenFileName(&window_, QStringLiteral("*.unt (*.unt)"));
+    if (name.isEmpty()) return;
+    const FileBytes file = ReadWholeFile(name.toStdString(), kMaxUnitFileBytes);
+    if (!file.ok()) {
+        context_.dialogs().Inform(QStringLiteral("SID_INFO_ERROR_DOWNLAOD"));
+        return;
+    }
+    auto written = std::make_unique<UnitFileData>();
+    if (const UnitFileError error = ReadUnitFile(file.bytes, *written); error != UnitFileError::None) {
+        context_.dialogs().Inform(QString::fromLatin1(MessageKey(error).data(), static_cast<qsizetype>(MessageKey(error).size())));
+        return;
+    }
+    // The download erases every preset on the unit: ask first, naming the file, what it
+    // holds and which way the data goes.
+    const QString shownName = QFileInfo(name).fileName();
+    const Texts& texts = context_.texts();
+    TfmQuestion& question = context_.dialogs().Of<TfmQuestion>(DialogId::DownloadQuestion);
+    question.SetMessage(DialogText(texts, Say::DownloadTitle),
+                        DialogText(texts, Say::DownloadQuestion, shownName, QString::number(written->StoredCount())),
+                        DialogText(texts, Say::DownloadConfirm));
+    if (context_.runner().Exec(question) != QDialog::Accepted) return;
+    if (!context_.session()->StartDownload(file.bytes)) return;
+    downloadCheck_ = std::make_unique<DownloadCheck>();
+    downloadCheck_->fileName = shownName;
+    downloadCheck_->data = std::move(written);
+}
+
+void FileCommands::OnSequenceFinished(SessionSequence sequence) {
+    // The live settings are now what the unit stores.
+    if (sequence == SessionSequence::PresetStore) context_.history()->MarkClean();
+    if (!downloadCheck_) return;
+    DownloadCheck& check = *downloadCheck_;
+    if (sequence == SessionSequence::Download && check.stage == DownloadCheck::Stage::Writing) {
+        check.stage = DownloadCheck::Stage::Restarting;
+        return;
+    }
+    if (sequence != SessionSequence::ReadAll || check.stage != DownloadCheck::Stage::Reconnecting) return;
+    // The read after reconnecting brought the preset flags: compare them, then read the
+    // stored presets back when there are any.
+    for (std::size_t k = 0; k < kPresetMemoryCount; ++k)
+        if (check.data->IsStored(k) != context_.model().IsPresetInUse(static_cast<int>(k))) ++check.differences;
+    if (context_.model().PresetsInUseCount() > 0 && context_.session() != nullptr && context_.session()->StartUpload()) {
+        check.stage = DownloadCheck::Stage::ReadingBack;
+        return;
+    }
+    FinishDownloadCheck();
+}
+
+void FileCommands::OnConnectionClosed() {
+    if (!downloadCheck_) return;
+    if (downloadCheck_->stage != DownloadCheck::Stage::Restarting) {
+        // Lost while writing: the session has said so; there is nothing to compare.
+        if (downloadCheck_->stage == DownloadCheck::Stage::Writing) downloadCheck_.reset();
+        return;
+    }
+    downloadCheck_->stage = DownloadCheck::Stage::Reconnecting;
+    // The unit restarts after the download; look for it again once it has had a moment.
+    QTimer::singleShot(kReconnectPauseMs, this, [this] {
+        if (context_.session() != nullptr && downloadCheck_ && !context_.IsOnline() && !context_.session()->IsSearching()) context_.session()->ConnectClick();
+    });
+}
+
+void FileCommands::OnSearchFailed() {
+    if (!downloadCheck_ || downloadCheck_->stage != DownloadCheck::Stage::Reconnecting) return;
+    if (++downloadCheck_->searches >= kReconnectTries) {
+        downloadCheck_.reset();
+        context_.dialogs().Inform(DialogText(context_.texts(), Say::DownloadNotBack));
+        return;
+    }
+    QTimer::singleShot(kReconnectPauseMs, this, [this] {
+        if (context_.session() != nullptr && downloadCheck_ && !context_.IsOnline() && !context_.session()->IsSearching()) context_.session()->ScanClick();
+    });
+}
+
+bool FileCommands::TakeReadBack(std::span<const std::uint8_t> unitFile) {
+    if (!downloadCheck_ || downloadCheck_->stage != DownloadCheck::Stage::ReadingBack) return false;
+    DownloadCheck& check = *downloadCheck_;
+    UnitFileData back;
+    if (ReadUnitFile(unitFile, back) != UnitFileError::None) {
+        ++check.differences;
+    } else {
+        // Byte 0 of the settings block is not the unit's to keep.
+        if (!std::equal(check.data->settings.begin() + 1, check.data->settings.end(), back.settings.begin() + 1))
+            ++check.differences;
+        for (std::size_t k = 0; k < kPresetMemoryCount; ++k) {
+            if (!check.data->IsStored(k) || !back.IsStored(k)) continue;
+            const auto written = check.data->RecordImage(k);
+            const auto read = back.RecordImage(k);
+            if (!written || !read ||
+                !std::equal(written->begin(), written->begin() + kUnitRecordImageBytes, read->begin()))
+                ++check.differences;
+        }
+    }
+    FinishDownloadCheck();
+    return true;
+}
+
+void FileCommands::FinishDownloadCheck() {
+    const std::unique_ptr<DownloadCheck> check = std::move(downloadCheck_);
+    const Texts& texts = context_.texts();
+    context_.dialogs().Inform(check->differences == 0
+                         ? DialogText(texts, Say::DownloadVerified, check->fileName)
+                         : DialogText(texts, Say::DownloadDiffers, check->fileName, QString::number(check->differences)));
+}
+
+void FileCommands::FactoryDefault() {
+    if (context_.HasAnswered()) {
+        if (context_.dialogs().Exec(DialogId::Factory) == QDialog::Accepted && context_.session() != nullptr) context_.session()->ResetToFactory();
+    } else {
+        context_.dialogs().Inform(QStringLiteral("SID_INFO_CON_FIRST"));
+    }
+}
+
+}  // namespace merida

@@ -1,0 +1,63 @@
+#pragma once
+// The File menu's commands: preset files (Open, Save), filter files (Import, Export), the
+// unit file (Upload, Download and the download's read-back check) and Factory Default.
+//
+// The read-back: after a download the unit restarts; the window finds it again, reads it
+// and says whether it holds the file. The presenter forwards the session's reports here;
+// TakeReadBack takes an uploaded unit file that is the read-back (true) instead of asking
+// where to save it.
+
+#include <QObject>
+#include <QString>
+#include <cstdint>
+#include <memory>
+#include <span>
+
+#include "session/SessionView.h"
+
+namespace merida {
+
+class EditorContext;
+class TfmMain;
+struct UnitFileData;
+
+class FileCommands : public QObject {
+public:
+    FileCommands(EditorContext& context, TfmMain& window);
+    ~FileCommands() override;
+
+    void Open();
+    void Save();
+    // A filter text file onto a channel's PEQ bands, after the confirmation dialog; a
+    // channel's bands as such a file. Both offer the channel of the page shown first.
+    void ImportFilters();
+    void ExportFilters();
+    void Upload();
+    void Download();
+    void FactoryDefault();
+
+    void OnSequenceFinished(SessionSequence sequence);
+    void OnConnectionClosed();
+    void OnSearchFailed();
+    bool TakeReadBack(std::span<const std::uint8_t> unitFile);
+
+private:
+    void FinishDownloadCheck();
+
+    struct DownloadCheck {
+        enum class Stage { Writing, Restarting, Reconnecting, ReadingBack };
+        Stage stage = Stage::Writing;
+        QString fileName;
+        std::unique_ptr<UnitFileData> data;  // what was written
+        int differences = 0;
+        int searches = 0;
+    };
+    static constexpr int kReconnectPauseMs = 1000;
+    static constexpr int kReconnectTries = 8;
+
+    EditorContext& context_;
+    TfmMain& window_;
+    std::unique_ptr<DownloadCheck> downloadCheck_;
+};
+
+}  // namespace merida

@@ -1,0 +1,139 @@
+#include "ui/window/SessionPresenter.h"
+
+#include "model/FileIo.h"
+#include "model/FileName.h"
+#include "ui/DialogRunner.h"
+#include "ui/EditorContext.h"
+#include "ui/EditorDialogs.h"
+#include "ui/window/FileCommands.h"
+#include "ui/window/TfmMain.h"
+#include "ui/dialogs/TfmLockPassWord.h"
+#include "ui/dialogs/TfmNetwork.h"
+#include "ui/dialogs/TfmPresets.h"
+#include "ui/dialogs/TfmProcess.h"
+#include "ui/UnitText.h"
+
+namespace merida {
+
+SessionPresenter::SessionPresenter(EditorContext& context, TfmMain& window) : context_(context), window_(window) {
+    presetNames_.fill(QStringLiteral("Default Preset"));
+}
+
+// ---- Connect dialog ---------------------------------------------------------------------------
+
+void SessionPresenter::ShowConnectDialog() {
+    TfmNetwork& dialog = context_.dialogs().Of<TfmNetwork>(DialogId::Network);
+    if (!dialog.isVisible()) context_.runner().Exec(dialog);
+}
+
+void SessionPresenter::CloseConnectDialog() {
+    TfmNetwork& dialog = context_.dialogs().Of<TfmNetwork>(DialogId::Network);
+    if (dialog.isVisible()) dialog.done(QDialog::Accepted);
+}
+
+void SessionPresenter::SetScanStatus(std::string_view key, std::string_view suffix) {
+    context_.dialogs().Of<TfmNetwork>(DialogId::Network).SetScanStatus(SessionText(key), SessionText(suffix));
+}
+
+void SessionPresenter::SetScanCounter(std::string_view text) { context_.dialogs().Of<TfmNetwork>(DialogId::Network).SetCounter(SessionText(text)); }
+
+void SessionPresenter::SetScanProgress(int position, int maximum) {
+    context_.dialogs().Of<TfmNetwork>(DialogId::Network).SetProgress(position, maximum);
+}
+
+void SessionPresenter::SetScanButtonsEnabled(bool enabled) { context_.dialogs().Of<TfmNetwork>(DialogId::Network).SetButtonsEnabled(enabled); }
+
+// ---- Main window indicators --------------------------------------------------------------------
+
+void SessionPresenter::SetConnectControlsEnabled(bool enabled) { window_.SetConnectControlsEnabled(enabled); }
+
+void SessionPresenter::SetConnectCaption(std::string_view key) { window_.SetConnectCaption(key); }
+
+void SessionPresenter::ShowOnline(std::string_view interfaceLabel) {
+    window_.ShowConnectionState(true, SessionText(interfaceLabel));
+}
+
+void SessionPresenter::ShowOffline() { window_.ShowConnectionState(false, QString()); }
+
+void SessionPresenter::SetMainWindowEnabled(bool enabled) { window_.setEnabled(enabled); }
+
+void SessionPresenter::ShowInformation(std::string_view key) { context_.dialogs().Inform(SessionText(key)); }
+
+// ---- Progress dialog ---------------------------------------------------------------------------
+
+void SessionPresenter::SetProgressStatus(std::string_view key) { context_.dialogs().Of<TfmProcess>(DialogId::Process).SetStatusKey(SessionText(key)); }
+
+void SessionPresenter::SetProgress(int position, int maximum) { context_.dialogs().Of<TfmProcess>(DialogId::Process).SetProgress(position, maximum); }
+
+void SessionPresenter::ShowProgressDialog(bool modal) {
+    TfmProcess& dialog = context_.dialogs().Of<TfmProcess>(DialogId::Process);
+    if (dialog.isVisible()) return;
+    if (modal) {
+        context_.runner().Exec(dialog);
+    } else {
+        context_.runner().Show(dialog);
+    }
+}
+
+void SessionPresenter::CloseProgressDialog() {
+    TfmProcess& dialog = context_.dialogs().Of<TfmProcess>(DialogId::Process);
+    if (dialog.isVisible()) dialog.done(QDialog::Accepted);
+}
+
+// ---- Lock ----------------------------------------------------------------------------------------
+
+void SessionPresenter::ShowUnlockPrompt() { context_.dialogs().Exec(DialogId::Unlock); }
+
+void SessionPresenter::ShowUnlockResult(UnlockOutcome outcome) {
+    if (auto* prompt = dynamic_cast<UnlockPrompt*>(context_.dialogs().Get(DialogId::Unlock))) prompt->ShowUnlockResult(outcome);
+}
+
+void SessionPresenter::CloseUnlockPrompt() { context_.dialogs().Close(DialogId::Unlock); }
+
+void SessionPresenter::CloseLockDialog() { context_.dialogs().Close(DialogId::LockSetup); }
+
+// ---- Model, meters, presets -------------------------------------------------------------------------
+
+void SessionPresenter::RefreshAllControls() { window_.RefreshAllControls(); }
+
+void SessionPresenter::ShowMeters(const MeterFrame& meters) { window_.ShowMeters(meters); }
+
+void SessionPresenter::ResetMeters() { window_.ShowMeters(MeterFrame{}); }
+
+void SessionPresenter::ResetPresetNames() {
+    presetNames_.fill(QStringLiteral("Default Preset"));
+    for (int n = 1; n <= static_cast<int>(presetNames_.size()); ++n) ShowPresetName(n);
+}
+
+void SessionPresenter::SetPresetName(int number, std::string_view name) {
+    if (number < 1 || number > static_cast<int>(presetNames_.size())) return;
+    presetNames_[static_cast<std::size_t>(number - 1)] = SessionText(name);
+    ShowPresetName(number);
+}
+
+void SessionPresenter::ShowPresetName(int number) {
+    // The rows of both lists (F00 is not a user preset and keeps its name).
+    for (DialogId id : {DialogId::StorePreset, DialogId::RecallPreset})
+        if (auto* list = context_.dialogs().As<TfmPresetList>(id))
+            list->SetPresetListName(number, presetNames_[static_cast<std::size_t>(number - 1)]);
+}
+
+void SessionPresenter::ShowCurrentPreset(std::string_view label, std::string_view name) {
+    window_.ShowCurrentPreset(SessionText(label), SessionText(name).trimmed());
+}
+
+void SessionPresenter::SequenceFinished(SessionSequence sequence) { window_.files().OnSequenceFinished(sequence); }
+
+void SessionPresenter::SearchFailed() { window_.files().OnSearchFailed(); }
+
+void SessionPresenter::ConnectionClosed() { window_.files().OnConnectionClosed(); }
+
+void SessionPresenter::SaveUnitFile(ByteView unitFile) {
+    if (window_.files().TakeReadBack(unitFile)) return;  // the read-back after a download
+    const QString chosen = context_.runner().SaveFileName(&window_, QStringLiteral("*.unt (*.unt)"));
+    const std::string name = WithExtension(chosen.toStdString(), kUnitExtension);
+    if (name.empty()) return;
+    if (WriteFileAtomic(name, unitFile) != FileError::None) context_.dialogs().Inform(QStringLiteral("SID_INFO_ERROR_FILE"));
+}
+
+}  // namespace merida

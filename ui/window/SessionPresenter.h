@@ -1,0 +1,62 @@
+#pragma once
+// The device session's view in the window: forwards each call to the main window's
+// indicators and to the dialogs (the connect dialog, the progress dialog, the information
+// box, the unlock prompt, the lock dialog). Texts from the session are UTF-8 (SessionView).
+
+#include <QString>
+#include <array>
+
+#include "session/SessionView.h"
+
+namespace merida {
+
+class EditorContext;
+class TfmMain;
+
+class SessionPresenter final : public SessionView {
+public:
+    SessionPresenter(EditorContext& context, TfmMain& window);
+
+    // Preset names as the unit reported them (rows U01-U20 of the store and recall lists).
+    const std::array<QString, 20>& presetNames() const { return presetNames_; }
+
+    void ShowConnectDialog() override;
+    void CloseConnectDialog() override;
+    void SetScanStatus(std::string_view key, std::string_view suffix) override;
+    void SetScanCounter(std::string_view text) override;
+    void SetScanProgress(int position, int maximum) override;
+    void SetScanButtonsEnabled(bool enabled) override;
+    void SetConnectControlsEnabled(bool enabled) override;
+    void SetConnectCaption(std::string_view key) override;
+    void ShowOnline(std::string_view interfaceLabel) override;
+    void ShowOffline() override;
+    void SetMainWindowEnabled(bool enabled) override;
+    void ShowInformation(std::string_view key) override;
+    void SetProgressStatus(std::string_view key) override;
+    void SetProgress(int position, int maximum) override;
+    void ShowProgressDialog(bool modal) override;
+    void CloseProgressDialog() override;
+    void ShowUnlockPrompt() override;
+    void ShowUnlockResult(UnlockOutcome outcome) override;
+    void CloseUnlockPrompt() override;
+    void CloseLockDialog() override;
+    void RefreshAllControls() override;
+    void ShowMeters(const MeterFrame& meters) override;
+    void ResetMeters() override;
+    void ResetPresetNames() override;
+    void SetPresetName(int number, std::string_view name) override;
+    void ShowCurrentPreset(std::string_view label, std::string_view name) override;
+    void SaveUnitFile(ByteView unitFile) override;
+    void SequenceFinished(SessionSequence sequence) override;
+    void SearchFailed() override;
+    void ConnectionClosed() override;
+
+private:
+    void ShowPresetName(int number);
+
+    EditorContext& context_;
+    TfmMain& window_;
+    std::array<QString, 20> presetNames_;
+};
+
+}  // namespace merida
