@@ -89,14 +89,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FrameCutter single(form);
         std::size_t again = 0;
         for (const std::uint8_t b : all) {
-            if (single.Push(b)) {
+            single.Feed(ByteView(&b, 1), [&](ByteView frame) {
                 ++again;
-                FUZZ_CHECK(single.Frame().size() == std::size_t{single.Frame()[4]} + kFrameOverhead);
-            }
+                FUZZ_CHECK(frame.size() == std::size_t{frame[4]} + kFrameOverhead);
+                FUZZ_CHECK(XorOf(frame.first(frame.size() - 1)) == frame.back());
+            });
             FUZZ_CHECK(single.Pending() < kMaxFrameSize);
         }
         FUZZ_CHECK(again == frames);
         FUZZ_CHECK(single.Dropped() == cutter.Dropped());
+        FUZZ_CHECK(single.Rejected() == cutter.Rejected());
     }
     return 0;
 }

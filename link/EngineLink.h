@@ -24,12 +24,22 @@ public:
     void SetPollSuspended(bool suspended) override { engine_.SetPollSuspended(suspended); }
     void SetUnitId(std::uint8_t id) override { engine_.SetUnitId(id); }
     void SetExtraResends(int n) override { engine_.SetExtraResends(n); }
+    void SetAdaptiveResend(bool on) override { engine_.SetAdaptiveResend(on); }
     void SetTrafficLog(TrafficSink sink) override { sink_ = std::move(sink); }
+    bool Unsent(std::uint8_t code) const override {
+        for (std::size_t i = 0; i < engine_.QueueSize(); ++i) {
+            const ByteView frame = engine_.Queued(i);
+            if (frame.size() > 5 && frame[5] == code) return true;
+        }
+        return BytesWaitingToLeave();
+    }
 
     // The engine's state, for diagnostics and tests.
     const LinkEngine& Engine() const { return engine_; }
 
 protected:
+    // Written bytes the transport still buffers.
+    virtual bool BytesWaitingToLeave() const { return false; }
     bool Logging() const { return static_cast<bool>(sink_); }
     void Log(std::string_view prefix, ByteView bytes, TrafficDirection direction) {
         if (sink_) sink_(FormatTrafficLine(prefix, bytes, direction));

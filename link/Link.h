@@ -56,6 +56,16 @@ public:
     virtual void SetExtraResends(int n) { (void)n; }
     // Traffic-log lines ("NET W 10 02 ..."); no lines are built while no sink is set.
     virtual void SetTrafficLog(std::function<void(std::string_view line)> sink) = 0;
+    // Resend a request after a few measured round trips instead of the whole time-out
+    // (LinkEngine::SetAdaptiveResend); links without an engine ignore it.
+    virtual void SetAdaptiveResend(bool on) { (void)on; }
+    // True while a posted frame with this command code waits in the queue, or written
+    // bytes wait in the transport's buffer: a link closed now would not deliver it (the
+    // disconnect notice, for one).
+    virtual bool Unsent(std::uint8_t code) const {
+        (void)code;
+        return false;
+    }
 };
 
 }  // namespace merida

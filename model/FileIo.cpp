@@ -68,6 +68,7 @@ std::string_view Describe(FileError error) {
     switch (error) {
     case FileError::None: return "no error";
     case FileError::CannotOpen: return "cannot open the file";
+    case FileError::NotAFile: return "not a file (a folder, a pipe or a device)";
     case FileError::TooLarge: return "the file is too large";
     case FileError::ReadFailed: return "cannot read the file";
     case FileError::WriteFailed: return "cannot write the file";
@@ -77,10 +78,25 @@ std::string_view Describe(FileError error) {
 
 FileBytes ReadWholeFile(const std::filesystem::path& path, std::size_t maxBytes) {
     FileBytes result;
-    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    // Opening a named pipe blocks until a writer comes, a device may do anything: look
+    // first, then open without blocking and look again at what was opened (the name may
+    // have been replaced in between).
     struct stat info {};
-    if (!fd.valid() || ::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) {
+    if (::stat(path.c_str(), &info) != 0) {
         result.error = FileError::CannotOpen;
+        return result;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        result.error = FileError::NotAFile;
+        return result;
+    }
+    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+    if (!fd.valid() || ::fstat(fd.get(), &info) != 0) {
+        result.error = FileError::CannotOpen;
+        return result;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        result.error = FileError::NotAFile;
         return result;
     }
     if (info.st_size > 0 && static_cast<std::uintmax_t>(info.st_size) > maxBytes) {

@@ -16,7 +16,8 @@ namespace merida {
 
 enum class FileError {
     None,
-    CannotOpen,  // missing, not a regular file, or no permission
+    CannotOpen,  // missing or no permission
+    NotAFile,    // a folder, a named pipe, a socket or a device: never opened for reading
     TooLarge,    // larger than the caller's cap
     ReadFailed,
     WriteFailed,  // the target folder is not writable, the disk is full, the rename failed...
@@ -32,7 +33,9 @@ struct FileBytes {
 };
 
 // Reads the whole regular file at `path`. A file larger than `maxBytes` is not read
-// into memory; the result is TooLarge with no bytes. Never throws.
+// into memory; the result is TooLarge with no bytes. Anything but a regular file (after
+// symbolic links) is NotAFile: it is checked before the file is opened, and the file is
+// opened non-blocking, so a named pipe or a device never blocks the caller. Never throws.
 FileBytes ReadWholeFile(const std::filesystem::path& path, std::size_t maxBytes);
 
 // Replaces the file at `path` with `bytes` atomically (temporary file beside it, flush,

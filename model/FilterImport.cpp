@@ -162,7 +162,28 @@ struct LineRead {
     std::optional<FilterLine> filter;
     std::optional<std::string> problem;  // a note; empty optional with no filter = silently skipped
     bool notFinite = false;
+    std::optional<std::string> noFiniteQ;  // refuses the file, as a number that is not finite does
 };
+
+// The Q of a peak `oct` octaves wide.
+double QFromBandwidth(double oct) {
+    const double p = std::exp2(oct);
+    return std::sqrt(p) / (p - 1.0);
+}
+
+// The Q of a shelf with the slope `slopeDb` (12 dB/oct = the steepest) and `gainDb`.
+double QFromShelfSlope(double slopeDb, double gainDb) {
+    const double s = std::clamp(slopeDb / 12.0, 0.05, 1.0);
+    const double a = std::pow(10.0, gainDb / 40.0);
+    return 1.0 / std::sqrt((a + 1.0 / a) * (1.0 / s - 1.0) + 2.0);
+}
+
+// The shortest text that reads back as `v` ("1e+308"), for numbers too large for Num.
+std::string Shortest(double v) {
+    char buf[64];
+    const auto r = std::to_chars(buf, buf + sizeof buf, v);
+    return r.ec == std::errc{} ? std::string(buf, r.ptr) : std::string("?");
+}
 
 bool IsShelfWord(const std::string& t) { return t == "LS" || t == "HS" || t == "LSC" || t == "HSC"; }
 
@@ -263,7 +284,21 @@ LineRead ReadFilter(std::string_view rest) {
             ++i;  // words of other programs' extras ("T60 target 400 ms")
         }
     }
+    if (f.fc && !std::isfinite(*f.fc)) r.notFinite = true;  // "Fc 1e308 kHz"
     if (r.notFinite) return r;
+    // A bandwidth or slope whose Q is no number (0 or infinity octaves wide as a double,
+    // a shelf gain beyond a double's range) would reach the unit as the table's first Q.
+    if (!bad && !f.q) {
+        if (f.bwOct && *f.bwOct > 0.0 && !std::isfinite(QFromBandwidth(*f.bwOct))) {
+            r.noFiniteQ = "BW " + Shortest(*f.bwOct) + " oct gives no finite Q";
+            return r;
+        }
+        if (!f.bwOct && f.slopeDb && !std::isfinite(QFromShelfSlope(*f.slopeDb, f.gain.value_or(0.0)))) {
+            r.noFiniteQ = "slope " + Shortest(*f.slopeDb) + " dB/oct with gain " + Shortest(f.gain.value_or(0.0)) +
+                          " dB gives no finite Q";
+            return r;
+        }
+    }
     if (bad) {
         r.problem = "the filter's values cannot be read — skipped";
         return r;
@@ -409,15 +444,12 @@ std::optional<Mapped> MapFilter(const FilterLine& f, std::vector<Note>& notes) {
         q = *f.q;
         fromSource = true;
     } else if (f.bwOct) {
-        const double p = std::exp2(*f.bwOct);
-        q = std::sqrt(p) / (p - 1.0);
+        q = QFromBandwidth(*f.bwOct);
         note("BW " + Num(*f.bwOct, 3) + " oct = Q " + Num(q, 2));
         fromSource = true;
     } else if (f.slopeDb && (t == PeqType::LowShelf || t == PeqType::HighShelf)) {
         // The shelf slope S (1 = 12 dB/oct) as the Q of the same shelf.
-        const double s = std::clamp(*f.slopeDb / 12.0, 0.05, 1.0);
-        const double a = std::pow(10.0, gainDb / 40.0);
-        q = 1.0 / std::sqrt((a + 1.0 / a) * (1.0 / s - 1.0) + 2.0);
+        q = QFromShelfSlope(*f.slopeDb, gainDb);
         if (std::fabs(*f.slopeDb - 12.0) > 1e-9)
             note("slope " + Num(*f.slopeDb, 1) + " dB/oct approximated by Q " + Num(q, 2));
     }
@@ -486,6 +518,10 @@ ParseResult Parse(std::span<const std::uint8_t> bytes) {
             auto read = ReadFilter(rest);
             if (read.notFinite) {
                 result.error = "line " + std::to_string(lineNo) + ": a number is not finite";
+                return result;
+            }
+            if (read.noFiniteQ) {
+                result.error = "line " + std::to_string(lineNo) + ": " + *read.noFiniteQ;
                 return result;
             }
             if (read.problem) file.notes.push_back({lineNo, *read.problem});

@@ -24,6 +24,7 @@ PresetFileError FromFileError(FileError error) {
     case FileError::None: return PresetFileError::None;
     case FileError::TooLarge: return PresetFileError::WrongLength;
     case FileError::WriteFailed: return PresetFileError::WriteFailed;
+    case FileError::NotAFile: return PresetFileError::NotAFile;
     case FileError::CannotOpen:
     case FileError::ReadFailed: return PresetFileError::CannotOpen;
     }
@@ -36,6 +37,7 @@ std::string_view Describe(PresetFileError error) {
     switch (error) {
     case PresetFileError::None: return "no error";
     case PresetFileError::CannotOpen: return "cannot open the preset file";
+    case PresetFileError::NotAFile: return "not a file (a folder, a pipe or a device)";
     case PresetFileError::WrongLength: return "not a preset file (it must be exactly 1452 bytes)";
     case PresetFileError::WrongMark: return "not a preset file (the file mark is missing)";
     case PresetFileError::WriteFailed: return "cannot write the preset file";

@@ -39,6 +39,7 @@ using PresetFileBytes = std::array<std::uint8_t, kPresetFileSize>;
 enum class PresetFileError {
     None,
     CannotOpen,   // missing or unreadable; shown like a wrong length
+    NotAFile,     // a folder, a named pipe or a device
     WrongLength,  // not exactly 1452 bytes
     WrongMark,    // the first 16 bytes are not the file mark
     WriteFailed,  // save only; an existing file is left as it was

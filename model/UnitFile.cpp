@@ -19,6 +19,7 @@ UnitFileError FromFileError(FileError error) {
     case FileError::None: return UnitFileError::None;
     case FileError::TooLarge: return UnitFileError::WrongLength;
     case FileError::WriteFailed: return UnitFileError::WriteFailed;
+    case FileError::NotAFile: return UnitFileError::NotAFile;
     case FileError::CannotOpen:
     case FileError::ReadFailed: return UnitFileError::CannotOpen;
     }
@@ -59,6 +60,7 @@ std::string_view Describe(UnitFileError error) {
     switch (error) {
     case UnitFileError::None: return "no error";
     case UnitFileError::CannotOpen: return "cannot open the unit file";
+    case UnitFileError::NotAFile: return "not a file (a folder, a pipe or a device)";
     case UnitFileError::WrongLength: return "not a unit file (wrong length; it must be exactly 28994 bytes)";
     case UnitFileError::WrongMark: return "not a unit file (the file mark is missing)";
     case UnitFileError::WriteFailed: return "cannot write the unit file";

@@ -60,6 +60,7 @@ struct UnitFileData {
 enum class UnitFileError {
     None,
     CannotOpen,  // missing or unreadable; shown like a wrong length
+    NotAFile,    // a folder, a named pipe or a device
     WrongLength,  // shorter than 28994 bytes (too short for 20 whole records), or huge
     WrongMark,
     WriteFailed,

@@ -165,6 +165,7 @@ void Session::Attempt(LinkKind kind) {
     slot = std::make_unique<LinkSlot>(*this, kind, port);
     slot->link = provider_.CreateLink(kind, port, *slot, unitId_);
     if (slot->link && trafficLog_) slot->link->SetTrafficLog(trafficLog_);
+    if (slot->link) slot->link->SetAdaptiveResend(adaptiveResend_);
     if (slot->link && slot->link->Open()) {
         Link& link = *slot->link;
         link.SetTimeOut(kind == LinkKind::Network ? replytime::kConnectNetwork : replytime::kConnectSerialUsb);
@@ -188,6 +189,7 @@ void Session::OnConnectReply() {
     SetTimeOut(replytime::kConnectSerialUsb);
     connecting_ = false;
     answered_ = true;
+    view_.ConnectAnswered();
     // Queued behind the current exchange: it goes out when this delivery returns, with
     // the time-out set below.
     SendCommand(CM_MCS_CMD(unitId_, code::Identify), kKeep);
@@ -261,6 +263,13 @@ void Session::OnLinkError(LinkError error, std::uint8_t /*detail*/) {
         // command is on its way and the link closes shortly): a unit that ends the
         // connection first is no lost link.
         if (timers_->disconnect->IsActive() || timers_->lockClose->IsActive()) return;
+        // Lost within the search step after the unit identified itself: the search ends
+        // here, or its step would report "No Device found." over the broken link.
+        if (searching_ && unitFound_) {
+            searching_ = false;
+            timers_->searchStep->Stop();
+            timers_->watchdog->Stop();
+        }
         Disconnect();
         view_.SetScanProgress(0, -1);
         LinkBroken();
@@ -317,6 +326,8 @@ void Session::Disconnect() {
     pending_ = PendingAction::Idle;
     EndSequence();
     presetBeingRead_ = 0;
+    previousRead_.reset();
+    presetReads_ = 0;
     if (!unitFound_) return;  // a failed attempt: nothing was shown as connected
     provider_.RecheckDevices();
     online_ = false;

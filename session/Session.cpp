@@ -73,6 +73,11 @@ std::optional<LinkKind> Session::ActiveLinkKind() const {
 
 bool Session::AnyLink() const { return ActiveLink() != nullptr; }
 
+bool Session::DisconnectNoticeSent() const {
+    const Link* link = ActiveLink();
+    return link == nullptr || !link->IsOpen() || !link->Unsent(code::Disconnect);
+}
+
 std::unique_ptr<Session::LinkSlot>& Session::SlotFor(LinkKind kind) {
     switch (kind) {
         case LinkKind::Serial: return serial_;

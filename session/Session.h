@@ -125,11 +125,20 @@ public:
     bool UnitReportedLocked() const { return unitLocked_; }
     // The link in use, if any.
     std::optional<LinkKind> ActiveLinkKind() const;
+    // Links opened from now on resend a lost request after a few measured round trips
+    // rather than the whole reply time-out (see LinkEngine). The window keeps the
+    // specified time-outs; merida-cli asks for this.
+    void SetAdaptiveResend(bool on) { adaptiveResend_ = on; }
+    // Whether the disconnect notice has left on the link in use (it no longer waits in
+    // the link's queue or its transport's buffer); true without a link.
+    bool DisconnectNoticeSent() const;
     // How far the read of the whole unit goes (after a connection, a reset, a copy ...).
     // The editor reads everything; a caller that needs less (a command-line tool that
     // only stores a preset) stops after the preset flags or the names, and the read ends
     // (SequenceFinished(ReadAll)) without changing the live image.
-    enum class ReadDepth : std::uint8_t { Flags, Names, Everything };
+    // Lamps: the preset flags, then only the live pages that hold the outputs' compressor
+    // ratios and limiter thresholds, which decide the meters' lamps (merida-cli levels).
+    enum class ReadDepth : std::uint8_t { Flags, Names, Lamps, Everything };
     void SetReadDepth(ReadDepth depth) { readDepth_ = depth; }
 
     // Counts every answer a running sequence took as the answer to its step: it moves
@@ -314,6 +323,12 @@ private:
     void SendRequest(SessionSequence sequence, const LCmd& request, bool keep, std::uint8_t reply, int index = -1);
     // Ends the running sequence's bookkeeping (no request outstanding).
     void EndSequence();
+    // The image offsets of the words the meters' lamps depend on, and the live pages that
+    // hold them, in order.
+    static std::vector<std::size_t> LampWords();
+    static std::vector<int> LampPages();
+    // Ends a running upload without a unit file, with the message.
+    void FailUpload(const std::string& message);
     // Whether a reply of `replyCode` is to be taken as the answer to the outstanding
     // request. Indexed replies (pages, names) are taken only as the answer to their own
     // request, carrying the index it asked for; the others also when no sequence runs (a
@@ -402,6 +417,12 @@ private:
     bool filePlayerRunning_ = false;
     int currentPreset_ = 0;
     int presetBeingRead_ = 0;
+    bool adaptiveResend_ = false;
+    // The upload reads each preset until two reads in a row agree: the preset selected for
+    // reading is one setting for the whole unit, which another client (over another
+    // link) may change between two page requests. The previous read and the reads so far.
+    std::optional<PageBuffer> previousRead_;
+    int presetReads_ = 0;
     int presetBeingWritten_ = 0;
     bool downloadRunning_ = false;
     std::unique_ptr<UnitFileData> unitFile_;  // the file of a running download

@@ -47,6 +47,8 @@ inline constexpr int kStepResends = 3;
 inline constexpr int kLastPage = 28;
 // How often a sequence asks again for an answer that came back malformed before it ends.
 inline constexpr int kMalformedResends = 3;
+// Reads of one preset after the first before the upload gives up on two that agree.
+inline constexpr int kMaxPresetReads = 3;
 inline constexpr int kReadAllProgressMax = 29;
 inline constexpr int kPresetStoreProgressMax = 2;
 inline constexpr int kRecallProgressMax = 29;

@@ -131,6 +131,8 @@ public:
     virtual void ConnectionClosed() {}
     // A reply came from another unit ID than the one selected (and was dropped).
     virtual void OtherUnitAnswered(std::uint8_t /*unitId*/) {}
+    // The unit answered the connect command (the search may still fail after it).
+    virtual void ConnectAnswered() {}
 };
 
 }  // namespace merida

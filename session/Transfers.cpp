@@ -1,6 +1,7 @@
 // The reply-driven sequences: read-all, whole-unit upload and download, the preset-file
 // player, preset store / recall / factory default, and the level meters.
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -101,6 +102,8 @@ void Session::AbortSequence() {
         case SessionSequence::Upload:
             // No unit file: the upload did not reach its end.
             presetBeingRead_ = 0;
+            previousRead_.reset();
+            presetReads_ = 0;
             timers_->upload->Stop();
             break;
         case SessionSequence::Download:
@@ -127,6 +130,12 @@ void Session::OnPresetFlags(const LCmd& reply) {
     view_.ResetPresetNames();
     if (readDepth_ == ReadDepth::Flags) {
         FinishReadAll(false);
+        return;
+    }
+    if (readDepth_ == ReadDepth::Lamps) {
+        const int first = LampPages().front();
+        SendRequest(SessionSequence::ReadAll, CM_MCS_CMD(unitId_, code::ReadLivePage, static_cast<unsigned>(first)),
+                    kKeep, code::SelectPreset, first);
         return;
     }
     SendRequest(SessionSequence::ReadAll, CM_MCS_CMD(unitId_, code::CurrentPreset), kKeep, code::CurrentPreset);
@@ -166,6 +175,23 @@ void Session::OnLivePage(const LCmd& reply) {
     if (!TakeReply(code::SelectPreset, true, wellFormed, wellFormed ? reply.data[0] : -1)) return;
     const int page = reply.data[0];
     model_.StorePage(page, ByteView(reply.data).subspan(1, kPageSize));
+    if (readDepth_ == ReadDepth::Lamps) {
+        const auto pages = LampPages();
+        const auto next = std::upper_bound(pages.begin(), pages.end(), page);
+        if (next != pages.end()) {
+            SendRequest(SessionSequence::ReadAll, CM_MCS_CMD(unitId_, code::ReadLivePage, static_cast<unsigned>(*next)),
+                        kKeep, code::SelectPreset, *next);
+            return;
+        }
+        // Only the lamps' words are taken into the live image; the rest was not read.
+        Image image = model_.image();
+        const auto& read = model_.GetPages();
+        for (const std::size_t at : LampWords())
+            for (std::size_t i = at; i < at + 2; ++i) image[i] = read[i];
+        model_.ReplaceImage(image);
+        FinishReadAll(false);
+        return;
+    }
     if (page < kLastPage) {
         SetProgressPosition(page);
         SendRequest(SessionSequence::ReadAll, CM_MCS_CMD(unitId_, code::ReadLivePage, static_cast<unsigned>(page + 1)),
@@ -174,6 +200,25 @@ void Session::OnLivePage(const LCmd& reply) {
     }
     model_.ReplaceLiveImageFromPages();
     FinishReadAll(true);
+}
+
+std::vector<std::size_t> Session::LampWords() {
+    std::vector<std::size_t> words;
+    for (int n = 0; n < kOutputCount; ++n) {
+        const int ch = kInputCount + n;
+        words.push_back(layout::Channel(ch) + layout::out::kComp);       // ratio
+        words.push_back(layout::Channel(ch) + layout::out::kLimit + 6);  // threshold
+    }
+    return words;
+}
+
+std::vector<int> Session::LampPages() {
+    std::vector<int> pages;
+    for (const std::size_t at : LampWords())
+        for (const std::size_t byte : {at, at + 1}) pages.push_back(static_cast<int>(byte / kPageSize));
+    std::sort(pages.begin(), pages.end());
+    pages.erase(std::unique(pages.begin(), pages.end()), pages.end());
+    return pages;
 }
 
 void Session::FinishReadAll(bool imageRead) {
@@ -205,6 +250,8 @@ bool Session::StartUpload() {
         return false;
     }
     presetBeingRead_ = 0;
+    previousRead_.reset();
+    presetReads_ = 0;
     for (int n = 0; n < kPresetCount; ++n)
         if (model_.IsPresetInUse(n)) {
             presetBeingRead_ = n + 1;
@@ -244,6 +291,25 @@ void Session::OnPresetPage(const LCmd& reply) {
                     kKeep, code::ReadPresetPage, page + 1);
         return;
     }
+    // Another client may have selected another preset in the middle of this read: only a
+    // read that the next one repeats byte for byte is taken.
+    if (!previousRead_ || *previousRead_ != model_.GetPages()) {
+        if (presetReads_ >= kMaxPresetReads) {
+            FailUpload("Another client is using the unit: preset U" + std::string(presetBeingRead_ < 10 ? "0" : "") +
+                       std::to_string(presetBeingRead_) + " read differently " + std::to_string(presetReads_ + 1) +
+                       " times in a row, as its selection kept changing. Nothing was saved; try again when no "
+                       "other editor is connected to the unit.");
+            return;
+        }
+        previousRead_ = model_.GetPages();
+        ++presetReads_;
+        pending_ = PendingAction::PresetSelected;
+        SendRequest(SessionSequence::Upload,
+                    CM_MCS_CMD(unitId_, code::SelectPreset, static_cast<unsigned>(presetBeingRead_)), kKeep, code::Ack);
+        return;
+    }
+    previousRead_.reset();
+    presetReads_ = 0;
     model_.StorePresetSlotFromPages(presetBeingRead_);
     int next = 0;
     for (int number = presetBeingRead_ + 1; number <= kPresetCount; ++number)
@@ -265,6 +331,18 @@ void Session::OnPresetPage(const LCmd& reply) {
     CloseProgress();
     timers_->upload->Start(timing::kUpload);
     StartLevelPolling();
+}
+
+void Session::FailUpload(const std::string& message) {
+    EndSequence();
+    pending_ = PendingAction::Idle;
+    presetBeingRead_ = 0;
+    previousRead_.reset();
+    presetReads_ = 0;
+    timers_->upload->Stop();
+    CloseProgress();
+    StartLevelPolling();
+    view_.ShowInformationText(message);
 }
 
 void Session::OnUploadTimer() {

@@ -366,16 +366,19 @@ void UnitSession::AppendReply(Bytes& out, Bytes reply) {
 
 UnitSession::Output UnitSession::Feed(ByteView received) {
     Output output;
-    for (const std::uint8_t byte : received) {
-        if (!cutter_.Push(byte)) continue;
+    const std::size_t rejectedBefore = cutter_.Rejected();
+    cutter_.Feed(received, [&](ByteView frame) {
         ++framesReceived_;
-        FrameOutcome outcome = unit_.HandleFrame(cutter_.Frame());
+        FrameOutcome outcome = unit_.HandleFrame(frame);
         if (outcome.reply) AppendReply(output.bytes, std::move(*outcome.reply));
         if (outcome.restart || (faults_.disconnectAfter != 0 && framesReceived_ >= faults_.disconnectAfter)) {
             output.close = true;
-            break;
+            return false;
         }
-    }
+        return true;
+    });
+    for (std::size_t i = rejectedBefore; i < cutter_.Rejected(); ++i)
+        unit_.Log("frame without 10 03 trailer or with a wrong check byte: scanned again from its second byte");
     return output;
 }
 

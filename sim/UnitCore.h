@@ -105,6 +105,8 @@ public:
     FrameOutcome HandleFrame(ByteView frame);
 
     void SetLogSink(LogSink sink) { log_ = std::move(sink); }
+    // One line to the log sink, when there is one.
+    void Log(std::string_view line) const;
 
     // ---- State, for the program and the tests --------------------------------------------
     std::uint8_t UnitId() const { return config_.unitId; }
@@ -151,7 +153,6 @@ private:
     Answer OnLevels() const;
     // Replaces the live image, keeping the test tone generator's words.
     void ReplaceLive(const Image& image);
-    void Log(std::string_view line) const;
 
     UnitConfig config_;
     std::unique_ptr<LUnitControl> live_;

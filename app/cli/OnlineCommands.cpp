@@ -339,7 +339,12 @@ int Pull(OnlineRun& run, const OnlineOptions& options, const std::vector<std::st
 }
 
 int Push(OnlineRun& run, const OnlineOptions& options, const std::vector<std::string>& args) {
+    if (std::filesystem::path(args[0]).extension() == ".json")
+        return run.Fail(args[0] + ": not a .prs file (convert it first: merida-cli convert " + args[0] + " FILE.prs)",
+                        kExitUsage);
     const auto file = ReadWholeFile(args[0], kPresetFileSize + 1);
+    if (file.error == FileError::TooLarge)
+        return run.Fail(args[0] + ": " + std::string(Describe(PresetFileError::WrongLength)), kExitUsage);
     if (!file.ok()) return run.Fail(args[0] + ": " + std::string(Describe(file.error)), kExitUsage);
     if (const auto error = CheckPresetFile(file.bytes); error != PresetFileError::None)
         return run.Fail(args[0] + ": " + std::string(Describe(error)), kExitUsage);
@@ -440,7 +445,19 @@ int Restore(OnlineRun& run, const OnlineOptions& options, const std::vector<std:
             ++count;
         }
     if (model.PresetsInUseCount() > 0) {
-        if (!run.session().StartUpload() || !run.WaitFor(SessionSequence::Upload)) return run.ExitStatus();
+        // Everything was written: a read-back that stops leaves only the check undone.
+        run.SetQuiet(true);
+        const bool readBack = run.session().StartUpload() && run.WaitFor(SessionSequence::Upload);
+        run.SetQuiet(false);
+        if (!readBack) {
+            const std::string why = run.FailureText().empty() ? "no reason given" : run.FailureText();
+            const int status = PendingSignal() != 0 ? 128 + PendingSignal() : kExitDevice;
+            run.ClearFailure();
+            return run.Fail("every record of " + args[0] +
+                                " was written and the unit restarted, but the read-back that checks it stopped (" +
+                                why + "); only the check is missing: check the unit with 'merida-cli backup'",
+                            status);
+        }
         UnitFileData back;
         if (ReadUnitFile(run.UploadedUnitFile(), back) != UnitFileError::None) return run.Fail("the read-back was not a unit file");
         for (std::size_t i = 1; i < kSettingsSize; ++i)
@@ -509,6 +526,9 @@ int FactoryReset(OnlineRun& run, const OnlineOptions& options, const std::vector
 }
 
 int Levels(OnlineRun& run, const OnlineOptions& options, const std::vector<std::string>&) {
+    // The lamps follow the outputs' compressor ratios and limiter thresholds: only the
+    // live pages that hold them are read.
+    run.session().SetReadDepth(Session::ReadDepth::Lamps);
     if (!run.Connect(options.code)) return run.ExitStatus();
     auto& out = run.io().out;
     long remaining = options.count.value_or(0);

@@ -60,6 +60,8 @@ public:
     void SetUnitId(std::uint8_t id) override { link_->SetUnitId(id); }
     void SetExtraResends(int n) override { link_->SetExtraResends(n); }
     void SetTrafficLog(std::function<void(std::string_view)> sink) override { link_->SetTrafficLog(std::move(sink)); }
+    void SetAdaptiveResend(bool on) override { link_->SetAdaptiveResend(on); }
+    bool Unsent(std::uint8_t code) const override { return link_->Unsent(code); }
 
 private:
     std::unique_ptr<LCommProc> link_;
@@ -263,6 +265,8 @@ OnlineRun::OnlineRun(const OnlineOptions& options, Io io, OnlineEnvironment env)
     }
     provider_ = std::make_unique<Provider>(options_, *scheduler_, hid);
     session_ = std::make_unique<Session>(model_, *this, *scheduler_, *provider_);
+    // A lost reply costs a few round trips, not the whole reply time-out.
+    session_->SetAdaptiveResend(true);
     model_.SetSender(session_->Sender());
     if (hid) unplugged_ = QObject::connect(hid, &HidController::Unplugged, [this] { session_->UsbUnplugged(); });
     session_->SetUnitId(options_.unitId);
@@ -328,7 +332,7 @@ void OnlineRun::Run(const std::function<bool()>& done) {
     QEventLoop loop;
     QTimer check;
     // Woken by the view calls below; the timer only notices a stall.
-    check.setInterval(50);
+    check.setInterval(10);
     lastProgress_ = scheduler_->Now();
     QObject::connect(&check, &QTimer::timeout, &loop, [&] {
         if (failed_ || done()) {
@@ -380,6 +384,7 @@ bool OnlineRun::Connect(const std::optional<std::string>& code) {
     awaited_ = SessionSequence::ReadAll;
     sequenceDone_ = false;
     otherUnitId_.reset();
+    connectAnswered_ = false;
     const bool wasQuiet = quiet_;
     quiet_ = true;  // the failure may be restated below
     session_->ConnectClick();
@@ -400,6 +405,7 @@ bool OnlineRun::Connect(const std::optional<std::string>& code) {
         awaited_ = SessionSequence::ReadAll;
         sequenceDone_ = false;
         otherUnitId_.reset();
+    connectAnswered_ = false;
         session_->ConnectClick();
         // The handshake is enough: the unit answered its identity request under that ID.
         Run([&] { return sequenceDone_ || session_->IsOnline() || session_->UnitReportedLocked(); });
@@ -431,7 +437,11 @@ bool OnlineRun::WaitFor(SessionSequence sequence) {
 
 bool OnlineRun::WaitForClose() {
     expectClose_ = true;
-    Run([&] { return closed_ || !session_->ActiveLinkKind(); });
+    // After Ctrl-C or SIGTERM the link closes as soon as the disconnect notice has left,
+    // not when the session's own 300 ms disconnect timer ends it.
+    const bool interrupted = PendingSignal() != 0;
+    Run([&] { return closed_ || !session_->ActiveLinkKind() || (interrupted && session_->DisconnectNoticeSent()); });
+    if (interrupted && session_->ActiveLinkKind()) session_->CloseAllLinks();
     expectClose_ = false;
     return !failed_;
 }
@@ -452,8 +462,14 @@ void OnlineRun::Finish() {
     failed_ = false;       // run the loop for the goodbye even after a failure
     signalsFail_ = false;  // and after an interruption
     if (session_->IsOnline()) session_->ConnectClick();
+    // After Ctrl-C or SIGTERM the link closes as soon as the disconnect notice has left,
+    // not when the session's own 300 ms disconnect timer ends it.
+    const bool interrupted = PendingSignal() != 0;
     const auto until = scheduler_->Now() + 2000;
-    Run([&] { return !session_->ActiveLinkKind() || scheduler_->Now() >= until; });
+    Run([&] {
+        return !session_->ActiveLinkKind() || (interrupted && session_->DisconnectNoticeSent()) ||
+               scheduler_->Now() >= until;
+    });
     if (session_->ActiveLinkKind()) session_->CloseAllLinks();
     failed_ = failed_ || wasFailed;
     signalsFail_ = signalsFailed;
@@ -597,6 +613,9 @@ void OnlineRun::SearchFailed() {
         // Whether the hint is true is found out by Connect, which asks that ID once.
         Fail("a unit at " + Where() + " answered as ID " + std::to_string(*otherUnitId_) + " to a request for ID " +
              asked);
+    } else if (connectAnswered_) {
+        // Its next answer came too late (a very slow link) or not at all.
+        Fail("the unit at " + Where() + " answered the connect request, but not the requests after it in time");
     } else if (options_.host && !options_.serial && !options_.usb && !provider_->networkConnected) {
         Fail("nothing accepts a connection at " + Where() + " (refused or unreachable)");
     } else {

@@ -190,6 +190,7 @@ public:
     void SearchFailed() override;
     void ConnectionClosed() override;
     void OtherUnitAnswered(std::uint8_t unitId) override { otherUnitId_ = unitId; }
+    void ConnectAnswered() override { connectAnswered_ = true; }
 
     // Preset names as the unit reported them (1-20), and the current preset's label.
     const std::array<std::string, 21>& PresetNames() const { return presetNames_; }
@@ -221,6 +222,7 @@ private:
     bool failed_ = false;
     bool quiet_ = false;
     bool interrupted_ = false;
+    bool connectAnswered_ = false;  // in the current search
     bool probing_ = false;
     bool signalsFail_ = true;
     std::uint64_t lastSteps_ = 0;

@@ -42,7 +42,10 @@ struct PresetJsonResult {
 };
 // Reads a document over `base`: image bytes 2-1435 come from the document, the rest from
 // `base`. Every value must be present and in range; unknown fields are refused too.
+// Malformed JSON, a number beyond a double's range and arrays or objects nested deeper
+// than kMaxJsonDepth are refused with an error, never thrown.
 PresetJsonResult PresetFromJson(std::string_view text, const Image& base);
+inline constexpr int kMaxJsonDepth = 64;  // a preset document nests a few levels deep
 
 // The preset at `path` (.prs, or .json by extension) over the default image; nothing and
 // a one-line `error` when it cannot be read.

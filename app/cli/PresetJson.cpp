@@ -555,8 +555,48 @@ std::string PresetToJson(const Image& image) {
     return doc.dump(2) + "\n";
 }
 
+namespace {
+
+// Where arrays and objects in `text` (outside strings) first nest deeper than `limit`:
+// "line L, column C"; nullopt when they never do. The parser and the destructor of a
+// document recurse per level, so a hostile file must be refused before either sees it.
+std::optional<std::string> TooDeep(std::string_view text, int limit) {
+    int depth = 0;
+    bool inString = false;
+    bool escaped = false;
+    std::size_t line = 1;
+    std::size_t column = 0;
+    for (const char c : text) {
+        ++column;
+        if (c == '\n') {
+            ++line;
+            column = 0;
+        }
+        if (inString) {
+            if (escaped) escaped = false;
+            else if (c == '\\') escaped = true;
+            else if (c == '"') inString = false;
+            continue;
+        }
+        if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > limit) return "line " + std::to_string(line) + ", column " + std::to_string(column);
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
 PresetJsonResult PresetFromJson(std::string_view text, const Image& base) {
     PresetJsonResult result;
+    if (const auto where = TooDeep(text, kMaxJsonDepth)) {
+        result.error = "bad JSON: nested deeper than " + std::to_string(kMaxJsonDepth) + " levels at " + *where;
+        return result;
+    }
     Json doc;
     // A key given twice in one object: the parser would keep the last silently.
     std::vector<std::vector<std::string>> keys;
@@ -588,11 +628,16 @@ PresetJsonResult PresetFromJson(std::string_view text, const Image& base) {
             result.error = "bad JSON: the field \"" + duplicate + "\" appears twice in one object";
             return result;
         }
-    } catch (const Json::parse_error& e) {
+    } catch (const Json::exception& e) {
         // e.what() reads "[json.exception.parse_error.101] parse error at line 3, column 7: ..."
+        // or, for a number beyond a double's range, "[json.exception.out_of_range.406]
+        // number overflow parsing '1e400'".
         std::string what = e.what();
         if (const auto at = what.find("] "); at != std::string::npos) what.erase(0, at + 2);
         result.error = "bad JSON: " + what;
+        return result;
+    } catch (const std::exception& e) {
+        result.error = std::string("bad JSON: ") + e.what();
         return result;
     }
     Image image = base;

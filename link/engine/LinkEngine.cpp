@@ -1,6 +1,7 @@
 #include "link/engine/LinkEngine.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <utility>
 
@@ -129,12 +130,53 @@ void LinkEngine::SendFrame(ByteView frame) {
     sendBuffer_.assign(frame.begin(), frame.end());
     resendable_ = true;
     retryCount_ = 0;
+    firstWriteAt_ = scheduler_.Now();
+    resentCurrent_ = false;
     WriteCurrent(false);
+}
+
+bool LinkEngine::Adaptive() const {
+    if (!adaptive_ || !resendable_ || replyTimeOut_ > kAdaptiveLongestMs) return false;
+    switch (ByteAt(sendBuffer_, kCodeOffset)) {
+        case code::StorePreset:
+        case code::RecallPreset:
+        case code::FactoryDefault:
+        case code::McuReset:
+        case code::Connect: return false;
+        default: return true;
+    }
+}
+
+Millis LinkEngine::NextWait() {
+    earlyWait_ = false;
+    // Only a request still waiting for its reply is resent early; the frame written again
+    // after its reply, when nothing follows, keeps the specified time.
+    if (!busy_ || !srtt_ || !Adaptive()) return replyTimeOut_;
+    const Millis window = firstWriteAt_ + replyTimeOut_ - scheduler_.Now();
+    if (window <= 0) return replyTimeOut_;  // past the specified time-out: as specified
+    const double rto = std::clamp(*srtt_ + std::max(4.0 * rttvar_, double{kAdaptiveMarginMs}),
+                                  double{kAdaptiveFloorMs}, static_cast<double>(replyTimeOut_));
+    const Millis wait = std::min<Millis>(static_cast<Millis>(std::llround(rto)) * backoff_, window);
+    earlyWait_ = wait < window;
+    return wait;
+}
+
+void LinkEngine::TakeRoundTrip(Millis rtt) {
+    const double r = static_cast<double>(std::max<Millis>(rtt, 0));
+    if (!srtt_) {
+        srtt_ = r;
+        rttvar_ = r / 2;
+    } else {
+        rttvar_ = 0.75 * rttvar_ + 0.25 * std::abs(*srtt_ - r);
+        srtt_ = 0.875 * *srtt_ + 0.125 * r;
+    }
+    backoff_ = 1;
 }
 
 void LinkEngine::WriteCurrent(bool resend) {
     // Bytes the transport hands back from inside the write are held, not processed here:
     // a peer answering synchronously would otherwise recurse through a whole sequence.
+    if (resend) resentCurrent_ = true;
     ++depth_;
     transport_.WriteFrame(sendBuffer_, resend);
     --depth_;
@@ -143,11 +185,18 @@ void LinkEngine::WriteCurrent(bool resend) {
 }
 
 void LinkEngine::RestartReplyTimer() {
-    if (open_ && !delivering_) replyTimer_->Start(replyTimeOut_);
+    if (open_ && !delivering_) replyTimer_->Start(NextWait());
 }
 
 void LinkEngine::OnReplyTimeOut() {
     if (!open_ || delivering_) return;
+    if (earlyWait_ && resendable_) {
+        // A few round trips without an answer, within the specified time-out.
+        ++earlyResends_;
+        backoff_ = std::min(backoff_ * 2, 64);
+        WriteCurrent(true);
+        return;
+    }
     if (extraResends_ > 0) {
         --extraResends_;
         if (resendable_) {
@@ -234,10 +283,13 @@ void LinkEngine::Hold(ByteView bytes) {
 bool LinkEngine::Process(ByteView bytes) {
     // Before the first Post nothing was asked, so nothing received can be a reply.
     if (!framed_) return true;
-    for (std::size_t i = 0; i < bytes.size() && open_; ++i) {
-        if (cutter_.Push(bytes[i]) && !Deliver(cutter_.Frame())) return false;
-    }
-    return true;
+    bool alive = true;
+    cutter_.Feed(bytes, [&](ByteView frame) {
+        if (!open_) return false;
+        alive = Deliver(frame);
+        return alive && open_;
+    });
+    return alive;
 }
 
 bool LinkEngine::Deliver(ByteView frame) {
@@ -246,6 +298,7 @@ bool LinkEngine::Deliver(ByteView frame) {
     const auto elapsedMs = static_cast<std::uint32_t>(
         std::min<Millis>(elapsed, std::numeric_limits<std::uint32_t>::max()));
 
+    if (busy_ && !resentCurrent_ && Adaptive()) TakeRoundTrip(scheduler_.Now() - sentAt_);
     bool destroyed = false;
     destroyed_ = &destroyed;
     delivering_ = true;

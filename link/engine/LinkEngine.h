@@ -52,6 +52,21 @@ inline constexpr Millis kPollIntervalMs = 2000;
 // the editor hold while a dialog is open.
 inline constexpr std::size_t kMaxHeldBytes = 1 << 20;
 
+// Resending after a lost reply. A reply that does not come within the specified time-out
+// (SetTimeOut) is asked for again, so every loss used to cost that whole time-out (1 s on
+// the network). Within that first time-out the engine now resends after a few round trips,
+// in the manner of TCP's retransmission timer: the smoothed round trip of the requests
+// answered at the first write plus four times their mean deviation (at least
+// kAdaptiveMarginMs), never below kAdaptiveFloorMs, doubled after each such resend until a
+// new round trip is measured. Once the specified time-out has passed, the resends and the
+// giving up follow the specified time-outs and retries as before, so a silent unit is given
+// up on no sooner than it was. Requests with longer time-outs than kAdaptiveLongestMs (the
+// slow steps: store, recall, factory reset) and the commands the unit is slow to carry out
+// keep their specified time-outs and give no round trip.
+inline constexpr int kAdaptiveFloorMs = 50;
+inline constexpr int kAdaptiveMarginMs = 20;
+inline constexpr int kAdaptiveLongestMs = 5000;
+
 // The ways the three links differ, as data.
 struct LinkTraits {
     LinkKind kind;
@@ -114,6 +129,9 @@ public:
     void SetUnitId(std::uint8_t id) { unitId_ = id; }
     // Serial: resends done on the next time-outs before the retries are counted.
     void SetExtraResends(int n);
+    // Resends after a few round trips within the specified time-out (see above); off
+    // until asked for.
+    void SetAdaptiveResend(bool on) { adaptive_ = on; }
 
     // State, for transports, tests and diagnostics.
     const LinkTraits& Traits() const { return traits_; }
@@ -130,6 +148,9 @@ public:
     std::uint8_t UnitId() const { return unitId_; }
     std::uint8_t LastCode() const { return lastCode_; }
     std::size_t HeldBytesDropped() const { return heldDropped_; }
+    // The smoothed round trip (ms) and the resends made before the specified time-out.
+    std::optional<double> SmoothedRoundTrip() const { return srtt_; }
+    std::size_t EarlyResends() const { return earlyResends_; }
     // Bytes of a frame begun but not yet complete.
     std::size_t PartialFrameBytes() const { return cutter_.Pending(); }
 
@@ -141,6 +162,11 @@ private:
     void SendFrame(ByteView frame);
     void WriteCurrent(bool resend);
     void RestartReplyTimer();
+    // The wait for the reply from now on: a few round trips within the first specified
+    // time-out, the specified time-out otherwise. Sets earlyWait_.
+    Millis NextWait();
+    bool Adaptive() const;  // the frame written last may be resent early
+    void TakeRoundTrip(Millis rtt);
     void OnReplyTimeOut();
     void OnPollTimer();
     // Feeds bytes through the cutter, delivering frames; false when destroyed.
@@ -182,6 +208,15 @@ private:
     int retryCount_ = 0;
     int extraWaits_ = 0;
     int extraResends_ = 0;
+    // Adaptive resending.
+    bool adaptive_ = false;
+    Millis firstWriteAt_ = 0;    // of the frame written last
+    bool resentCurrent_ = false;  // its reply gives no round trip (which write does it answer?)
+    bool earlyWait_ = false;      // the running wait ends before the specified time-out
+    std::optional<double> srtt_;
+    double rttvar_ = 0;
+    int backoff_ = 1;
+    std::size_t earlyResends_ = 0;
 
     FrameCutter cutter_;
     // Re-entrancy: bytes received while the engine is inside a write or a delivery wait

@@ -59,6 +59,8 @@ bool LCommProc::Open(const QString& portName, int baud, int byteSize, SerialPari
     return true;
 }
 
+bool LCommProc::BytesWaitingToLeave() const { return port_ && port_->bytesToWrite() > 0; }
+
 void LCommProc::Close() {
     engine_.Stop();
     ClosePort();

@@ -50,6 +50,7 @@ public:
 
 private:
     void WriteFrame(ByteView frame, bool resend) override;
+    bool BytesWaitingToLeave() const override;
     void FrameCut(ByteView frame) override;
     void OnReadyRead();
     void ReadAvailable();

@@ -53,6 +53,8 @@ bool LNetProc::Open() {
     return true;
 }
 
+bool LNetProc::BytesWaitingToLeave() const { return socket_ && socket_->bytesToWrite() > 0; }
+
 void LNetProc::Close() {
     engine_.Stop();
     connectTimer_->Stop();

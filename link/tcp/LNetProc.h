@@ -57,6 +57,7 @@ public:
 
 private:
     void WriteFrame(ByteView frame, bool resend) override;
+    bool BytesWaitingToLeave() const override;
     void OnReadyRead();
     void ReadAvailable();
     void OnPeerClosed();

@@ -107,7 +107,7 @@ TEST(Convert, BadInputWritesNothingAndKeepsAnExistingOutput) {
     const auto p = [&dir](const char* name) { return (dir / name).string(); };
     const Case cases[] = {
         {{"convert", p("missing.prs"), p("keep.json")}, "missing.prs: cannot open the preset file"},
-        {{"convert", p("folder.prs"), p("keep.json")}, "folder.prs: cannot open the preset file"},
+        {{"convert", p("folder.prs"), p("keep.json")}, "folder.prs: not a file (a folder, a pipe or a device)"},
         {{"convert", p("long.prs"), p("keep.json")}, "long.prs: not a preset file (it must be exactly 1452 bytes)"},
         {{"convert", p("mark.prs"), p("keep.json")}, "mark.prs: not a preset file (the file mark is missing)"},
         {{"convert", p("syntax.json"), p("keep.prs")}, "syntax.json: bad JSON: parse error at line 2, column 16"},

@@ -12,6 +12,7 @@
 #include <csignal>
 
 #include <filesystem>
+#include <iostream>
 #include <random>
 #include <sstream>
 
@@ -21,6 +22,7 @@
 #include "model/LUnitControl.h"
 #include "model/PresetFile.h"
 #include "model/UnitFile.h"
+#include "protocol/Commands.h"
 #include "sim/UnitCore.h"
 #include "sim/server/PtyUnitServer.h"
 #include "sim/server/SimHidController.h"
@@ -320,6 +322,39 @@ TEST(CliOnline, LevelsToneAndCopy) {
     EXPECT_EQ(unit.core.Live().GetRouting(6), 0x4) << "routing is not copied";
 }
 
+// levels reads the preset flags and only the live pages with the outputs' compressor
+// ratios and limiter thresholds: the lamps still follow the unit's settings.
+TEST(CliOnline, LevelsReadsOnlyWhatTheLampsNeed) {
+    Unit unit;
+    ASSERT_EQ(Cli("tone", {"pink"}, unit).status, 0);
+    CompParams comp;
+    comp.ratio = 5;
+    comp.threshold = 150;  // far below the tone: the compressor acts
+    unit.core.Live().SetComp(4, comp);
+    LimitParams limit;
+    limit.threshold = 150;
+    unit.core.Live().SetLimit(11, limit);
+    const auto r = Cli("levels", {"--count", "2", "--trace"}, unit);
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::istringstream lines(r.out);
+    std::string line;
+    int count = 0;
+    while (std::getline(lines, line)) {
+        ++count;
+        EXPECT_TRUE(Contains(line, "Out1 ") && Contains(line.substr(line.find("Out1 ")), "C ")) << line;
+        EXPECT_TRUE(line.ends_with("L")) << "Out8's limiter: " << line;
+        EXPECT_FALSE(Contains(line.substr(line.find("Out2 "), line.find("Out8 ") - line.find("Out2 ")), "C"))
+            << line;
+    }
+    EXPECT_EQ(count, 2);
+    const auto codes = WrittenCodes(r.err);
+    EXPECT_EQ(std::count(codes.begin(), codes.end(), 0x29), 0) << "no preset names";
+    EXPECT_EQ(std::count(codes.begin(), codes.end(), 0x14), 0) << "no current preset";
+    const auto pages = std::count(codes.begin(), codes.end(), 0x27);
+    EXPECT_GT(pages, 0);
+    EXPECT_LT(pages, 29) << "not the whole live image";
+}
+
 struct RefusedCase {
     const char* command;
     Args args;
@@ -379,6 +414,14 @@ TEST(CliOnline, SilentUnitRefusedAddressAndEchoingLine) {
                                     " (the connection was made, but nothing replied)\n"))
         << r.err;
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1);
+
+    // A unit that answers the connect request, but too slowly for what follows, did answer.
+    Unit slow({}, sim::FaultPlan{.latencyMs = 1500});
+    r = Cli("info", {}, slow);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(Contains(r.err, "the unit at 127.0.0.1:" + std::to_string(slow.server.Port()) +
+                                    " answered the connect request, but not the requests after it in time\n"))
+        << r.err;
 
     quint16 closedPort = 0;
     {
@@ -569,6 +612,22 @@ TEST(CliOnlineFaults, RestoreThatStopsAfterTheResetSaysWhatTheUnitHolds) {
     EXPECT_TRUE(Contains(r.err, "run the restore again")) << r.err;
 }
 
+// The line breaks while the restarted unit is read back: every record was written, only
+// the check is missing, and the message says so.
+TEST(CliOnlineFaults, RestoreLostDuringItsReadBackSaysOnlyTheCheckIsMissing) {
+    TempDir dir;
+    const std::string file = TwoMemoryFile(dir);
+    // The restore's connection takes about 120 frames; the read-back's connection needs
+    // about 56 for the connection and read, then 120 for the upload of two memories.
+    Unit target({}, sim::FaultPlan{.disconnectAfter = 150});
+    const auto r = Cli("restore", {file}, target);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_TRUE(Contains(r.err, "every record of " + file + " was written and the unit restarted, but the read-back")) << r.err;
+    EXPECT_TRUE(Contains(r.err, "only the check is missing")) << r.err;
+    EXPECT_TRUE(target.core.IsMemoryInUse(1) && target.core.IsMemoryInUse(7));
+}
+
 // Ctrl-C during a restore stops it at once with exit 130 and the unit's state; SIGTERM
 // during a backup leaves no file (143).
 TEST(CliOnlineFaults, InterruptedRestoreAndBackup) {
@@ -594,6 +653,68 @@ TEST(CliOnlineFaults, InterruptedRestoreAndBackup) {
         EXPECT_TRUE(Contains(r.err, "interrupted")) << r.err;
         EXPECT_FALSE(fs::exists(dir / "b.unt"));
     }
+}
+
+// Two clients on one unit: the preset selected for reading is one setting for the whole
+// unit, and another client (here its frames reach the unit between the backup's) moves
+// it while the backup reads. The backup never writes a file that differs from what the
+// unit holds: it reads again and recovers, or says that another client uses the unit.
+TEST(CliOnlineFaults, BackupWhileAnotherClientSelectsPresets) {
+    TempDir dir;
+    for (const int moves : {3, 1000000}) {
+        SCOPED_TRACE(moves);
+        Unit unit({}, sim::FaultPlan{.latencyMs = 1});
+        for (int n = 1; n <= 20; ++n) unit.core.SetMemory(n, StoredMemory(n));
+        // The other client moves the selection once every `spacing` frames the unit
+        // handles, from the backup's first preset pages on (the connection and the read of
+        // the unit's names and live settings come first).
+        int frames = 0;
+        unit.core.SetLogSink([&](std::string_view) { ++frames; });
+        int made = 0;
+        int other = 0;
+        int lastMove = 250;
+        // A few moves far apart disturb a few reads; endless ones disturb every read.
+        const int spacing = moves < 1000 ? 100 : 20;
+        QTimer otherClient;
+        otherClient.setInterval(1);
+        QObject::connect(&otherClient, &QTimer::timeout, [&] {
+            if (made >= moves || frames < lastMove + spacing) return;
+            lastMove = frames;
+            ++made;
+            other = other % 20 + 1;
+            unit.core.HandleFrame(MakeFrame(CM_MCS_CMD(1, code::SelectPreset, static_cast<unsigned>(other))));
+        });
+        otherClient.start();
+        const std::string file = dir / ("backup-" + std::to_string(moves) + ".unt");
+        const auto r = Cli("backup", {file}, unit);
+        EXPECT_GT(made, 0);
+        if (moves < 1000) {
+            ASSERT_EQ(r.status, 0) << r.err;
+            UnitFileData backup;
+            ASSERT_EQ(LoadUnitFile(file, backup), UnitFileError::None);
+            for (int n = 1; n <= 20; ++n) {
+                const auto& record = backup.records[static_cast<std::size_t>(n - 1)];
+                EXPECT_TRUE(std::equal(record.begin() + 1, record.begin() + 1446, unit.core.Memory(n).begin())) << n;
+            }
+        } else {
+            EXPECT_EQ(r.status, 1);
+            EXPECT_TRUE(Contains(r.err, "merida-cli: Another client is using the unit: preset U")) << r.err;
+            EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+            EXPECT_FALSE(fs::exists(file));
+        }
+    }
+}
+
+// push takes a preset file; a JSON document is named as such, whatever its size.
+TEST(CliOnlineFaults, PushOfAJsonDocumentSaysItIsNoPresetFile) {
+    TempDir dir;
+    const std::string json = dir / "live.json";
+    ASSERT_EQ(cli::Main({"merida-cli", "preset", "new", dir / "live.prs"}, {std::cout, std::cerr}), 0);
+    ASSERT_EQ(cli::Main({"merida-cli", "convert", dir / "live.prs", json}, {std::cout, std::cerr}), 0);
+    Unit unit;
+    const auto r = Cli("push", {json}, unit);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_TRUE(Contains(r.err, json + ": not a .prs file (convert it first: merida-cli convert ")) << r.err;
 }
 
 // Recalling an empty memory is refused before anything is sent: the unit would

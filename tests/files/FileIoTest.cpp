@@ -1,8 +1,14 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <csignal>
+#include <future>
 
 #include "TempDir.h"
 #include "model/FileIo.h"
@@ -61,11 +67,57 @@ TEST(ReadWholeFile, ReadsUpToTheCapAndRefusesMore) {
     EXPECT_TRUE(empty.bytes.empty());
 }
 
-TEST(ReadWholeFile, MissingFilesAndFoldersCannotBeOpened) {
+// Every kind of name a file dialog or a command line can hand over. A named pipe without
+// a writer blocked the reader for ever when it was opened before it was looked at; the
+// reads here run on a helper thread so that a hang fails the test instead of stalling it.
+TEST(ReadWholeFile, OnlyRegularFilesAreReadAndNothingBlocks) {
     TempDir dir;
-    EXPECT_EQ(ReadWholeFile(dir / "missing", 100).error, FileError::CannotOpen);
-    EXPECT_EQ(ReadWholeFile(dir.path(), 100).error, FileError::CannotOpen);
-    EXPECT_EQ(ReadWholeFile("", 100).error, FileError::CannotOpen);
+    WriteBytes(dir / "plain", {1, 2, 3});
+    ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+    std::filesystem::create_symlink(dir / "plain", dir / "link-to-plain");
+    std::filesystem::create_symlink(dir / "fifo", dir / "link-to-fifo");
+    std::filesystem::create_symlink(dir / "missing", dir / "dangling");
+    const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string socketPath = (dir / "socket").string();
+    ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+    std::copy(socketPath.begin(), socketPath.end(), address.sun_path);
+    ASSERT_EQ(::bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(sock, 1), 0);
+
+    const struct {
+        std::filesystem::path path;
+        FileError error;
+    } cases[] = {
+        {dir / "plain", FileError::None},
+        {dir / "link-to-plain", FileError::None},
+        {dir / "missing", FileError::CannotOpen},
+        {dir / "dangling", FileError::CannotOpen},
+        {"", FileError::CannotOpen},
+        {dir.path(), FileError::NotAFile},
+        {dir / "fifo", FileError::NotAFile},
+        {dir / "link-to-fifo", FileError::NotAFile},
+        {dir / "socket", FileError::NotAFile},
+        {"/dev/null", FileError::NotAFile},
+        {"/dev/zero", FileError::NotAFile},  // endless: read to the cap it would be "too large"
+    };
+    for (const auto& c : cases) {
+        auto read = std::async(std::launch::async, [&] { return ReadWholeFile(c.path, 100); });
+        if (read.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+            // Unblock the reader (a writer opens the pipe and closes it) before failing.
+            ::close(::open((dir / "fifo").c_str(), O_WRONLY | O_NONBLOCK));
+            ADD_FAILURE() << c.path << ": the read blocked";
+            continue;
+        }
+        const auto result = read.get();
+        EXPECT_EQ(result.error, c.error) << c.path;
+        if (c.error == FileError::None) {
+            EXPECT_EQ(result.bytes, (std::vector<std::uint8_t>{1, 2, 3})) << c.path;
+        }
+    }
+    ::close(sock);
+    EXPECT_EQ(Describe(FileError::NotAFile), "not a file (a folder, a pipe or a device)");
 }
 
 TEST(WriteFileAtomic, WritesNewAndReplacesExistingLeavingNoTemporaryFile) {

@@ -100,7 +100,7 @@ TEST(PresetFile, MalformedFilesAreRefusedAndChangeNothing) {
     }
     Image image = DefaultImage();
     EXPECT_EQ(LoadPresetFile(dir / "missing.prs", image), PresetFileError::CannotOpen);
-    EXPECT_EQ(LoadPresetFile(dir.path(), image), PresetFileError::CannotOpen);
+    EXPECT_EQ(LoadPresetFile(dir.path(), image), PresetFileError::NotAFile);
     EXPECT_EQ(image, DefaultImage());
     EXPECT_EQ(MessageKey(PresetFileError::CannotOpen), "SID_INFO_ERROR_FILE");
 }

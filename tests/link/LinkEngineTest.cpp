@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "EngineHarness.h"
 #include "protocol/Commands.h"
 #include "TestBytes.h"
@@ -267,7 +269,8 @@ TEST(LinkEngine, CutsFramesOutOfAnySplitOfTheStream) {
 }
 
 TEST(LinkEngine, EightByteFrameCompletesOnSerialOnly) {
-    const Bytes zero = Hex("10 02 01 00 00 01 10 03");
+    // Length byte 0: 8 bytes, the code byte doubling as the DLE of the end marker.
+    const Bytes zero = Hex("10 02 01 00 00 10 03 00");
     for (auto [kind, delivered] : {std::pair{LinkKind::Serial, 1u}, std::pair{LinkKind::Network, 0u},
                                    std::pair{LinkKind::Usb, 0u}}) {
         EngineHarness h(kind);
@@ -416,7 +419,7 @@ TEST(LinkEngine, NestedLoopInTheHandlerSeesNoFrameAndNoTimeOut) {
     EXPECT_EQ(h.owner.maxDepth, 1);
     EXPECT_EQ(h.engine->HeldBytesDropped(), 0u);
     // The trailing 10 02 waits in the cutter for the rest of its frame.
-    ASSERT_TRUE(h.Receive(Hex("01 00 01 01 10 03 13")));
+    ASSERT_TRUE(h.Receive(Hex("01 00 01 01 10 03 00")));
     EXPECT_EQ(h.owner.frames.size(), 3u);
 }
 
@@ -478,4 +481,97 @@ TEST(LinkEngine, SynchronousPeerNeitherRecursesNorDeliversInsidePost) {
     EXPECT_EQ(h.transport.writes.size(), 500u);
     EXPECT_EQ(h.owner.maxDepth, 1);
     EXPECT_FALSE(h.engine->Busy());
+}
+
+// ---- Adaptive resending (merida-cli) -------------------------------------------------------
+
+namespace {
+
+// Posts `count` page requests one after the other, each answered after latency(i) ms
+// unless lost(i); returns the time the last reply arrived.
+Millis Exchange(EngineHarness& h, int count, const std::function<Millis(int)>& latency,
+                const std::function<bool(int)>& lost = [](int) { return false; }) {
+    for (int i = 0; i < count; ++i) {
+        const auto p = static_cast<std::uint8_t>(i % 29);
+        h.engine->Post(Cmd(code::ReadPresetPage, {p}), true);
+        if (!lost(i)) {
+            h.scheduler.Advance(latency(i));
+        } else {
+            // The reply to the first write is lost; the resend is answered at once.
+            const std::size_t writes = h.transport.writes.size();
+            while (h.transport.writes.size() == writes) h.scheduler.Advance(1);
+        }
+        EXPECT_TRUE(h.Receive(Reply(code::ReadPresetPage, {p})));
+    }
+    return h.scheduler.Now();
+}
+
+}  // namespace
+
+// On a clean link the adaptive timer resends nothing the specified time-outs did not:
+// replies whose round trip wanders between 2 and 60 ms all arrive before it.
+TEST(LinkEngine, AdaptiveResendOnACleanLinkResendsNothing) {
+    const Millis latencies[] = {5, 30, 12, 45, 2, 60, 20, 8, 38, 3};
+    for (const bool adaptive : {false, true}) {
+        SCOPED_TRACE(adaptive);
+        EngineHarness h(LinkKind::Network);
+        h.engine->SetAdaptiveResend(adaptive);
+        h.engine->SetTimeOut(1000);
+        h.engine->SetPollSuspended(true);
+        h.engine->Start();
+        Exchange(h, 500, [&](int i) { return latencies[static_cast<std::size_t>(i) % 10]; });
+        EXPECT_EQ(h.transport.writes.size(), 500u);
+        for (const auto& w : h.transport.writes) EXPECT_FALSE(w.resend);
+        EXPECT_EQ(h.engine->EarlyResends(), 0u);
+        EXPECT_EQ(h.engine->SmoothedRoundTrip().has_value(), adaptive);
+    }
+}
+
+// A lost reply costs a few round trips instead of the whole time-out.
+TEST(LinkEngine, AdaptiveResendRecoversALostReplyAfterAFewRoundTrips) {
+    const auto lostEveryTenth = [](int i) { return i % 10 == 9; };
+    Millis took[2] = {};
+    for (const bool adaptive : {false, true}) {
+        EngineHarness h(LinkKind::Network);
+        h.engine->SetAdaptiveResend(adaptive);
+        h.engine->SetTimeOut(1000);
+        h.engine->SetPollSuspended(true);
+        h.engine->Start();
+        took[adaptive] = Exchange(h, 100, [](int) { return Millis{10}; }, lostEveryTenth);
+        EXPECT_EQ(h.transport.writes.size(), 110u) << "each lost reply costs one resend";
+        EXPECT_EQ(h.engine->EarlyResends(), adaptive ? 10u : 0u);
+    }
+    // 90 replies after 10 ms; ten losses of 1000 ms each, or of the 50 ms floor.
+    EXPECT_EQ(took[false], 90 * 10 + 10 * 1000);
+    EXPECT_EQ(took[true], 90 * 10 + 10 * kAdaptiveFloorMs);
+}
+
+// A unit that stops answering is given up on no sooner than with the specified time-outs,
+// and the slow steps (here a store) are never resent early.
+TEST(LinkEngine, AdaptiveResendGivesUpAsSpecifiedAndLeavesSlowStepsAlone) {
+    for (const std::uint8_t slow : {code::ReadPresetPage, code::StorePreset}) {
+        std::vector<Millis> errorTimes[2];
+        for (const bool adaptive : {false, true}) {
+            EngineHarness h(LinkKind::Network);
+            h.engine->SetAdaptiveResend(adaptive);
+            h.engine->SetRetries(1);
+            h.engine->SetTimeOut(1000);
+            h.engine->SetPollSuspended(true);
+            h.engine->Start();
+            Exchange(h, 20, [](int) { return Millis{10}; });
+            const Millis t0 = h.scheduler.Now();
+            const std::size_t before = h.transport.writes.size();
+            h.engine->Post(Cmd(slow, {1}), true);
+            h.scheduler.Advance(2000);
+            for (const auto& e : h.owner.errors) errorTimes[adaptive].push_back(e.at - t0);
+            const std::size_t writes = h.transport.writes.size() - before;
+            if (slow == code::StorePreset || !adaptive) {
+                EXPECT_EQ(writes, 2u) << "the frame and its one resend";
+            } else {
+                EXPECT_GT(writes, 2u) << "early resends within the first second";
+            }
+        }
+        EXPECT_EQ(errorTimes[true], errorTimes[false]);
+        EXPECT_EQ(errorTimes[true], std::vector<Millis>{2000});
+    }
 }

@@ -40,7 +40,7 @@ installed() {  # installed PREFIX: the files every install has, relative to the 
           $p/share/icons/hicolor/256x256/apps/$app.png
           $p/share/man/man1/merida-editor.1.gz $p/share/man/man1/merida-cli.1.gz
           $p/share/man/man1/merida-sim.1.gz $p/share/bash-completion/completions/merida-cli
-          $p/lib/udev/rules.d/70-merida.rules"
+          $p/lib/udev/rules.d/70-merida.rules $p/share/doc/merida-editor/copyright"
 }
 # shellcheck disable=SC2046
 expect "$root" $(installed usr)
@@ -55,6 +55,21 @@ done
 env -u LD_LIBRARY_PATH "$root/usr/bin/merida-cli" preset new "$tmp/new.prs" || fail "merida-cli preset new"
 [ "$(stat -c %s "$tmp/new.prs" 2>/dev/null)" = 1452 ] || fail "merida-cli preset new wrote no 1452-byte preset"
 man -l "$root/usr/share/man/man1/merida-cli.1.gz" >/dev/null 2>&1 || fail "man cannot read merida-cli.1.gz"
+
+# The copyright file in the machine-readable form: the project's licence for every file,
+# and each paragraph's licence named in a License paragraph of its own.
+copyright=$root/usr/share/doc/merida-editor/copyright
+head -1 "$copyright" | grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
+    fail "copyright: not in the machine-readable format"
+awk -v RS= '/^Files: \*\n/ && /\nLicense: GPL-3.0-or-later/ {found = 1} END {exit !found}' "$copyright" ||
+    fail "copyright: no 'Files: *' paragraph under GPL-3.0-or-later"
+texts=$(awk -v RS= '/^License: / {sub(/\n.*/, ""); sub(/^License: /, ""); print}' "$copyright")
+for licence in $(awk -v RS= '/^Files: / && match($0, /\nLicense: [^\n]*/) {print substr($0, RSTART + 10, RLENGTH - 10)}' \
+                 "$copyright" | sort -u); do
+    grep -qxF "$licence" <<<"$texts" || fail "copyright: licence $licence has no paragraph with its text"
+done
+grep -q '<project_license>GPL-3.0-or-later</project_license>' "$root/usr/share/metainfo/$app.metainfo.xml" ||
+    fail "metainfo: project_license is not GPL-3.0-or-later"
 
 # Where no udev daemon runs (a container, a chroot) the scripts must still succeed.
 if [ ! -S /run/udev/control ]; then

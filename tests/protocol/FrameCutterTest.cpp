@@ -12,14 +12,33 @@ std::vector<Bytes> Cut(FrameCutter& cutter, const Bytes& stream) {
     cutter.Feed(stream, [&](ByteView f) { frames.emplace_back(f.begin(), f.end()); });
     return frames;
 }
+
+// The same stream fed one byte at a time.
+std::vector<Bytes> CutByteByByte(FrameCutter& cutter, const Bytes& stream) {
+    std::vector<Bytes> frames;
+    for (const std::uint8_t b : stream)
+        cutter.Feed(ByteView(&b, 1), [&](ByteView f) { frames.emplace_back(f.begin(), f.end()); });
+    return frames;
+}
+
+// The bytes with their check byte (the XOR of them all) appended.
+Bytes Checked(const std::string& hex) {
+    Bytes frame = Hex(hex);
+    frame.push_back(XorOf(frame));
+    return frame;
+}
+
+Bytes Concat(std::initializer_list<Bytes> parts) {
+    Bytes all;
+    for (const auto& p : parts) all.insert(all.end(), p.begin(), p.end());
+    return all;
+}
 }  // namespace
 
 TEST(FrameCutter, BackToBackFramesAndNoise) {
-    const auto a = Hex("10 02 01 00 01 01 10 03 13");
-    const auto b = Hex("10 02 01 00 03 24 10 03 10 03 2F");  // DLE ETX inside the payload
-    Bytes stream = Hex("55 AA");                               // noise before the first DLE
-    stream.insert(stream.end(), a.begin(), a.end());
-    stream.insert(stream.end(), b.begin(), b.end());
+    const auto a = Checked("10 02 01 00 01 01 10 03");
+    const auto b = Checked("10 02 01 00 03 24 10 03 10 03");  // DLE ETX inside the payload
+    const Bytes stream = Concat({Hex("55 AA"), a, b});           // noise before the first DLE
     for (auto form : {FrameCutter::Form::Standard, FrameCutter::Form::Serial}) {
         FrameCutter cutter(form);
         EXPECT_EQ(Cut(cutter, stream), (std::vector<Bytes>{a, b}));
@@ -30,34 +49,32 @@ TEST(FrameCutter, BackToBackFramesAndNoise) {
 TEST(FrameCutter, DleWaitsForStx) {
     // 10 then 55: the 55 is skipped and the DLE stays, so 10 55 02 ... still starts a frame.
     FrameCutter cutter;
-    const auto frames = Cut(cutter, Hex("10 55 02 01 00 01 01 10 03 13"));
+    const auto frames = Cut(cutter, Hex("10 55 02 01 00 01 01 10 03 00"));
     ASSERT_EQ(frames.size(), 1u);
-    EXPECT_EQ(frames[0], Hex("10 02 01 00 01 01 10 03 13"));
+    EXPECT_EQ(frames[0], Hex("10 02 01 00 01 01 10 03 00"));
 }
 
 TEST(FrameCutter, ByteByByteEqualsWholeFeed) {
     const auto frame = MakeFrame(CM_MCS_PEQ(1, 11, 8, 240, 300, 100, 9, true));
     FrameCutter cutter;
-    int complete = 0;
+    std::vector<Bytes> frames;
     for (std::size_t i = 0; i < frame.size(); ++i) {
-        const bool done = cutter.Push(frame[i]);
-        EXPECT_EQ(done, i + 1 == frame.size());
-        complete += done;
+        cutter.Feed(ByteView(&frame[i], 1), [&](ByteView f) { frames.emplace_back(f.begin(), f.end()); });
+        EXPECT_EQ(frames.size(), i + 1 == frame.size() ? 1u : 0u);
     }
-    EXPECT_EQ(complete, 1);
-    EXPECT_EQ(Bytes(cutter.Frame().begin(), cutter.Frame().end()), frame);
+    EXPECT_EQ(frames, std::vector<Bytes>{frame});
 }
 
-TEST(FrameCutter, ZeroLengthByteDependsOnForm) {
-    // N = 0 claims an 8-byte frame: the serial form (checking from 5 bytes) accepts it,
-    // the standard form (from 9) can never match and drops it instead of growing.
+TEST(FrameCutter, ZeroLengthStartIsNeverAFrame) {
+    // N = 0 claims an 8-byte frame with no room for a check byte after 10 03. The serial
+    // form (checking from 5 bytes) completes it and rejects it; the standard form (from 9)
+    // can never match and drops it on its ninth byte. Either way the next frame is cut.
     const auto zero = Hex("10 02 01 00 00 01 10 03");
-    const auto next = Hex("10 02 01 00 01 01 10 03 13");
+    const auto next = Checked("10 02 01 00 01 01 10 03");
     {
         FrameCutter serial(FrameCutter::Form::Serial);
-        Bytes stream = zero;
-        stream.insert(stream.end(), next.begin(), next.end());
-        EXPECT_EQ(Cut(serial, stream), (std::vector<Bytes>{zero, next}));
+        EXPECT_EQ(Cut(serial, Concat({zero, next})), (std::vector<Bytes>{next}));
+        EXPECT_EQ(serial.Rejected(), 1u);
     }
     {
         FrameCutter standard;
@@ -69,26 +86,64 @@ TEST(FrameCutter, ZeroLengthByteDependsOnForm) {
     }
 }
 
-TEST(FrameCutter, DroppedStartIsRescannedForTheNextFrame) {
-    // A bogus start with length byte 0 is dropped on its ninth byte; whatever DLE lies in
-    // its bytes (or is that ninth byte) may begin a genuine frame, which must still be cut.
-    const auto good = Hex("10 02 01 00 01 01 10 03 13");
-    const auto concat = [](std::initializer_list<Bytes> parts) {
-        Bytes all;
-        for (const auto& p : parts) all.insert(all.end(), p.begin(), p.end());
-        return all;
-    };
+// A start whose length byte is wrong (noise that happens to read 10 02, a frame cut short)
+// collects the genuine frames after it until its length is reached. That frame fails its
+// end marker or its check byte, and every genuine frame among its bytes is still found.
+TEST(FrameCutter, FailedFramesAreScannedAgainFromTheirSecondByte) {
+    const auto poll = Checked("10 02 01 00 01 12 10 03");                 // 9 bytes
+    const auto gain = Checked("10 02 01 00 04 34 00 90 01 10 03");        // 11 bytes
+    const auto page = Checked("10 02 01 00 21 23 00 01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F "
+                              "10 11 12 13 14 15 16 17 18 19 1A 1B 1C 1D 1E 1F 10 03");  // 41 bytes
+    const auto bogus = Hex("10 02 00 01 20 55");  // the start: claims 40 bytes
+    const auto badCheck = Hex("10 02 01 00 01 12 10 03 14");
+    const auto noTrailer = Checked("10 02 01 00 01 12 10 04");
+    // A genuine frame whose payload holds a whole frame: it passes, and is one frame.
+    Bytes carrier = Concat({Hex("10 02 01 00 0A 24"), poll, Hex("10 03")});
+    carrier.push_back(XorOf(carrier));
     struct Case {
         const char* name;
         Bytes stream;
         std::vector<Bytes> frames;
     };
     const std::vector<Case> cases = {
-        {"full bogus frame, then a frame", concat({Hex("10 02 01 00 00 01 10 03"), good}), {good}},
-        {"bogus header, then a frame", concat({Hex("10 02 01 00 00"), good}), {good}},
-        {"bogus header cut off inside the frame header", concat({Hex("10 02 01 00 00 10"), good}), {good}},
-        {"two bogus starts, then a frame", concat({Hex("10 02 00 00 00"), Hex("10 02 00 00 00"), good}), {good}},
-        {"frame, bogus start, frame", concat({good, Hex("10 02 01 00 00 55 66"), good}), {good, good}},
+        {"bogus start, then frames past its length", Concat({bogus, poll, poll, poll, gain, poll}),
+         {poll, poll, poll, gain, poll}},
+        {"bogus start ending inside a long frame", Concat({bogus, poll, page, gain}), {poll, page, gain}},
+        {"bogus start inside a bogus start", Concat({bogus, Hex("10 02 00 01 10 66"), gain, poll, poll, gain, page}),
+         {gain, poll, poll, gain, page}},
+        {"bogus start not yet at its length: the frames wait", Concat({bogus, poll, gain}), {}},
+        {"wrong check byte, then a frame", Concat({badCheck, gain}), {gain}},
+        {"no 10 03 before the check byte, then a frame", Concat({noTrailer, poll}), {poll}},
+        {"frame inside a genuine frame", Concat({carrier, poll}), {carrier, poll}},
+        {"noise between frames", Concat({poll, Hex("10 10 02 10"), gain, poll}), {poll, gain, poll}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const auto form : {FrameCutter::Form::Standard, FrameCutter::Form::Serial}) {
+            FrameCutter whole(form);
+            EXPECT_EQ(Cut(whole, c.stream), c.frames);
+            FrameCutter single(form);
+            EXPECT_EQ(CutByteByByte(single, c.stream), c.frames);
+            EXPECT_EQ(single.Rejected(), whole.Rejected());
+        }
+    }
+}
+
+TEST(FrameCutter, DroppedStartIsRescannedForTheNextFrame) {
+    // A bogus start with length byte 0 is dropped on its ninth byte; whatever DLE lies in
+    // its bytes (or is that ninth byte) may begin a genuine frame, which must still be cut.
+    const auto good = Checked("10 02 01 00 01 01 10 03");
+    struct Case {
+        const char* name;
+        Bytes stream;
+        std::vector<Bytes> frames;
+    };
+    const std::vector<Case> cases = {
+        {"full bogus frame, then a frame", Concat({Hex("10 02 01 00 00 01 10 03"), good}), {good}},
+        {"bogus header, then a frame", Concat({Hex("10 02 01 00 00"), good}), {good}},
+        {"bogus header cut off inside the frame header", Concat({Hex("10 02 01 00 00 10"), good}), {good}},
+        {"two bogus starts, then a frame", Concat({Hex("10 02 00 00 00"), Hex("10 02 00 00 00"), good}), {good}},
+        {"frame, bogus start, frame", Concat({good, Hex("10 02 01 00 00 55 66"), good}), {good, good}},
         {"bogus start with no frame after it", Hex("10 02 01 00 00 55 66 77 88 99 AA"), {}},
     };
     for (const auto& c : cases) {
@@ -96,26 +151,33 @@ TEST(FrameCutter, DroppedStartIsRescannedForTheNextFrame) {
         FrameCutter cutter;
         EXPECT_EQ(Cut(cutter, c.stream), c.frames);
         EXPECT_GE(cutter.Dropped(), 1u);
-        // Byte by byte gives the same frames as one buffer.
         FrameCutter single;
-        std::vector<Bytes> again;
-        for (auto b : c.stream)
-            if (single.Push(b)) again.emplace_back(single.Frame().begin(), single.Frame().end());
-        EXPECT_EQ(again, c.frames);
+        EXPECT_EQ(CutByteByByte(single, c.stream), c.frames);
     }
 }
 
 TEST(FrameCutter, EndlessStreamStaysBounded) {
-    // A header claiming the longest frame, then bytes that never end it: a frame of
-    // kMaxFrameSize bytes completes, so the buffer can never hold more than that.
+    // A header claiming the longest frame, then bytes that never end it: the frame
+    // completes at kMaxFrameSize bytes and fails, so nothing is ever held beyond that.
     FrameCutter cutter;
     Bytes stream = Hex("10 02 01 00 FF 24");
     stream.resize(10000, 0x10);
     std::size_t peak = 0, frames = 0;
-    for (auto b : stream) {
-        frames += cutter.Push(b);
+    for (const std::uint8_t b : stream) {
+        cutter.Feed(ByteView(&b, 1), [&](ByteView) { ++frames; });
         peak = std::max(peak, cutter.Pending());
     }
     EXPECT_LE(peak, kMaxFrameSize);
-    EXPECT_EQ(frames, 1u);
+    EXPECT_EQ(frames, 0u);
+    EXPECT_EQ(cutter.Rejected(), 1u);
+}
+
+TEST(FrameCutter, StoppingTheFeedForgetsTheRest) {
+    // A link closed by the frame it was handed reads nothing more of the same buffer.
+    const auto poll = Checked("10 02 01 00 01 12 10 03");
+    FrameCutter cutter;
+    int calls = 0;
+    cutter.Feed(Concat({poll, poll, poll}), [&](ByteView) { return ++calls < 2; });
+    EXPECT_EQ(calls, 2);
+    EXPECT_EQ(Cut(cutter, poll), std::vector<Bytes>{poll});
 }

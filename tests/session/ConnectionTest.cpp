@@ -408,6 +408,23 @@ TEST_F(Connection, UserDisconnectSendsNoticeAndClosesLater) {
     EXPECT_TRUE(view.Saw("ScanStatus SID_LINK_BROKEN"));
 }
 
+// A link lost right after the unit answered, before the search's next step (100 ms), is a
+// lost link and no failed search: "Link Broken", never "No Device found.".
+TEST_F(Connection, LinkLostRightAfterTheAnswerSaysTheLinkBroke) {
+    provider.network = true;
+    session->ConnectClick();
+    clock.Advance(100);
+    Reply(0x10);
+    Reply(0x13, Bytes{'M', 'E', 'R', 'I', 'D', 'A', ' ', 'V', '0', '1', '0'});
+    Reply(0x2C, Bytes(6, 0));
+    view.Clear();
+    Error(LinkError::LINK_NO_REPLY);
+    clock.Advance(2000);
+    EXPECT_TRUE(view.Saw("ScanStatus SID_LINK_BROKEN"));
+    EXPECT_FALSE(view.Saw("ScanStatus SID_NO_DEVICE"));
+    EXPECT_FALSE(view.Saw("SearchFailed"));
+}
+
 // While the editor is leaving (its disconnect notice sent, the link closing 300 ms later)
 // a unit that ends the connection first is no lost link: no "Link Broken" dialog.
 TEST_F(Connection, LinkEndingWhileTheEditorLeavesIsNoLostLink) {

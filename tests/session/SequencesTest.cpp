@@ -287,13 +287,21 @@ TEST_F(Sequences, UploadReadsOnlyPresetsInUse) {
     EXPECT_EQ(link->Last().cmd.code, 0x24);
     EXPECT_EQ(link->Last().cmd.data, Bytes{3});
     for (int preset : {3, 17}) {
-        Reply(0x01);
-        EXPECT_EQ(link->Last().cmd.code, 0x28);
-        EXPECT_EQ(link->Last().cmd.data, Bytes{0});
-        for (int p = 0; p < 29; ++p) {
-            Bytes page = Page(p, static_cast<std::uint8_t>(preset));
-            if (p == 0) page[1] = 0xFF;
-            Reply(0x28, page);
+        // Read twice: only two reads that agree are taken (another client may move the
+        // selection in the middle of one).
+        for (int read = 0; read < 2; ++read) {
+            Reply(0x01);
+            EXPECT_EQ(link->Last().cmd.code, 0x28);
+            EXPECT_EQ(link->Last().cmd.data, Bytes{0});
+            for (int p = 0; p < 29; ++p) {
+                Bytes page = Page(p, static_cast<std::uint8_t>(preset));
+                if (p == 0) page[1] = 0xFF;
+                Reply(0x28, page);
+            }
+            if (read == 0) {
+                EXPECT_EQ(link->Last().cmd.code, 0x24);
+                EXPECT_EQ(link->Last().cmd.data, Bytes{static_cast<std::uint8_t>(preset)});
+            }
         }
         if (preset == 3) {
             EXPECT_EQ(link->Last().cmd.code, 0x24);
@@ -346,14 +354,21 @@ TEST_F(Sequences, UploadTakesEachPageOnceFromItsOwnRequest) {
         }
     }
     ASSERT_EQ(link->Last().cmd.code, 0x24);
+    EXPECT_EQ(link->Last().cmd.data, Bytes{3});  // the second read of preset 3
+    Reply(0x01);
+    for (int p = 0; p < 29; ++p) Reply(0x28, Page(p, 3));
+    ASSERT_EQ(link->Last().cmd.code, 0x24);
+    EXPECT_EQ(link->Last().cmd.data, Bytes{17});
     const auto posts = link->posts.size();
     Reply(0x28, Page(28, 3));  // page 28 answered twice while preset 17 is being selected
     EXPECT_EQ(link->posts.size(), posts);
     EXPECT_EQ(session->Pending(), PendingAction::PresetSelected);
-    Reply(0x01);
-    ASSERT_EQ(link->Last().cmd.code, 0x28);
-    EXPECT_EQ(link->Last().cmd.data, Bytes{0});
-    for (int p = 0; p < 29; ++p) Reply(0x28, Page(p, 17));
+    for (int read = 0; read < 2; ++read) {
+        Reply(0x01);
+        ASSERT_EQ(link->Last().cmd.code, 0x28);
+        EXPECT_EQ(link->Last().cmd.data, Bytes{0});
+        for (int p = 0; p < 29; ++p) Reply(0x28, Page(p, 17));
+    }
     Reply(0x28, Page(28, 17));  // after the end
     clock.Advance(1000);
     EXPECT_EQ(view.Count("SaveUnitFile"), 1);

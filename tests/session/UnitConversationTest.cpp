@@ -128,8 +128,9 @@ TEST_F(UnitConversation, BackupThenRestoreIntoAnotherUnit) {
     ASSERT_TRUE(session->StartUpload());
     clock.Advance(1000);
     ASSERT_EQ(view.savedUnitFile.size(), kUnitFileSize);
-    EXPECT_EQ(Written(0x28), 3 * 29);
-    EXPECT_EQ(Written(0x24), 3);
+    // Each memory is selected and read twice: two reads that agree hold what it holds.
+    EXPECT_EQ(Written(0x28), 2 * 3 * 29);
+    EXPECT_EQ(Written(0x24), 2 * 3);
 
     sim::UnitCore other;
     other.SetMemory(5, Stored(5));
@@ -183,7 +184,7 @@ TEST_F(UnitConversation, UploadTakesARepeatedAnswerOnce) {
     provider.latency = SlowFirstLastPage(0x28, 5100);  // page time-out 1000 ms
     ASSERT_TRUE(session->StartUpload());
     clock.Advance(30000);
-    EXPECT_EQ(Written(0x28), 3 * 29 + 1) << "page 28 of the first memory went out twice";
+    EXPECT_EQ(Written(0x28), 2 * 3 * 29 + 1) << "page 28 of the first memory went out twice";
     ASSERT_EQ(view.Count("SaveUnitFile"), 1);
     UnitFileData backup;
     ASSERT_EQ(ReadUnitFile(view.savedUnitFile, backup), UnitFileError::None);
