@@ -19,6 +19,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <exception>
+#include <functional>
+#include <memory>
 #include <initializer_list>
 #include <optional>
 #include <time.h>
@@ -412,12 +414,20 @@ int main(int argc, char** argv) {
     if (language == QLatin1String("chinese")) window.SelectLanguage(0);
     if (parser.isSet(pageOption)) window.rzbMenuInAClick(parser.value(pageOption).toInt());
     if (parser.isSet(measurementOption) && parser.isSet(pageOption)) {
-        // Once the unit has been read, before a band is selected and the picture taken.
+        // Once the unit has been read (its pages would overwrite fitted bands), before a band
+        // is selected and the picture taken.
         const int ch = window.model().PageHead(parser.value(pageOption).toInt());
         const QString file = parser.value(measurementOption);
         const bool fit = parser.isSet(fitOption);
         const int delay = parser.value(screenshotDelayOption).toInt();
-        QTimer::singleShot(std::max(0, delay - 700), &window, [&window, ch, file, fit] {
+        // Retries every 20 ms until the unit has been read, for at most 3 s (offline at once).
+        auto load = std::make_shared<std::function<void()>>();
+        auto tries = std::make_shared<int>(150);
+        *load = [&window, ch, file, fit, load, tries] {
+            if (window.session() != nullptr && !window.session()->IsLevelPolling() && --*tries > 0) {
+                QTimer::singleShot(20, &window, *load);
+                return;
+            }
             merida::MeasurementFile read = merida::ReadMeasurementFile(file);
             if (!read.measurement) {
                 std::fprintf(stderr, "merida-editor: %s: %s\n", qPrintable(file), qPrintable(read.error));
@@ -428,7 +438,8 @@ int main(int argc, char** argv) {
             if (!fit || dialog == nullptr || !dialog->SetChannel(ch)) return;
             dialog->btnFitClick();
             dialog->btnApplyClick();
-        });
+        };
+        QTimer::singleShot(std::max(0, delay - 1500), &window, *load);  // the closure keeps itself until the program ends
     }
     if (parser.isSet(bandOption) && parser.isSet(pageOption)) {
         // Once the unit has been read (its refresh releases every band), shortly before the

@@ -106,7 +106,7 @@ TEST_F(MeasureFitTest, LoadFitApplyReachesTheUnitAndUndoRestoresIt) {
     Page(kOut2).eq().SelectBand(0, false);
     window->Control<QSlider>(QStringLiteral("isEqGainOut2"))->setValue(kEqGainZero + 60);
     ASSERT_TRUE(WaitFor([&] { return window->context().model().GetPeqBand(kOut2, 0).gain == kEqGainZero + 60; }));
-    QCoreApplication::processEvents();
+    QTest::qWait(20);  // the page rebuilds from the model on the next pass of the event loop
     ExpectPredictionFollowsTotal(kOut2);
     window->history().CloseStep();
     const auto edited = Bands(kOut2);
@@ -138,7 +138,7 @@ TEST_F(MeasureFitTest, LoadFitApplyReachesTheUnitAndUndoRestoresIt) {
     for (int b = 0; b < kOutputPeqBands; ++b)
         EXPECT_EQ(fitted[static_cast<std::size_t>(b)], b < 5 ? shown->bands[static_cast<std::size_t>(b)] : edited[static_cast<std::size_t>(b)]) << b;
     EXPECT_EQ(SentCount(code::Peq), 5);
-    QCoreApplication::processEvents();
+    QTest::qWait(20);  // the page rebuilds from the model on the next pass of the event loop
     ExpectPredictionFollowsTotal(kOut2);
     for (int b = 0; b < 5; ++b)
         EXPECT_TRUE(WaitFor([&] { return sim.Log().contains(PeqLine(kOut2, b, fitted[static_cast<std::size_t>(b)])); })) << b;
@@ -148,8 +148,8 @@ TEST_F(MeasureFitTest, LoadFitApplyReachesTheUnitAndUndoRestoresIt) {
     window->history().Undo();
     EXPECT_EQ(Bands(kOut2), edited);
     for (int b = 0; b < 5; ++b)
-        EXPECT_TRUE(WaitFor([&] { return sim.Log().count(PeqLine(kOut2, b, edited[static_cast<std::size_t>(b)])) >= (b == 0 ? 1 : 1); })) << b;
-    QCoreApplication::processEvents();
+        EXPECT_TRUE(WaitFor([&] { return sim.Log().count(PeqLine(kOut2, b, edited[static_cast<std::size_t>(b)])) >= (b == 0 ? 2 : 1); })) << b;
+    QTest::qWait(20);  // the page rebuilds from the model on the next pass of the event loop
     ExpectPredictionFollowsTotal(kOut2);
 
     // Read the unit's image through a fresh connection: it holds the bands as before the fit.
@@ -193,6 +193,27 @@ TEST_F(MeasureFitTest, OfflineFitIsOneStepAndTheToggleHidesTheCurves) {
     EXPECT_EQ(window->history().UndoCount(), 1);
     window->history().Undo();
     EXPECT_EQ(Bands(1), before);
+    window->history().Redo();
+    EXPECT_EQ(Bands(1), fitted);
+    QTest::qWait(20);
+    ExpectPredictionFollowsTotal(1);
+
+    // With the EQ bypassed the unit applies the crossovers alone, and so does the prediction.
+    Button(QStringLiteral("vrbEqBypassInB"))->click();
+    {
+        const Measurements::Entry* e = window->context().measurements().Of(1);
+        const curves::Plot& plot = window->context().curves().plot(1);
+        const auto hp = plot.Values(curves::HighPassSlot);
+        const auto lp = plot.Values(curves::LowPassSlot);
+        const std::vector<double> drawn = chart->GetPlotY(MeasurementView::kPredictedCurve);
+        ASSERT_EQ(drawn.size(), e->levels.size());
+        for (std::size_t k = 0; k < drawn.size(); k += 97) {
+            const std::size_t i = static_cast<std::size_t>(e->firstGrid) + k;
+            EXPECT_NEAR(drawn[k], e->levels[k] + hp[i] + lp[i], 1e-9) << k;
+        }
+    }
+    Button(QStringLiteral("vrbEqBypassInB"))->click();
+    ExpectPredictionFollowsTotal(1);
 
     // The toggle hides both curves and shows them again; the clear button drops them.
     QPushButton* toggle = Page(1).measurement().toggle();
@@ -218,7 +239,7 @@ TEST_F(MeasureFitTest, ARefusedFileIsShownWithItsLineAndChangesNothing) {
     const std::vector<Case> cases{
         {"20 80\n30 81\n40 82\n50 83\n40 84\n60 85\n70 86\n80 87\n90 88\n100 89\n110 90\n", "line 5"},
         {"20 80\n30 nan\n", "line 2"},
-        {"20 80\n30 81\n", "fewer than"},
+        {"20 80\n30 81\n", "at least 10"},
     };
     for (const Case& c : cases) {
         runner.SetNextFileName(WriteFile(c.bytes));

@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QWidget>
+#include <cmath>
 
 #include "controls/LMyFFTDrawHpLp6dB.h"
 #include "controls/TMyPEQType8.h"
@@ -64,6 +65,10 @@ MeasurementView::MeasurementView(EditorContext& context, int ch, QWidget* headin
         }
     }
     context_.curves().plot(ch_).SetTotalObserver([this] { DrawPrediction(); });
+    // The hover read-out (frequency and level under the pointer, written by the page's
+    // editor, connected first) gains the measured and predicted levels there.
+    connect(chart_, &LMyFFTDrawHpLp6dB::MouseMove, this,
+            [this](LMyFFTDrawHpLp6dB*, Qt::MouseButtons, Qt::KeyboardModifiers, int x, int) { AddToHover(x); });
     ShowWidgets();
     Draw();
 }
@@ -80,6 +85,21 @@ void MeasurementView::Retranslate() {
     clear_->setAccessibleName(suffix + QLatin1Char(' ') + MeasureText(texts, MeasureSay::Clear));
     clear_->setToolTip(MeasureText(texts, MeasureSay::Clear));
     ShowWidgets();
+}
+
+void MeasurementView::AddToHover(int x) {
+    const Measurements::Entry* e = context_.measurements().Of(ch_);
+    if (!drawn_ || e == nullptr || chart_->HoverText().isEmpty()) return;
+    const double grid = chart_->Mapping().PlotX(x - chart_->PlotRect().left());
+    const long k = std::lround(grid) - e->firstGrid;
+    if (k < 0 || k >= static_cast<long>(e->levels.size()) || k >= static_cast<long>(predicted_.size())) return;
+    const auto i = static_cast<std::size_t>(k);
+    const Texts& texts = context_.texts();
+    chart_->SetHoverText(chart_->HoverText() + QStringLiteral("   %1 %2  %3 %4")
+                                                   .arg(MeasureText(texts, MeasureSay::Measured))
+                                                   .arg(QString::asprintf("%+.1fdB", e->levels[i]))
+                                                   .arg(MeasureText(texts, MeasureSay::Predicted))
+                                                   .arg(QString::asprintf("%+.1fdB", predicted_[i])));
 }
 
 void MeasurementView::ShowWidgets() {

@@ -49,6 +49,8 @@ private:
     // The prediction alone, after a new total.
     void DrawPrediction();
     void ShowWidgets();
+    // The measured and predicted levels at control pixel column x, after the hover read-out.
+    void AddToHover(int x);
 
     EditorContext& context_;
     int ch_;
