@@ -143,7 +143,9 @@ public:
         if (target_ == QLatin1String("codes")) window_.dialogs().Of<merida::TfmRs232Code>(DialogId::CodeTableEnglish).show();
         // A feature dialog ("dialog:store", ...) is shown, without blocking, once the window
         // has had time to connect and read the unit.
-        if (FeatureDialog() != nullptr) QTimer::singleShot(delayMs / 2, this, [this] { ShowFeatureDialog(); });
+        // The fit dialog waits for the measurement (--measurement), loaded once the unit is read.
+        const int dialogAt = target_ == QLatin1String("dialog:fit") ? std::max(0, delayMs - 500) : delayMs / 2;
+        if (FeatureDialog() != nullptr) QTimer::singleShot(dialogAt, this, [this] { ShowFeatureDialog(); });
         if (target_ == QLatin1String("editmenu")) QTimer::singleShot(delayMs / 2, this, [this] { ShowEditMenu(); });
         QTimer::singleShot(delayMs, this, [this] { Take(); });
     }
