@@ -11,6 +11,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSlider>
+#include <QRect>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
@@ -213,6 +214,18 @@ TEST_F(MeasureFitTest, OfflineFitIsOneStepAndTheToggleHidesTheCurves) {
         }
     }
     Button(QStringLiteral("vrbEqBypassInB"))->click();
+    ExpectPredictionFollowsTotal(1);
+
+    // The hover read-out names both levels under the pointer; the phase view shows neither curve.
+    const QRect plot = chart->PlotRect();
+    QTest::mouseMove(chart, QPoint(plot.left() + plot.width() / 2, plot.top() + plot.height() / 2));
+    EXPECT_TRUE(chart->HoverText().contains(QStringLiteral("Measured"))) << chart->HoverText().toStdString();
+    EXPECT_TRUE(chart->HoverText().contains(QStringLiteral("Predicted"))) << chart->HoverText().toStdString();
+    Button(QStringLiteral("rbShowPhaseInB"))->click();
+    EXPECT_EQ(chart->GetPlotNumPoints(MeasurementView::kMeasuredCurve), 0);
+    EXPECT_EQ(chart->GetPlotNumPoints(MeasurementView::kPredictedCurve), 0);
+    Button(QStringLiteral("rbShowGainInB"))->click();
+    EXPECT_GT(chart->GetPlotNumPoints(MeasurementView::kMeasuredCurve), 0);
     ExpectPredictionFollowsTotal(1);
 
     // The toggle hides both curves and shows them again; the clear button drops them.

@@ -31,6 +31,13 @@ namespace {
 // Largest unit file read into memory; real ones are 28994 bytes.
 constexpr std::size_t kMaxUnitFileBytes = 64 * 1024;
 
+// The channel whose chart is on screen (a linked channel shows its group head's), or none.
+std::optional<int> ChartShown(TfmMain& window) {
+    const int p = window.currentPage();
+    if (p < 0 || p >= kChannelCount) return std::nullopt;
+    return window.model().PageHead(p);
+}
+
 }  // namespace
 
 FileCommands::FileCommands(EditorContext& context, TfmMain& window)
@@ -94,13 +101,6 @@ void FileCommands::ExportFilters() {
     if (dialog == nullptr) return;
     dialog->SetChannel(window_.ShownChannel());
     context_.dialogs().Exec(DialogId::ExportFilters);
-}
-
-// The channel whose chart is on screen (a linked channel shows its group head's), or none.
-static std::optional<int> ChartShown(TfmMain& window) {
-    const int p = window.currentPage();
-    if (p < 0 || p >= kChannelCount) return std::nullopt;
-    return window.model().PageHead(p);
 }
 
 void FileCommands::LoadMeasurement() {
