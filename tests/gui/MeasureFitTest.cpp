@@ -165,6 +165,7 @@ TEST_F(MeasureFitTest, LoadFitApplyReachesTheUnitAndUndoRestoresIt) {
 // toggle and the clear button hide and drop the curves.
 TEST_F(MeasureFitTest, OfflineFitIsOneStepAndTheToggleHidesTheCurves) {
     Make(TfmMain::Options{});
+    window->show();
     window->rzbMenuInAClick(1);  // InB
     const auto before = Bands(1);
     runner.SetNextFileName(Data("kef-r3-in-room.txt"));
