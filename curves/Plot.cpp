@@ -130,6 +130,7 @@ void Plot::SumTotal(int channel) {
     SumSlots(total, 0, kSummedSlotCount);
     if (phase_ && !total.zero) WrapPhase(Writable(total));
     if (chart_) chart_->FFTDraw(total.values(), TotalSlot, TotalColour(channel), 0);
+    if (totalObserver_) totalObserver_();
 }
 
 void Plot::DrawSlot(int slot, Rgb colour) {

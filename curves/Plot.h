@@ -21,6 +21,7 @@
 // shared by all slots of a plot.
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <span>
 #include <vector>
@@ -119,6 +120,10 @@ public:
     // Fills TotalSlot with the sum of slots 0 ... 32 (folded into -18 ... +18 in phase
     // mode, see WrapPhase) and draws it as curve 33 in TotalColours[channel].
     void SumTotal(int channel);
+    // Called at the end of every SumTotal (after the total is drawn), so that a view built
+    // on the total (a measurement's predicted result) follows every edit without a hook of
+    // its own in each editing path. Empty for none.
+    void SetTotalObserver(std::function<void()> observer) { totalObserver_ = std::move(observer); }
     // Draws the slot's values as curve id = slot, line style.
     void DrawSlot(int slot, Rgb colour);
     void RemoveSlotCurve(int id);
@@ -151,6 +156,7 @@ private:
     bool phase_ = false;
     Biquad scratch_;
     std::vector<FilterCurve> curves_;
+    std::function<void()> totalObserver_;
 };
 
 }  // namespace merida::curves

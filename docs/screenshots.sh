@@ -60,6 +60,12 @@ done
 rm -f "$out.prs"
 shot docs/editor-eq.png --address "127.0.0.1:$port" --screenshot-delay 2500 --page 4 --select-band 4
 shot docs/editor-eq-zh.png --address "127.0.0.1:$port" --screenshot-delay 2500 --page 4 --select-band 4 --language chinese
+# A published measurement on Out1, its predicted result and nine bands fitted to it; the fit
+# dialog with a result not yet applied.
+meas=tests/measure/data/kef-r3-in-room.txt
+shot docs/editor-measure-fit.png --address "127.0.0.1:$port" --screenshot-delay 3000 --page 4 --measurement "$meas" --fit --select-band 3
+shot docs/dialog-fit.png --address "127.0.0.1:$port" --screenshot-delay 3000 --page 4 --measurement "$meas" --screenshot-of dialog:fit
+shot docs/dialog-fit-zh.png --address "127.0.0.1:$port" --screenshot-delay 3000 --page 4 --measurement "$meas" --screenshot-of dialog:fit --language chinese
 shot docs/editor-connect.png --address 127.0.0.1:1 --screenshot-of connect --screenshot-delay 800
 shot docs/editor-code-table.png --no-connect --screenshot-of codes --screenshot-delay 500
 # The band editor, level bars and transfer plots on their own, offscreen.

@@ -17,6 +17,7 @@
 
 #include "model/LUnitControl.h"
 #include "ui/Language.h"
+#include "ui/Measurements.h"
 #include "ui/ResponseCurves.h"
 
 namespace merida {
@@ -54,6 +55,8 @@ public:
     // The curves of every response chart; the model reports its curve changes here.
     ResponseCurves& curves() { return curves_; }
     const ResponseCurves& curves() const { return curves_; }
+    // The measurements loaded onto the channel charts.
+    Measurements& measurements() { return measurements_; }
     Texts& texts() { return texts_; }
     const Texts& texts() const { return texts_; }
     // The text of a language key in the current language (English when the table lacks it).
@@ -118,6 +121,7 @@ private:
     DialogRunner& runner_;
     LUnitControl model_;
     ResponseCurves curves_;
+    Measurements measurements_;
     Texts texts_;
     Session* session_ = nullptr;
     EditorDialogs* dialogs_ = nullptr;

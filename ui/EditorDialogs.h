@@ -46,6 +46,7 @@ enum class DialogId : std::size_t {
     NameList,         // TfmChNameList
     ImportFilters,    // TfmFilterFile
     ExportFilters,    // TfmFilterFile
+    Fit,              // TfmFit: PEQ bands fitted to a measurement
     Count,
 };
 

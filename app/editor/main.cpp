@@ -7,6 +7,7 @@
 #include <QCommandLineParser>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QHostAddress>
 #include <QMenu>
 #include <QMenuBar>
@@ -18,6 +19,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <exception>
+#include <functional>
+#include <memory>
 #include <initializer_list>
 #include <optional>
 #include <time.h>
@@ -30,9 +33,11 @@
 #include "ui/EditHistory.h"
 #include "app/editor/EditorLinks.h"
 #include "ui/EditorDialogs.h"
+#include "ui/Measurements.h"
 #include "ui/window/TfmMain.h"
 #include "ui/dialogs/TfmChannelName.h"
 #include "ui/dialogs/TfmFilterFile.h"
+#include "ui/dialogs/TfmFit.h"
 #include "ui/dialogs/TfmNetwork.h"
 #include "ui/dialogs/TfmPresets.h"
 #include "ui/dialogs/TfmRs232Code.h"
@@ -138,7 +143,9 @@ public:
         if (target_ == QLatin1String("codes")) window_.dialogs().Of<merida::TfmRs232Code>(DialogId::CodeTableEnglish).show();
         // A feature dialog ("dialog:store", ...) is shown, without blocking, once the window
         // has had time to connect and read the unit.
-        if (FeatureDialog() != nullptr) QTimer::singleShot(delayMs / 2, this, [this] { ShowFeatureDialog(); });
+        // The fit dialog waits for the measurement (--measurement), loaded once the unit is read.
+        const int dialogAt = target_ == QLatin1String("dialog:fit") ? std::max(0, delayMs - 500) : delayMs / 2;
+        if (FeatureDialog() != nullptr) QTimer::singleShot(dialogAt, this, [this] { ShowFeatureDialog(); });
         if (target_ == QLatin1String("editmenu")) QTimer::singleShot(delayMs / 2, this, [this] { ShowEditMenu(); });
         QTimer::singleShot(delayMs, this, [this] { Take(); });
     }
@@ -171,6 +178,11 @@ private:
                 d->SetFile(QStringLiteral("ParametricEQ.txt"), std::vector<std::uint8_t>(kSample.begin(), kSample.end()), 6);
         } else if (target_ == QLatin1String("dialog:exportfilters")) {
             if (auto* d = window_.dialogs().As<TfmFilterFile>(DialogId::ExportFilters)) d->SetChannel(6);
+        } else if (target_ == QLatin1String("dialog:fit")) {
+            // The measurement of the page shown (--measurement), fitted but not applied.
+            if (auto* d = window_.dialogs().As<merida::TfmFit>(DialogId::Fit);
+                d != nullptr && d->SetChannel(window_.model().PageHead(window_.ShownChannel())))
+                d->btnFitClick();
         }
         QDialog* dialog = FeatureDialog();
         dialog->show();
@@ -313,12 +325,17 @@ int main(int argc, char** argv) {
                                         QStringLiteral("FILE"));
     QCommandLineOption screenshotDelayOption(QStringLiteral("screenshot-delay"), QStringLiteral("Delay in ms."),
                                              QStringLiteral("MS"), QStringLiteral("500"));
-    QCommandLineOption screenshotOfOption(QStringLiteral("screenshot-of"), QStringLiteral("window, connect, codes, editmenu or dialog:NAME (store, recall, storename, factory, link, copy, lock, unlock, testtone, channelname, namelist, importfilters, exportfilters)."),
+    QCommandLineOption screenshotOfOption(QStringLiteral("screenshot-of"), QStringLiteral("window, connect, codes, editmenu or dialog:NAME (store, recall, storename, factory, link, copy, lock, unlock, testtone, channelname, namelist, importfilters, exportfilters, fit)."),
                                           QStringLiteral("WHAT"), QStringLiteral("window"));
     QCommandLineOption pageOption(QStringLiteral("page"), QStringLiteral("Page to show (0-18)."), QStringLiteral("N"));
     QCommandLineOption bandOption(QStringLiteral("select-band"),
                                   QStringLiteral("Select PEQ band N (1-9) of the channel page shown, before the screenshot."),
                                   QStringLiteral("N"));
+    QCommandLineOption measurementOption(QStringLiteral("measurement"),
+                                         QStringLiteral("Load this measurement onto the channel page shown (--page), before the screenshot."),
+                                         QStringLiteral("FILE"));
+    QCommandLineOption fitOption(QStringLiteral("fit"),
+                                 QStringLiteral("Fit every band of that channel to the measurement and apply them, before the screenshot."));
     QCommandLineOption memoryOption(QStringLiteral("memory-report"),
                                     QStringLiteral("After SECONDS, print the resident memory, show every page once, print it again and quit."),
                                     QStringLiteral("SECONDS"));
@@ -326,11 +343,12 @@ int main(int argc, char** argv) {
                                      QStringLiteral("Print the start-up time and quit."));
     for (QCommandLineOption* hidden :
          {&screenshotOption, &screenshotDelayOption, &screenshotOfOption, &pageOption, &bandOption, &startupOption,
-          &memoryOption}) {
+          &memoryOption, &measurementOption, &fitOption}) {
         hidden->setFlags(QCommandLineOption::HiddenFromHelp);
     }
     parser.addOptions({addressOption, serialOption, noConnectOption, languageOption, screenshotOption,
-                       screenshotDelayOption, screenshotOfOption, pageOption, bandOption, startupOption, memoryOption});
+                       screenshotDelayOption, screenshotOfOption, pageOption, bandOption, startupOption, memoryOption,
+                       measurementOption, fitOption});
     AddQtOptions(parser);
     if (!parser.parse(arguments)) {
         std::fprintf(stderr, "merida-editor: %s\n", qPrintable(parser.errorText()));
@@ -397,6 +415,34 @@ int main(int argc, char** argv) {
     }
     if (language == QLatin1String("chinese")) window.SelectLanguage(0);
     if (parser.isSet(pageOption)) window.rzbMenuInAClick(parser.value(pageOption).toInt());
+    if (parser.isSet(measurementOption) && parser.isSet(pageOption)) {
+        // Once the unit has been read (its pages would overwrite fitted bands), before a band
+        // is selected and the picture taken.
+        const int ch = window.model().PageHead(parser.value(pageOption).toInt());
+        const QString file = parser.value(measurementOption);
+        const bool fit = parser.isSet(fitOption);
+        const int delay = parser.value(screenshotDelayOption).toInt();
+        // Retries every 20 ms until the unit has been read, for at most 3 s (offline at once).
+        auto load = std::make_shared<std::function<void()>>();
+        auto tries = std::make_shared<int>(150);
+        *load = [&window, ch, file, fit, load, tries] {
+            if (window.session() != nullptr && !window.session()->IsLevelPolling() && --*tries > 0) {
+                QTimer::singleShot(20, &window, *load);
+                return;
+            }
+            merida::MeasurementFile read = merida::ReadMeasurementFile(file);
+            if (!read.measurement) {
+                std::fprintf(stderr, "merida-editor: %s: %s\n", qPrintable(file), qPrintable(read.error));
+                return;
+            }
+            window.context().measurements().Load(ch, std::move(*read.measurement), QFileInfo(file).fileName());
+            auto* dialog = window.dialogs().As<merida::TfmFit>(DialogId::Fit);
+            if (!fit || dialog == nullptr || !dialog->SetChannel(ch)) return;
+            dialog->btnFitClick();
+            dialog->btnApplyClick();
+        };
+        QTimer::singleShot(std::max(0, delay - 1500), &window, *load);  // the closure keeps itself until the program ends
+    }
     if (parser.isSet(bandOption) && parser.isSet(pageOption)) {
         // Once the unit has been read (its refresh releases every band), shortly before the
         // picture is taken.

@@ -3,7 +3,8 @@
 // move runs the whole path: the hit handle's new frequency and gain, the band editor, the
 // model and its command, the deferred curve work (the band's slot, the total, the handle,
 // the read-out and fill) and the paint of the chart. Budget on the 2-core reference
-// machine: 4 ms median per move.
+// machine: 4 ms median per move. With argument 1 a published measurement is loaded onto the
+// chart, so each move also redraws its predicted result (the measurement plus the total).
 #include <QApplication>
 #include <QMouseEvent>
 #include <benchmark/benchmark.h>
@@ -14,6 +15,8 @@
 #include "controls/LMyFFTDrawHpLp6dB.h"
 #include "ui/DialogRunner.h"
 #include "ui/window/TfmMain.h"
+#include "ui/EditorContext.h"
+#include "ui/Measurements.h"
 #include "ui/Theme.h"
 #include "ui/pages/ChannelPage.h"
 #include "ui/pages/EqEditor.h"
@@ -30,6 +33,14 @@ void BandDragMove(benchmark::State& state) {
     TfmMain window(runner, TfmMain::Options{});
     window.show();
     window.rzbMenuInAClick(kOutput);
+    if (state.range(0) != 0) {
+        MeasurementFile file = ReadMeasurementFile(QStringLiteral(MERIDA_SOURCE_DIR "/tests/measure/data/kef-r3-in-room.txt"));
+        if (!file.measurement) {
+            state.SkipWithError("the measurement could not be read");
+            return;
+        }
+        window.context().measurements().Load(kOutput, std::move(*file.measurement), QStringLiteral("kef-r3-in-room.txt"));
+    }
     QApplication::processEvents();
     EqEditor& eq = window.pageAs<ChannelPage>(kOutput)->eq();
     LMyFFTDrawHpLp6dB* chart = eq.chart();
@@ -62,7 +73,7 @@ void BandDragMove(benchmark::State& state) {
                         Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(chart, &release);
 }
-BENCHMARK(BandDragMove)->Unit(benchmark::kMillisecond)->Repetitions(kRepetitions)->ReportAggregatesOnly(true);
+BENCHMARK(BandDragMove)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Repetitions(kRepetitions)->ReportAggregatesOnly(true);
 
 // The window's refresh from the model, as at start-up and after every load: the twelve
 // channel pages rebuild their band editors, crossovers and curves (for scale against the

@@ -12,6 +12,7 @@
 #include "ui/Theme.h"
 #include "ui/pages/EqEditor.h"
 #include "ui/pages/LevelStrip.h"
+#include "ui/pages/MeasurementView.h"
 
 namespace merida {
 
@@ -29,6 +30,7 @@ ChannelPage::ChannelPage(EditorContext& context, int channel, QWidget* area) : P
     theme::SetTextColour(name_, theme::kSelectedCaption);
     strip_ = std::make_unique<LevelStrip>(context, channel, QString(), lower(), 12, 30);
     eq_ = new EqEditor(context, channel, upper(), chartArea_, lower(), this);
+    measurement_ = new MeasurementView(context, channel, upper(), *eq_, this);
 }
 
 ChannelPage::~ChannelPage() = default;
@@ -46,6 +48,7 @@ void ChannelPage::Retranslate() {
     // Each part captions its own widgets.
     strip_->Retranslate();
     eq_->Retranslate();
+    measurement_->Retranslate();
     SetAccessibleName(chartArea_, context_, Role::Chart, suffix);
 }
 

@@ -14,6 +14,7 @@ namespace merida {
 
 class EqEditor;
 class LevelStrip;
+class MeasurementView;
 
 class ChannelPage final : public Page {
     Q_OBJECT
@@ -25,6 +26,7 @@ public:
     QFrame* chartArea() const { return chartArea_; }
     LevelStrip& strip() const { return *strip_; }
     EqEditor& eq() const { return *eq_; }
+    MeasurementView& measurement() const { return *measurement_; }
 
     void Refresh() override;
     void ShowMeters(const MeterFrame& meters) override;
@@ -38,6 +40,7 @@ private:
     QLabel* name_;       // lbGainName<ch>
     std::unique_ptr<LevelStrip> strip_;
     EqEditor* eq_;  // a child of this page
+    MeasurementView* measurement_;  // a child of this page
 };
 
 }  // namespace merida

@@ -6,6 +6,7 @@
 #include "ui/dialogs/TfmChannelName.h"
 #include "ui/dialogs/TfmExit.h"
 #include "ui/dialogs/TfmFilterFile.h"
+#include "ui/dialogs/TfmFit.h"
 #include "ui/dialogs/TfmHidData.h"
 #include "ui/dialogs/TfmInformation.h"
 #include "ui/dialogs/TfmLinkCopy.h"
@@ -52,6 +53,7 @@ void RegisterDialogs(EditorContext& context, EditorDialogs& dialogs, QWidget* pa
     dialogs.Register(DialogId::NameList, new TfmChNameList(context, parent));
     dialogs.Register(DialogId::ImportFilters, new TfmFilterFile(context, TfmFilterFile::Mode::Import, parent));
     dialogs.Register(DialogId::ExportFilters, new TfmFilterFile(context, TfmFilterFile::Mode::Export, parent));
+    dialogs.Register(DialogId::Fit, new TfmFit(context, parent));
 }
 
 }  // namespace merida

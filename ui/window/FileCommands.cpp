@@ -13,11 +13,14 @@
 #include "model/UnitFile.h"
 #include "session/Session.h"
 #include "ui/DialogRunner.h"
+#include "ui/Channels.h"
 #include "ui/DialogTexts.h"
 #include "ui/EditHistory.h"
 #include "ui/EditorContext.h"
 #include "ui/EditorDialogs.h"
+#include "ui/Measurements.h"
 #include "ui/dialogs/TfmFilterFile.h"
+#include "ui/dialogs/TfmFit.h"
 #include "ui/dialogs/TfmPresets.h"
 #include "ui/window/TfmMain.h"
 
@@ -27,6 +30,13 @@ namespace {
 
 // Largest unit file read into memory; real ones are 28994 bytes.
 constexpr std::size_t kMaxUnitFileBytes = 64 * 1024;
+
+// The channel whose chart is on screen (a linked channel shows its group head's), or none.
+std::optional<int> ChartShown(TfmMain& window) {
+    const int p = window.currentPage();
+    if (p < 0 || p >= kChannelCount) return std::nullopt;
+    return window.model().PageHead(p);
+}
 
 }  // namespace
 
@@ -91,6 +101,39 @@ void FileCommands::ExportFilters() {
     if (dialog == nullptr) return;
     dialog->SetChannel(window_.ShownChannel());
     context_.dialogs().Exec(DialogId::ExportFilters);
+}
+
+void FileCommands::LoadMeasurement() {
+    const auto ch = ChartShown(window_);
+    if (!ch) {
+        context_.dialogs().Inform(MeasureText(context_.texts(), MeasureSay::NeedChannelPage));
+        return;
+    }
+    const QString name =
+        context_.runner().OpenFileName(&window_, QStringLiteral("Measurement (*.txt *.frd *.csv);;All files (*)"));
+    if (name.isEmpty()) return;
+    const QString shown = QFileInfo(name).fileName();
+    MeasurementFile file = ReadMeasurementFile(name);
+    if (!file.measurement) {
+        context_.dialogs().Inform(MeasureText(context_.texts(), MeasureSay::Refused, shown, file.error));
+        return;
+    }
+    context_.measurements().Load(*ch, std::move(*file.measurement), shown);
+}
+
+void FileCommands::FitBands() {
+    const auto ch = ChartShown(window_);
+    if (!ch) {
+        context_.dialogs().Inform(MeasureText(context_.texts(), MeasureSay::NeedChannelPage));
+        return;
+    }
+    auto* dialog = context_.dialogs().As<TfmFit>(DialogId::Fit);
+    if (dialog == nullptr) return;
+    if (!dialog->SetChannel(*ch)) {
+        context_.dialogs().Inform(MeasureText(context_.texts(), MeasureSay::NeedMeasurement, ChannelSuffix(*ch)));
+        return;
+    }
+    context_.dialogs().Exec(DialogId::Fit);
 }
 
 void FileCommands::Upload() {

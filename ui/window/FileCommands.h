@@ -32,6 +32,10 @@ public:
     // channel's bands as such a file. Both offer the channel of the page shown first.
     void ImportFilters();
     void ExportFilters();
+    // A measurement file onto the chart of the channel page shown; the Fit dialog for that
+    // channel's measurement. Both need a channel page on screen.
+    void LoadMeasurement();
+    void FitBands();
     void Upload();
     void Download();
     void FactoryDefault();

@@ -106,6 +106,8 @@ void TfmMain::ApplyAllCaptions() {
     }
     if (QAction* a = Action(QStringLiteral("ImportFilters"))) a->setText(DialogText(c.texts(), Say::ImportFiltersMenu));
     if (QAction* a = Action(QStringLiteral("ExportFilters"))) a->setText(DialogText(c.texts(), Say::ExportFiltersMenu));
+    if (QAction* a = Action(QStringLiteral("LoadMeasurement"))) a->setText(MeasureText(c.texts(), MeasureSay::LoadMenu));
+    if (QAction* a = Action(QStringLiteral("FitBands"))) a->setText(MeasureText(c.texts(), MeasureSay::FitMenu));
     if (QAction* connected = Action(QStringLiteral("Connected"))) {
         connected->setText(c.Text(shownOnline_ ? std::string_view("SID_DISCONNECT") : std::string_view("SID_CONNECT")));
     }

@@ -203,6 +203,8 @@ void TfmMain::BuildMenu() {
     file->addSeparator();
     connect(item(file, "ImportFilters", true), &QAction::triggered, files_, &FileCommands::ImportFilters);
     connect(item(file, "ExportFilters", true), &QAction::triggered, files_, &FileCommands::ExportFilters);
+    connect(item(file, "LoadMeasurement", true), &QAction::triggered, files_, &FileCommands::LoadMeasurement);
+    connect(item(file, "FitBands", true), &QAction::triggered, files_, &FileCommands::FitBands);
     file->addSeparator();
     connect(item(file, "Exit", true), &QAction::triggered, this, &TfmMain::ExitClick);
 
