@@ -22,41 +22,36 @@ foreach(f ${files})
   endif()
 endforeach()
 
+# Each rule: "DIR|BANNED|BANNED...": no file of DIR includes a header of a BANNED folder.
+# GLOB_RECURSE takes DIR's subfolders too; GLOB only the files directly in it.
+function(check_rules glob)
+  foreach(rule ${ARGN})
+    string(REPLACE "|" ";" parts "${rule}")
+    list(POP_FRONT parts dir)
+    string(REPLACE ";" "|" banned "${parts}")
+    file(${glob} files ${ROOT}/${dir}/*.h ${ROOT}/${dir}/*.cpp)
+    foreach(f ${files})
+      file(STRINGS ${f} hits REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"](${banned})/")
+      if(hits)
+        list(APPEND failures "${f}: ${dir}/ may not include ${banned}: ${hits}")
+      endif()
+    endforeach()
+  endforeach()
+  set(failures "${failures}" PARENT_SCOPE)
+endfunction()
+
 # The widget layer draws what it is given and reads no unit data: controls/ includes
 # neither the protocol, the model nor the session (the curves layer's chart interface
 # and the chart geometry are allowed). The chart geometry depends on nothing of ours.
-foreach(rule "controls|protocol|model|session" "chart|protocol|model|session|curves|link|controls|ui")
-  string(REPLACE "|" ";" parts "${rule}")
-  list(POP_FRONT parts dir)
-  string(REPLACE ";" "|" banned "${parts}")
-  file(GLOB_RECURSE files ${ROOT}/${dir}/*.h ${ROOT}/${dir}/*.cpp)
-  foreach(f ${files})
-    file(STRINGS ${f} hits REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"](${banned})/")
-    if(hits)
-      list(APPEND failures "${f}: ${dir}/ may not include ${banned}: ${hits}")
-    endif()
-  endforeach()
-endforeach()
+check_rules(GLOB_RECURSE "controls|protocol|model|session" "chart|protocol|model|session|curves|link|controls|ui")
 
 # The window's wings: includes run window -> pages -> dialogs -> services (the files directly
 # in ui/), never back. app/editor holds what only the program needs (its links).
-set(wing_rules
+check_rules(GLOB
   "ui|ui/dialogs|ui/pages|ui/window|app"
   "ui/dialogs|ui/pages|ui/window|app"
   "ui/pages|ui/window|app"
   "ui/window|app")
-foreach(rule ${wing_rules})
-  string(REPLACE "|" ";" parts "${rule}")
-  list(POP_FRONT parts dir)
-  string(REPLACE ";" "|" banned "${parts}")
-  file(GLOB files ${ROOT}/${dir}/*.h ${ROOT}/${dir}/*.cpp)
-  foreach(f ${files})
-    file(STRINGS ${f} hits REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"](${banned})/")
-    if(hits)
-      list(APPEND failures "${f}: ${dir}/ may not include ${banned}: ${hits}")
-    endif()
-  endforeach()
-endforeach()
 
 # No frame is built in the window: a control calls a model setter. Only the code table
 # viewer reads the command catalogue.
