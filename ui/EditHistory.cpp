@@ -37,7 +37,7 @@ EditHistory::~EditHistory() {
 
 void EditHistory::OnEdit(int ch) {
     if (applying_ || open_) return;
-    open_ = Record{context_.model().image(), {}, ch, {}};
+    open_ = Record{context_.model().image(), {}, ch, {}, {}};
     // The edit writes after this returns: the menu learns of the step once it has.
     QTimer::singleShot(0, this, &EditHistory::changed);
 }
@@ -73,6 +73,26 @@ void EditHistory::Trim() {
     undo_.erase(undo_.begin(), undo_.begin() + static_cast<std::ptrdiff_t>(drop));
     if (clean_) clean_ = *clean_ >= drop ? std::optional<std::size_t>(*clean_ - drop) : std::nullopt;
 }
+
+void EditHistory::RecordAction(const Image& before, const QString& label, int channel) {
+    ++gesture_;
+    CloseStep();
+    const Image& after = context_.model().image();
+    const auto diffs = DiffImages(before, after);
+    if (diffs.empty()) return;
+    undo_.push_back(Record{before, after, channel, diffs.front().param, label});
+    redo_.clear();
+    if (clean_ && *clean_ >= undo_.size()) clean_.reset();
+    Trim();
+    emit changed();
+}
+
+QString EditHistory::UndoLabel() const {
+    if (open_ && open_->before != context_.model().image()) return {};
+    return undo_.empty() ? QString() : undo_.back().label;
+}
+
+QString EditHistory::RedoLabel() const { return redo_.empty() ? QString() : redo_.back().label; }
 
 int EditHistory::UndoCount() const {
     const bool openChanged = open_ && open_->before != context_.model().image();

@@ -17,6 +17,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QString>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -55,6 +56,16 @@ public:
     // Whether the model is as it was at the last load or store (undoing back to it counts).
     bool IsClean() const;
 
+    // An action that replaced much of the model at once (a file sent to the unit, a channel
+    // copied, a link change) becomes one step from `before` to the model as it is now,
+    // named `label` in the Edit menu; `channel` is sent first on undo (-1: none). Nothing
+    // when the model did not change.
+    void RecordAction(const Image& before, const QString& label, int channel = -1);
+    // The label of the step an undo or redo would apply; empty for a step named by its
+    // parameter.
+    QString UndoLabel() const;
+    QString RedoLabel() const;
+
     // Ends the open step now (the end of a gesture); nothing while a Step is alive.
     void CloseStep();
 
@@ -88,6 +99,7 @@ private:
         Image after{};
         int channel = -1;  // the edited channel, which names the step and is sent first
         ParamId name{};
+        QString label;  // for a recorded action
     };
 
     void OnEdit(int ch);

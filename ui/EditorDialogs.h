@@ -46,6 +46,7 @@ enum class DialogId : std::size_t {
     NameList,         // TfmChNameList
     ImportFilters,    // TfmFilterFile
     ExportFilters,    // TfmFilterFile
+    Question,         // TfmQuestion: the window's yes/no questions (Ask)
     Count,
 };
 
@@ -54,6 +55,13 @@ class KeyedMessage {
 public:
     virtual ~KeyedMessage() = default;
     virtual void SetMessageKey(const QString& key) = 0;
+};
+
+// A question with a confirming button and Cancel (Ask).
+class QuestionBox {
+public:
+    virtual ~QuestionBox() = default;
+    virtual void SetMessage(const QString& title, const QString& message, const QString& okText) = 0;
 };
 
 class EditorDialogs {
@@ -81,6 +89,11 @@ public:
 
     // The information box with the text of key, modal.
     void Inform(const QString& key);
+    // The question box: true when the user confirmed. Cancel is the default button.
+    bool Ask(const QString& title, const QString& message, const QString& okText);
+    // Whether a unit has answered; when none has, says that one must be connected
+    // ("No device connected !!") and returns false.
+    bool NeedUnit();
 
     // The short name a dialog goes by outside the program ("store", "testtone", ...: the
     // editor's --screenshot-of dialog:NAME) and back.

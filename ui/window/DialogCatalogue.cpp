@@ -52,6 +52,7 @@ void RegisterDialogs(EditorContext& context, EditorDialogs& dialogs, QWidget* pa
     dialogs.Register(DialogId::NameList, new TfmChNameList(context, parent));
     dialogs.Register(DialogId::ImportFilters, new TfmFilterFile(context, TfmFilterFile::Mode::Import, parent));
     dialogs.Register(DialogId::ExportFilters, new TfmFilterFile(context, TfmFilterFile::Mode::Export, parent));
+    dialogs.Register(DialogId::Question, new TfmQuestion(texts, QStringLiteral("TfmQuestion"), "SID_INFO_TITLE", "SID_INFO_TITLE", parent));
 }
 
 }  // namespace merida

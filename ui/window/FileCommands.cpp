@@ -44,7 +44,16 @@ void FileCommands::Open() {
         return;
     }
     if (context_.session() != nullptr) {
-        context_.session()->PlayPresetFile(file.bytes);
+        const QString shown = QFileInfo(name).fileName();
+        const Texts& texts = context_.texts();
+        // On a live unit the file replaces what plays: ask first, and keep the step undoable.
+        if (context_.HasAnswered() &&
+            !context_.dialogs().Ask(DialogText(texts, Say::OpenTitle), DialogText(texts, Say::OpenQuestion, shown),
+                                    DialogText(texts, Say::OpenConfirm)))
+            return;
+        const Image before = context_.model().image();
+        if (context_.session()->PlayPresetFile(file.bytes) && context_.HasAnswered())
+            context_.history()->RecordAction(before, DialogText(texts, Say::OpenUndoStep, shown));
         return;
     }
     // Without a session the file is applied to the model alone.
@@ -94,18 +103,12 @@ void FileCommands::ExportFilters() {
 }
 
 void FileCommands::Upload() {
-    if (context_.session() != nullptr) {
-        context_.session()->StartUpload();
-    } else {
-        context_.dialogs().Inform(QStringLiteral("SID_INFO_CON_FIRST"));
-    }
+    if (!context_.dialogs().NeedUnit()) return;
+    if (context_.session() != nullptr) context_.session()->StartUpload();
 }
 
 void FileCommands::Download() {
-    if (!context_.HasAnswered()) {
-        context_.dialogs().Inform(QStringLiteral("SID_INFO_CON_FIRST"));
-        return;
-    }
+    if (!context_.dialogs().NeedUnit()) return;
     const QString name = context_.runner().OpenFileName(&window_, QStringLiteral("*.unt (*.unt)"));
     if (name.isEmpty()) return;
     const FileBytes file = ReadWholeFile(name.toStdString(), kMaxUnitFileBytes);
@@ -212,11 +215,8 @@ void FileCommands::FinishDownloadCheck() {
 }
 
 void FileCommands::FactoryDefault() {
-    if (context_.HasAnswered()) {
-        if (context_.dialogs().Exec(DialogId::Factory) == QDialog::Accepted && context_.session() != nullptr) context_.session()->ResetToFactory();
-    } else {
-        context_.dialogs().Inform(QStringLiteral("SID_INFO_CON_FIRST"));
-    }
+    if (!context_.dialogs().NeedUnit()) return;
+    if (context_.dialogs().Exec(DialogId::Factory) == QDialog::Accepted && context_.session() != nullptr) context_.session()->ResetToFactory();
 }
 
 }  // namespace merida

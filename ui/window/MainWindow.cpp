@@ -20,6 +20,7 @@
 #include "ui/Accessibility.h"
 #include "ui/DialogRunner.h"
 #include "ui/EditHistory.h"
+#include "ui/WheelGuard.h"
 #include "ui/EditorDialogs.h"
 #include "ui/window/DialogCatalogue.h"
 #include "ui/window/FileCommands.h"
@@ -89,6 +90,8 @@ TfmMain::TfmMain(DialogRunner& runner, Options options, QWidget* parent)
     context_->SetChannelNameHandler([this](int ch, const ChannelName& name) { SetChannelNameAndShow(ch, name); });
 
     files_ = new FileCommands(*context_, *this);
+    // The wheel changes only the control that has the focus.
+    new WheelGuard(this);
 
     // The form: its controls exist before its create step runs.
     BuildMenu();
@@ -193,6 +196,12 @@ void TfmMain::BuildMenu() {
     auto opens = [this](QAction* action, DialogId id) {
         connect(action, &QAction::triggered, this, [this, id] { dialogs_->Exec(id); });
     };
+    // What talks to the unit says so when no unit is connected, and opens nothing.
+    auto opensWithUnit = [this](QAction* action, DialogId id) {
+        connect(action, &QAction::triggered, this, [this, id] {
+            if (dialogs_->NeedUnit()) dialogs_->Exec(id);
+        });
+    };
 
     QMenu* file = submenu(nullptr, "File", true);
     connect(item(file, "Open", true), &QAction::triggered, files_, &FileCommands::Open);
@@ -221,11 +230,11 @@ void TfmMain::BuildMenu() {
 
     opens(item(nullptr, "Link", true), DialogId::Link);
     opens(item(nullptr, "Copy", true), DialogId::Copy);
-    opens(item(nullptr, "Lock", true), DialogId::LockSetup);
+    opensWithUnit(item(nullptr, "Lock", true), DialogId::LockSetup);
     item(nullptr, "SettingID", false);  // no action
     // Hidden in the form; the construction step makes it visible.
     connect(item(nullptr, "NetworkSetup", false), &QAction::triggered, this, &TfmMain::NetworkSetupClick);
-    opens(item(nullptr, "TestTone", true), DialogId::TestTone);
+    opensWithUnit(item(nullptr, "TestTone", true), DialogId::TestTone);
     opens(item(nullptr, "ChNameList", true), DialogId::NameList);
 
     // The language menu stays hidden: English is what a user of the menu sees. Traditional
@@ -249,7 +258,7 @@ void TfmMain::BuildMenu() {
     QAction* hidData = item(help, "HidData", false);
     hidData->setText(QStringLiteral("HidData"));
     connect(hidData, &QAction::triggered, this, [this] { runner_.Show(dialogs_->Of<TfmHidData>(DialogId::HidData)); });
-    opens(item(help, "LockSetup", false), DialogId::LockSetup);
+    opensWithUnit(item(help, "LockSetup", false), DialogId::LockSetup);
 
     item(nullptr, "BlockDiagram", false);  // no action
     QMenu* connectMenu = submenu(nullptr, "Connect", false);
@@ -387,8 +396,12 @@ void TfmMain::BuildPresetBar() {
     showId_ = MakeLabel("lbShowIdNumber", presetBar_);
     layout->addWidget(showId_);
 
-    connect(presetButtons_[0], &QPushButton::clicked, this, [this] { dialogs_->Exec(DialogId::StorePreset); });
-    connect(presetButtons_[1], &QPushButton::clicked, this, [this] { dialogs_->Exec(DialogId::RecallPreset); });
+    connect(presetButtons_[0], &QPushButton::clicked, this, [this] {
+        if (dialogs_->NeedUnit()) dialogs_->Exec(DialogId::StorePreset);
+    });
+    connect(presetButtons_[1], &QPushButton::clicked, this, [this] {
+        if (dialogs_->NeedUnit()) dialogs_->Exec(DialogId::RecallPreset);
+    });
 }
 
 void TfmMain::WireDialogs() {

@@ -1,8 +1,11 @@
 #include "ui/window/SessionPresenter.h"
 
+#include <QFileInfo>
+
 #include "model/FileIo.h"
 #include "model/FileName.h"
 #include "ui/DialogRunner.h"
+#include "ui/DialogTexts.h"
 #include "ui/EditorContext.h"
 #include "ui/EditorDialogs.h"
 #include "ui/window/FileCommands.h"
@@ -90,7 +93,13 @@ void SessionPresenter::ShowUnlockResult(UnlockOutcome outcome) {
 
 void SessionPresenter::CloseUnlockPrompt() { context_.dialogs().Close(DialogId::Unlock); }
 
-void SessionPresenter::CloseLockDialog() { context_.dialogs().Close(DialogId::LockSetup); }
+void SessionPresenter::CloseLockDialog() {
+    QDialog* lock = context_.dialogs().Get(DialogId::LockSetup);
+    const bool locked = lock != nullptr && lock->isVisible();
+    context_.dialogs().Close(DialogId::LockSetup);
+    // The link closes next: say why, and how to get in again.
+    if (locked) context_.dialogs().Inform(DialogText(context_.texts(), Say::UnitLocked));
+}
 
 // ---- Model, meters, presets -------------------------------------------------------------------------
 
@@ -133,7 +142,13 @@ void SessionPresenter::SaveUnitFile(ByteView unitFile) {
     const QString chosen = context_.runner().SaveFileName(&window_, QStringLiteral("*.unt (*.unt)"));
     const std::string name = WithExtension(chosen.toStdString(), kUnitExtension);
     if (name.empty()) return;
-    if (WriteFileAtomic(name, unitFile) != FileError::None) context_.dialogs().Inform(QStringLiteral("SID_INFO_ERROR_FILE"));
+    if (WriteFileAtomic(name, unitFile) != FileError::None) {
+        context_.dialogs().Inform(QStringLiteral("SID_INFO_ERROR_FILE"));
+        return;
+    }
+    // The upload ends by saying what was saved where.
+    context_.dialogs().Inform(DialogText(context_.texts(), Say::UploadSaved, QFileInfo(QString::fromStdString(name)).fileName(),
+                                         QString::number(context_.model().PresetsInUseCount())));
 }
 
 }  // namespace merida

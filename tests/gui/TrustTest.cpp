@@ -1,0 +1,288 @@
+// What keeps a live unit from being changed by accident and the user from being told
+// nothing: against merida-sim on 127.0.0.1 through the window's own controls.
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSlider>
+#include <QSpinBox>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWheelEvent>
+
+#include "protocol/Commands.h"
+#include "session/Session.h"
+#include "ui/EditHistory.h"
+#include "tests/gui/SimFixture.h"
+#include "ui/dialogs/TfmInformation.h"
+#include "ui/dialogs/TfmPresets.h"
+#include "ui/dialogs/TfmProcess.h"
+#include "ui/pages/GeqPage.h"
+
+namespace merida::test {
+namespace {
+
+class TrustTest : public SimWindowTest {
+protected:
+    QDialog* Dialog(DialogId id) const { return window->dialogs().Get(id); }
+    template <typename T = QWidget>
+    T* In(DialogId id, const char* name) const {
+        return Dialog(id)->findChild<T*>(QLatin1String(name));
+    }
+    QString Message() const { return window->dialogs().Of<TfmInformation>(DialogId::Information).Message(); }
+    QString Question() const { return window->dialogs().Of<TfmQuestion>(DialogId::Question).Message(); }
+    void ClickCell(QTableWidget* table, int row) {
+        const QRect cell = table->visualItemRect(table->item(row, 1));
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, cell.center());
+    }
+    QTableWidget* Table(DialogId id) const { return In<QTableWidget>(id, "vledPresetName"); }
+    // Answers the window's question box with its OK (true) or Cancel button.
+    void AnswerQuestion(bool ok) {
+        runner.SetAnswer(QStringLiteral("TfmQuestion"), [ok](QDialog& d) {
+            d.findChild<QPushButton*>(ok ? QStringLiteral("btnOK") : QStringLiteral("bnCancel"))->click();
+        });
+    }
+    // Stores the live settings into user memory `number` under `name` through the lists.
+    void Store(int number, const QString& name) {
+        Button(QStringLiteral("bStore"))->click();
+        ClickCell(Table(DialogId::StorePreset), number - 1);
+        auto* edit = In<QLineEdit>(DialogId::StoreName, "edName");
+        edit->setText(name);
+        In<QPushButton>(DialogId::StoreName, "btnOK")->click();
+        ASSERT_TRUE(Idle());
+    }
+    static void Wheel(QWidget* w, int delta) {
+        const QPoint at(w->width() / 2, w->height() / 2);
+        QWheelEvent e(at, w->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
+                      false);
+        QApplication::sendEvent(w, &e);
+    }
+};
+
+// ---- Offline ------------------------------------------------------------------------------------------
+
+// Without a unit every action that needs one says so, sends nothing and changes nothing.
+TEST_F(TrustTest, OfflineActionsSayAUnitMustBeConnected) {
+    Start(ClosedPort(), /*autoConnect=*/false);
+    const Image before = window->model().image();
+    const std::function<void()> actions[] = {
+        [&] { Button(QStringLiteral("bStore"))->click(); },
+        [&] { Button(QStringLiteral("bRecall"))->click(); },
+        [&] { window->Action(QStringLiteral("Lock"))->trigger(); },
+        [&] { window->Action(QStringLiteral("LockSetup"))->trigger(); },
+        [&] { window->Action(QStringLiteral("TestTone"))->trigger(); },
+        [&] { window->Action(QStringLiteral("Upload"))->trigger(); },
+        [&] { window->Action(QStringLiteral("Download"))->trigger(); },
+        [&] { window->Action(QStringLiteral("FactoryDefault"))->trigger(); },
+    };
+    int k = 0;
+    for (const auto& act : actions) {
+        runner.Clear();
+        sent.clear();
+        act();
+        ASSERT_EQ(runner.Shown().size(), 1u) << "action " << k;
+        EXPECT_EQ(runner.Shown().front(), QStringLiteral("TfmInformation")) << "action " << k;
+        EXPECT_EQ(Message(), QStringLiteral("No device connected !!")) << "action " << k;
+        EXPECT_TRUE(sent.empty()) << "action " << k;
+        Dialog(DialogId::Information)->hide();
+        ++k;
+    }
+    EXPECT_TRUE(window->model().image() == before);
+    // The name dialog, if it is reached at all, stores nothing into the lists.
+    window->dialogs().Exec(DialogId::StorePreset);
+    window->dialogs().As<TfmPresetList>(DialogId::StorePreset)->SelectRow(2);
+    In<QLineEdit>(DialogId::StoreName, "edName")->setText(QStringLiteral("Stage"));
+    In<QPushButton>(DialogId::StoreName, "btnOK")->click();
+    EXPECT_EQ(Message(), QStringLiteral("No device connected !!"));
+    EXPECT_EQ(window->dialogs().As<TfmPresetList>(DialogId::StorePreset)->PresetListName(3).trimmed(),
+              QStringLiteral("Default Preset"));
+}
+
+// ---- Preset memories -------------------------------------------------------------------------------------
+
+TEST_F(TrustTest, PresetListsShowWhichMemoriesHoldAPreset) {
+    Simulator sim({QStringLiteral("--verbose")});
+    Connect(sim);
+    Store(5, QStringLiteral("Stage"));
+
+    // The lists tell a memory in use from an empty one.
+    Button(QStringLiteral("bRecall"))->click();
+    QTableWidget* recall = Table(DialogId::RecallPreset);
+    EXPECT_EQ(recall->item(0, 1)->text().trimmed(), QStringLiteral("Default Preset"));  // F00
+    EXPECT_EQ(recall->item(5, 1)->text().trimmed(), QStringLiteral("Stage"));
+    EXPECT_EQ(recall->item(6, 1)->text(), QStringLiteral("(empty)"));
+
+    // Recalling an empty memory is refused: nothing is sent, the preset bar stays.
+    sent.clear();
+    runner.Clear();
+    ClickCell(recall, 6);
+    EXPECT_EQ(runner.Count(QStringLiteral("TfmStoreName")), 0);
+    EXPECT_EQ(Message(), QStringLiteral("U06 holds no preset. Nothing was recalled; the unit is unchanged."));
+    EXPECT_EQ(SentCount(code::RecallPreset), 0);
+    EXPECT_EQ(Text(QStringLiteral("lbPstNum")), QStringLiteral("U05"));
+    EXPECT_FALSE(sim.Log().contains(QStringLiteral("memory not in use")));
+
+    // Recalling one in use asks a plain question that names it.
+    ClickCell(recall, 5);
+    EXPECT_EQ(In<QLabel>(DialogId::StoreName, "lbName")->text(),
+              QStringLiteral("Recall U05 \"Stage\"? The unit's live settings are replaced by it."));
+    In<QPushButton>(DialogId::StoreName, "btnOK")->click();
+    ASSERT_TRUE(Idle());
+    EXPECT_EQ(SentCount(code::RecallPreset), 1);
+
+    // Storing over a memory in use asks first, naming what is replaced; Cancel stores nothing.
+    AnswerQuestion(false);
+    sent.clear();
+    Button(QStringLiteral("bStore"))->click();
+    ClickCell(Table(DialogId::StorePreset), 4);
+    In<QLineEdit>(DialogId::StoreName, "edName")->setText(QStringLiteral("Other"));
+    In<QPushButton>(DialogId::StoreName, "btnOK")->click();
+    EXPECT_EQ(Question(), QStringLiteral("U05 already holds \"Stage\". Store the live settings over it? \"Stage\" is replaced."));
+    EXPECT_EQ(SentCount(code::StorePreset), 0);
+    EXPECT_EQ(SentCount(code::PresetName), 0);
+    EXPECT_TRUE(Dialog(DialogId::StoreName)->isVisible());
+    AnswerQuestion(true);
+    In<QPushButton>(DialogId::StoreName, "btnOK")->click();
+    ASSERT_TRUE(Idle());
+    EXPECT_EQ(SentCount(code::StorePreset), 1);
+    EXPECT_EQ(window->dialogs().As<TfmPresetList>(DialogId::RecallPreset)->PresetListName(5).trimmed(), QStringLiteral("Other"));
+
+    // An empty memory is stored into without a question.
+    runner.Clear();
+    Store(7, QStringLiteral("Seven"));
+    EXPECT_EQ(runner.Count(QStringLiteral("TfmQuestion")), 0);
+}
+
+// ---- Lock and unlock -------------------------------------------------------------------------------------
+
+TEST_F(TrustTest, LockSaysTheLinkClosedAndAnEmptyUnlockSendsNothing) {
+    Simulator sim;
+    Connect(sim);
+    window->Action(QStringLiteral("Lock"))->trigger();
+    In<QLineEdit>(DialogId::LockSetup, "edName")->setText(QStringLiteral("1234"));
+    In<QLineEdit>(DialogId::LockSetup, "edRepeat")->setText(QStringLiteral("1234"));
+    runner.Clear();
+    In<QPushButton>(DialogId::LockSetup, "btnOK")->click();
+    ASSERT_TRUE(WaitFor([&] { return !window->IsOnline(); }));
+    EXPECT_EQ(runner.Count(QStringLiteral("TfmInformation")), 1);
+    EXPECT_EQ(Message(), QStringLiteral("The unit is locked and the link is closed. Connect again and give the password to unlock it."));
+
+    window.reset();
+    runner.Clear();
+    Start(sim.port());
+    ASSERT_TRUE(WaitFor([&] { return runner.Count(QStringLiteral("TfmLockPassWord")) == 1; }));
+    auto* entry = In<QLineEdit>(DialogId::Unlock, "edName");
+    EXPECT_TRUE(entry->text().isEmpty());
+    sent.clear();
+    In<QPushButton>(DialogId::Unlock, "btnOK")->click();
+    QTest::keyClick(entry, Qt::Key_Return);
+    EXPECT_EQ(SentCount(code::PassSubmit), 0);
+    EXPECT_TRUE(Dialog(DialogId::Unlock)->isVisible());
+    entry->setText(QStringLiteral("1234"));
+    QTest::keyClick(entry, Qt::Key_Return);
+    ASSERT_TRUE(Idle());
+    EXPECT_EQ(SentCount(code::PassSubmit), 1);
+}
+
+// ---- Files ----------------------------------------------------------------------------------------------------
+
+// File > Open on a live unit asks first; sending is one undo step that sends the previous
+// values back. Upload ends by saying what it saved.
+TEST_F(TrustTest, OpeningAFileOnALiveUnitAsksAndIsOneUndoStep) {
+    Simulator sim({QStringLiteral("--verbose")});
+    Connect(sim);
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("loud.prs"));
+    window->model().SetGain(5, 200);
+    window->model().SetGain(8, 150);
+    runner.SetNextFileName(file);
+    window->Action(QStringLiteral("Save"))->trigger();
+    window->model().SetGain(5, 280);
+    window->model().SetGain(8, 280);
+    ASSERT_TRUE(Idle());
+    const Image live = window->model().image();
+
+    // Cancel: nothing is sent, nothing changes.
+    AnswerQuestion(false);
+    sent.clear();
+    runner.SetNextFileName(file);
+    window->Action(QStringLiteral("Open"))->trigger();
+    EXPECT_EQ(Question(), QStringLiteral("Send the settings of \"loud.prs\" to the unit? The unit's live settings are "
+                                         "replaced; Edit > Undo sends them back."));
+    EXPECT_TRUE(sent.empty());
+    EXPECT_TRUE(window->model().image() == live);
+
+    AnswerQuestion(true);
+    runner.SetNextFileName(file);
+    window->Action(QStringLiteral("Open"))->trigger();
+    ASSERT_TRUE(Idle());
+    EXPECT_EQ(window->model().GetGain(5), 200);
+    EXPECT_EQ(window->history().UndoCount(), 1);
+    EXPECT_EQ(window->Action(QStringLiteral("Undo"))->text(), QStringLiteral("Undo Open loud.prs"));
+    sent.clear();
+    const QString out5Back = QStringLiteral("gain ch=8(Out5) gain=280");
+    const auto backBefore = sim.Log().count(out5Back);
+    window->Action(QStringLiteral("Undo"))->trigger();
+    EXPECT_EQ(SentCount(code::Gain), 2);
+    EXPECT_TRUE(window->model().image() == live);
+    ASSERT_TRUE(WaitFor([&] { return sim.Log().count(out5Back) > backBefore; }));
+    // The unit has its previous values back.
+    window.reset();
+    Connect(sim);
+    EXPECT_EQ(window->model().GetGain(5), 280);
+    EXPECT_EQ(window->model().GetGain(8), 280);
+
+    // Upload says what it saved.
+    window->session()->StorePreset(0, "One");
+    ASSERT_TRUE(Idle());
+    runner.Clear();
+    runner.SetNextFileName(dir.filePath(QStringLiteral("unit")));
+    window->Action(QStringLiteral("Upload"))->trigger();
+    ASSERT_TRUE(WaitFor([&] { return runner.Count(QStringLiteral("TfmInformation")) == 1; }));
+    EXPECT_EQ(Message(), QStringLiteral("The unit's settings and 1 stored preset(s) were saved to \"unit.unt\"."));
+}
+
+// ---- The wheel ---------------------------------------------------------------------------------------------
+
+// The wheel over a control without the focus changes nothing on the unit; with the focus it
+// does. Sliders, spin boxes and list boxes alike.
+TEST_F(TrustTest, TheWheelChangesOnlyTheFocusedControl) {
+    Simulator sim;
+    Connect(sim);
+    window->activateWindow();
+    struct Case {
+        int page;
+        QWidget* control;
+    };
+    window->rzbMenuInAClick(page::kGeq);
+    QWidget* geq = window->pageAs<GeqPage>(page::kGeq)->slider(2, 17);
+    window->rzbMenuInAClick(page::kFirstOutput + 2);
+    QWidget* lowCut = window->Control(QStringLiteral("isLowCutFreqOut3"));
+    window->rzbMenuInAClick(page::kComp);
+    QWidget* arrows = window->page(page::kComp)->lower()->findChild<QSpinBox*>();
+    window->rzbMenuInAClick(page::kGain);
+    QWidget* gain = window->Control(QStringLiteral("isGainBackupOut5"));
+    const Case cases[] = {{page::kGeq, geq}, {page::kFirstOutput + 2, lowCut}, {page::kComp, arrows}, {page::kGain, gain}};
+    for (const Case& c : cases) {
+        ASSERT_NE(c.control, nullptr) << c.page;
+        window->rzbMenuInAClick(c.page);
+        window->Control(QStringLiteral("rzbMenuGain"))->setFocus();
+        const Image before = window->model().image();
+        sent.clear();
+        Wheel(c.control, 120);
+        Wheel(c.control, -240);
+        EXPECT_TRUE(window->model().image() == before) << c.control->objectName().toStdString();
+        EXPECT_TRUE(sent.empty()) << c.control->objectName().toStdString();
+        EXPECT_FALSE(c.control->hasFocus()) << c.control->objectName().toStdString();
+        // Once it has the focus (a click or Tab), the wheel turns it.
+        c.control->setFocus();
+        Wheel(c.control, 120);
+        EXPECT_FALSE(window->model().image() == before) << c.control->objectName().toStdString();
+        EXPECT_FALSE(sent.empty()) << c.control->objectName().toStdString();
+    }
+}
+
+}  // namespace
+}  // namespace merida::test
