@@ -87,6 +87,10 @@ void EditHistory::RecordAction(const Image& before, const QString& label, int ch
     emit changed();
 }
 
+void EditHistory::RecordNextLoad(const Image& before, const QString& label, int channel) {
+    nextLoad_ = Record{before, {}, channel, {}, label};
+}
+
 QString EditHistory::UndoLabel() const {
     if (open_ && open_->before != context_.model().image()) return {};
     return undo_.empty() ? QString() : undo_.back().label;
@@ -144,6 +148,12 @@ void EditHistory::Clear() {
     redo_.clear();
     clean_ = 0;
     emit changed();
+    if (nextLoad_) {
+        // The load an action was waiting for: the action is one step.
+        const Record action = *nextLoad_;
+        nextLoad_.reset();
+        RecordAction(action.before, action.label, action.channel);
+    }
 }
 
 void EditHistory::MarkClean() {
@@ -174,6 +184,9 @@ void EditHistory::Apply(const Image& target, int channel) {
     // The edited channel first: its setter writes the group, the unit gets the command for
     // the channel the user edited, and the other members then match already.
     std::stable_partition(params.begin(), params.end(), [&](const ParamId& p) { return p.ch == channel; });
+    // Link words before everything: a setter writes the channel's group as the words
+    // make it, so the groups must be back before the settings are.
+    std::stable_partition(params.begin(), params.end(), [](const ParamId& p) { return p.kind == ParamKind::LinkWord; });
     LUnitControl values;
     values.ReplaceImage(target);
     applying_ = true;

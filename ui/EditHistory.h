@@ -61,6 +61,11 @@ public:
     // named `label` in the Edit menu; `channel` is sent first on undo (-1: none). Nothing
     // when the model did not change.
     void RecordAction(const Image& before, const QString& label, int channel = -1);
+    // The same for an action whose result arrives as a load (the unit copies or links and
+    // is read again): the next Clear records the step from `before` to the loaded model.
+    void RecordNextLoad(const Image& before, const QString& label, int channel = -1);
+    // The action awaited no load after all (nothing changed, or the link went).
+    void DropNextLoad() { nextLoad_.reset(); }
     // The label of the step an undo or redo would apply; empty for a step named by its
     // parameter.
     QString UndoLabel() const;
@@ -111,6 +116,7 @@ private:
     std::vector<Record> undo_;
     std::vector<Record> redo_;
     std::optional<Record> open_;
+    std::optional<Record> nextLoad_;
     int guards_ = 0;
     bool applying_ = false;
     std::uint64_t gesture_ = 0;  // counts gesture boundaries, so a late close stays away from a new step

@@ -271,6 +271,7 @@ TEST_F(FeatureDialogsTest, CopyingOut1OntoOut3ReachesTheUnit) {
     ASSERT_TRUE(WaitFor([&] { return sim.Log().contains(QStringLiteral("routing ch=6")); })) << sim.Log().toStdString();
     const auto routing = window->model().GetRouting(6);
 
+    runner.SetAnswer(QStringLiteral("TfmQuestion"), [](QDialog& d) { d.findChild<QPushButton*>(QStringLiteral("btnOK"))->click(); });
     window->Action(QStringLiteral("Copy"))->trigger();
     auto* copy = Dialog(DialogId::Copy);
     ASSERT_TRUE(copy->isVisible());

@@ -17,6 +17,7 @@
 #include "ui/EditHistory.h"
 #include "tests/gui/SimFixture.h"
 #include "ui/dialogs/TfmInformation.h"
+#include "ui/dialogs/TfmLinkCopy.h"
 #include "ui/dialogs/TfmPresets.h"
 #include "ui/dialogs/TfmProcess.h"
 #include "ui/pages/GeqPage.h"
@@ -242,6 +243,75 @@ TEST_F(TrustTest, OpeningAFileOnALiveUnitAsksAndIsOneUndoStep) {
     window->Action(QStringLiteral("Upload"))->trigger();
     ASSERT_TRUE(WaitFor([&] { return runner.Count(QStringLiteral("TfmInformation")) == 1; }));
     EXPECT_EQ(Message(), QStringLiteral("The unit's settings and 1 stored preset(s) were saved to \"unit.unt\"."));
+}
+
+// ---- Link and copy -------------------------------------------------------------------------------------
+
+// C led D; C now follows A. The dialog says what Set replaces, the page shown stays, only C
+// takes A's settings (on the unit too) and the change is one undo step.
+TEST_F(TrustTest, RelinkingCopiesOntoTheNewFollowerOnlyAndIsOneUndoStep) {
+    Simulator sim({QStringLiteral("--verbose")});
+    Connect(sim);
+    window->model().SetGain(2, 200);  // C
+    ASSERT_TRUE(WaitFor([&] { return sim.Log().contains(QStringLiteral("ch=2(InC) gain=200")); }));
+    window->model().SetGain(0, 333);  // A
+    ASSERT_TRUE(WaitFor([&] { return sim.Log().contains(QStringLiteral("ch=0(InA) gain=333")); }));
+    auto* link = window->dialogs().As<TfmLinkSel>(DialogId::Link);
+    window->Action(QStringLiteral("Link"))->trigger();
+    QTest::mouseClick(link->Toggle(3, 2), Qt::LeftButton);  // D follows C
+    EXPECT_EQ(In<QLabel>(DialogId::Link, "lbReplaced")->text(),
+              QStringLiteral("InD takes the settings of InC.\nEdit > Undo takes the change back."));
+    QTest::mouseClick(In<QPushButton>(DialogId::Link, "bnSet"), Qt::LeftButton);
+    ASSERT_TRUE(Idle());
+    ASSERT_EQ(window->model().GetGain(3), 200);
+
+    window->rzbMenuInAClick(page::kDelay);
+    window->Action(QStringLiteral("Link"))->trigger();
+    QTest::mouseClick(link->Toggle(2, 0), Qt::LeftButton);  // C follows A; D is on its own again
+    EXPECT_TRUE(link->Toggle(3, 3)->isChecked());
+    EXPECT_EQ(In<QLabel>(DialogId::Link, "lbReplaced")->text(),
+              QStringLiteral("InC takes the settings of InA.\nEdit > Undo takes the change back."));
+    QTest::mouseClick(In<QPushButton>(DialogId::Link, "bnSet"), Qt::LeftButton);
+    ASSERT_TRUE(Idle());
+    EXPECT_EQ(window->currentPage(), page::kDelay);
+    EXPECT_EQ(window->model().GetGain(2), 333);
+    EXPECT_EQ(window->model().GetGain(3), 200);
+    EXPECT_EQ(window->history().UndoCount(), 1);
+    EXPECT_EQ(window->Action(QStringLiteral("Undo"))->text(), QStringLiteral("Undo link change"));
+    window.reset();
+    Connect(sim);  // what the unit holds
+    EXPECT_EQ(window->model().GetLinkWord(0), 0x5);
+    EXPECT_EQ(window->model().GetGain(2), 333);
+    EXPECT_EQ(window->model().GetGain(3), 200);
+}
+
+TEST_F(TrustTest, CopyAsksAndIsOneUndoStep) {
+    Simulator sim({QStringLiteral("--verbose")});
+    Connect(sim);
+    window->model().SetGain(4, 190);  // Out1
+    ASSERT_TRUE(WaitFor([&] { return sim.Log().contains(QStringLiteral("ch=4(Out1) gain=190")); }));
+    window->Action(QStringLiteral("Copy"))->trigger();
+    In<QComboBox>(DialogId::Copy, "cbOutDestination")->setCurrentIndex(2);
+    AnswerQuestion(false);
+    sent.clear();
+    In<QPushButton>(DialogId::Copy, "bnOutChCopy")->click();
+    EXPECT_EQ(Question(), QStringLiteral("Copy Out1 onto Out3? Out3's settings are replaced."));
+    EXPECT_TRUE(sent.empty());
+
+    AnswerQuestion(true);
+    In<QPushButton>(DialogId::Copy, "bnOutChCopy")->click();
+    ASSERT_TRUE(WaitFor([&] { return window->model().GetGain(6) == 190; }));
+    ASSERT_TRUE(Idle());
+    EXPECT_EQ(window->history().UndoCount(), 1);
+    const QString back = QStringLiteral("ch=6(Out3) gain=280");
+    const auto before = sim.Log().count(back);
+    window->Action(QStringLiteral("Undo"))->trigger();
+    EXPECT_EQ(window->model().GetGain(6), 280);
+    ASSERT_TRUE(WaitFor([&] { return sim.Log().count(back) > before; }));
+    window.reset();
+    Connect(sim);
+    EXPECT_EQ(window->model().GetGain(6), 280);
+    EXPECT_EQ(window->model().GetGain(4), 190);
 }
 
 // ---- The wheel ---------------------------------------------------------------------------------------------

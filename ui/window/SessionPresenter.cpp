@@ -6,6 +6,7 @@
 #include "model/FileName.h"
 #include "ui/DialogRunner.h"
 #include "ui/DialogTexts.h"
+#include "ui/EditHistory.h"
 #include "ui/EditorContext.h"
 #include "ui/EditorDialogs.h"
 #include "ui/window/FileCommands.h"
@@ -135,7 +136,11 @@ void SessionPresenter::SequenceFinished(SessionSequence sequence) { window_.file
 
 void SessionPresenter::SearchFailed() { window_.files().OnSearchFailed(); }
 
-void SessionPresenter::ConnectionClosed() { window_.files().OnConnectionClosed(); }
+void SessionPresenter::ConnectionClosed() {
+    // A copy or link change that waited for the unit's read will not see it.
+    if (EditHistory* history = context_.history()) history->DropNextLoad();
+    window_.files().OnConnectionClosed();
+}
 
 void SessionPresenter::SaveUnitFile(ByteView unitFile) {
     if (window_.files().TakeReadBack(unitFile)) return;  // the read-back after a download
