@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSlider>
 #include <QSpinBox>
 #include <QTableWidget>
@@ -312,6 +313,42 @@ TEST_F(TrustTest, CopyAsksAndIsOneUndoStep) {
     Connect(sim);
     EXPECT_EQ(window->model().GetGain(6), 280);
     EXPECT_EQ(window->model().GetGain(4), 190);
+}
+
+// ---- Test tone ---------------------------------------------------------------------------------------------
+
+// A tone left playing is shown in the main window, also right after connecting to a unit
+// that already plays one, and one click turns it off.
+TEST_F(TrustTest, ATestToneLeftPlayingIsShownWithItsOff) {
+    Simulator sim({QStringLiteral("--verbose")});
+    Connect(sim);
+    EXPECT_FALSE(window->Control(QStringLiteral("lbTestTone"))->isVisible());
+    window->Action(QStringLiteral("TestTone"))->trigger();
+    auto* frequency = In<QComboBox>(DialogId::TestTone, "cbSineFreq");
+    frequency->setFocus();
+    frequency->setCurrentIndex(16);
+    QTest::keyClick(frequency, Qt::Key_Down);  // 1KHz: the sine wave
+    In<QPushButton>(DialogId::TestTone, "bnExit")->click();
+    EXPECT_TRUE(window->Control(QStringLiteral("lbTestTone"))->isVisible());
+    EXPECT_EQ(Text(QStringLiteral("lbTestTone")), QStringLiteral("Test tone: Sine Wave 1KHz"));
+    ASSERT_TRUE(WaitFor([&] { return sim.Log().contains(QStringLiteral("work mode mode=3 setting=17")); }));
+    ASSERT_TRUE(Idle());
+
+    // A new window meets the tone the unit plays.
+    window.reset();
+    Connect(sim);
+    EXPECT_TRUE(window->Control(QStringLiteral("lbTestTone"))->isVisible());
+    EXPECT_EQ(Text(QStringLiteral("lbTestTone")), QStringLiteral("Test tone: Sine Wave 1KHz"));
+    sent.clear();
+    QTest::mouseClick(Button(QStringLiteral("bTestToneOff")), Qt::LeftButton);
+    ASSERT_EQ(SentCount(code::WorkMode), 1);
+    EXPECT_EQ(sent.back().cmd.data.front(), 0);
+    EXPECT_FALSE(window->Control(QStringLiteral("lbTestTone"))->isVisible());
+    ASSERT_TRUE(WaitFor([&] { return sim.Log().contains(QStringLiteral("work mode mode=0 setting=17")); }));
+    window.reset();
+    Connect(sim);
+    EXPECT_EQ(window->model().GetTestToneMode(), 0);
+    EXPECT_FALSE(window->Control(QStringLiteral("lbTestTone"))->isVisible());
 }
 
 // ---- The wheel ---------------------------------------------------------------------------------------------

@@ -111,6 +111,7 @@ void TfmMain::ApplyAllCaptions() {
         connected->setText(c.Text(shownOnline_ ? std::string_view("SID_DISCONNECT") : std::string_view("SID_CONNECT")));
     }
     ShowEditCaptions();
+    if (testTone_ != nullptr) ShowTestTone();
     // 2. The connection button and the page bar.
     SetConnectionCaption(shownOnline_);
     SetAccessibleName(rzbMenuLink_, c, Role::ConnectionButton);

@@ -28,6 +28,7 @@
 #include "ui/dialogs/TfmAbout.h"
 #include "ui/dialogs/TfmChannelName.h"
 #include "ui/DialogTexts.h"
+#include "ui/dialogs/TfmTest.h"
 #include "ui/dialogs/TfmPresets.h"
 #include "ui/dialogs/TfmExit.h"
 #include "ui/dialogs/TfmHidData.h"
@@ -385,6 +386,17 @@ void TfmMain::BuildPresetBar() {
         b->setFocusPolicy(Qt::NoFocus);
         layout->addWidget(b);
     }
+    // A test tone left playing is always in sight, with its one-click Off.
+    testTone_ = MakeLabel("lbTestTone", presetBar_);
+    theme::SetTextColour(testTone_, theme::kSelectedCaption);
+    testToneOff_ = new QPushButton(presetBar_);
+    testToneOff_->setObjectName(QStringLiteral("bTestToneOff"));
+    testToneOff_->setFocusPolicy(Qt::NoFocus);
+    layout->addSpacing(theme::kPad);
+    layout->addWidget(testTone_);
+    layout->addWidget(testToneOff_);
+    testTone_->hide();
+    testToneOff_->hide();
     layout->addStretch(1);
     interface_ = MakeLabel("lbConInterface", presetBar_);
     theme::SetTextColour(interface_, theme::kSelectedCaption);
@@ -404,7 +416,29 @@ void TfmMain::BuildPresetBar() {
     });
 }
 
+void TfmMain::ShowTestTone() {
+    const int mode = model().GetTestToneMode();
+    const int index = model().GetTestToneIndex();
+    const QString playing = TfmTest::Describe(context_->texts(), mode, index);
+    const bool shown = !playing.isEmpty() && context_->IsOnline();
+    testTone_->setText(DialogText(context_->texts(), Say::ToneOn, playing));
+    testToneOff_->setText(DialogText(context_->texts(), Say::ToneOff));
+    testTone_->setVisible(shown);
+    testToneOff_->setVisible(shown);
+}
+
 void TfmMain::WireDialogs() {
+    connect(&dialogs_->Of<TfmTest>(DialogId::TestTone), &TfmTest::toneChanged, this, &TfmMain::ShowTestTone);
+    connect(testToneOff_, &QPushButton::clicked, this, [this] {
+        const int index = model().GetTestToneIndex();
+        if (session_) {
+            session_->SetTestTone(0, index);
+        } else {
+            model().PlayTestTone(0, index);
+        }
+        dialogs_->Of<TfmTest>(DialogId::TestTone).ShowModel();
+        ShowTestTone();
+    });
     connect(&dialogs_->Of<TfmExit>(DialogId::Exit), &TfmExit::confirmed, this, &TfmMain::ConfirmExit);
     connect(&dialogs_->Of<TfmExit>(DialogId::Exit), &TfmExit::cancelled, this, &TfmMain::CancelExit);
     connect(&dialogs_->Of<TfmHidData>(DialogId::HidData), &TfmHidData::visibilityChanged, this, &TfmMain::AttachTrafficLog);
@@ -517,6 +551,7 @@ void TfmMain::ShowModel() {
         pageButtons_[static_cast<std::size_t>(ch)]->setToolTip(UnitTextToQString(model().GetNameText(ch)));
     }
     ShowLinkCaptions();
+    ShowTestTone();
     for (Page* p : pages_) {
         if (p != nullptr) p->Refresh();
     }
@@ -549,6 +584,7 @@ void TfmMain::ShowConnectionState(bool online, const QString& interfaceLabel) {
     if (QAction* connected = Action(QStringLiteral("Connected"))) connected->setText(context_->Text(key));
     interface_->setText(interfaceLabel);
     rzbMenuLink_->setChecked(online);
+    ShowTestTone();
     if (!online) {
         setWindowTitle(QLatin1String(kProgramTitle) + QLatin1Char(' ') + QLatin1String(kVersionText));
         SetConnectControlsEnabled(true);

@@ -176,6 +176,9 @@ private:
     // Page button captions by the link groups ("B=A" for a follower).
     void ShowLinkCaptions();
     void ShowAddress();
+    // The test tone the unit plays, with its Off button, in the preset bar (hidden when the
+    // unit plays its inputs or no unit is on line).
+    void ShowTestTone();
     void SetConnectionCaption(bool online);
     void AttachTrafficLog(bool visible);
     // Frame size the platform adds around the client area (zero where it reports none).
@@ -215,6 +218,8 @@ private:
     QLabel* interface_ = nullptr;     // lbConInterface
     QLabel* showIp_ = nullptr;        // lbShowIp
     QLabel* showId_ = nullptr;        // lbShowIdNumber
+    QLabel* testTone_ = nullptr;      // lbTestTone
+    QPushButton* testToneOff_ = nullptr;  // bTestToneOff
     std::array<QLabel*, 2> presetCaptions_{};     // lPreset, lAddress
     std::array<QPushButton*, 2> presetButtons_{}; // bStore, bRecall
     QHash<QString, QAction*> actions_;
