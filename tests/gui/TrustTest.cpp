@@ -351,6 +351,40 @@ TEST_F(TrustTest, ATestToneLeftPlayingIsShownWithItsOff) {
     EXPECT_FALSE(window->Control(QStringLiteral("lbTestTone"))->isVisible());
 }
 
+// ---- Unsaved changes -----------------------------------------------------------------------------------------
+
+// The title says when the unit's settings differ from the preset last stored or recalled;
+// the exit question says so too.
+TEST_F(TrustTest, TheTitleAndTheExitQuestionTellUnstoredChanges) {
+    Simulator sim;
+    Connect(sim);
+    const QString clean = window->windowTitle();
+    EXPECT_FALSE(clean.contains(QStringLiteral("changed")));
+    auto* gain = window->Control<QSlider>(QStringLiteral("isGainBackupOut2"));
+    gain->setFocus();
+    QTest::keyClick(gain, Qt::Key_Up);
+    ASSERT_TRUE(WaitFor([&] { return window->windowTitle().contains(QStringLiteral("changed since F00")); }))
+        << window->windowTitle().toStdString();
+    window->ExitClick();
+    EXPECT_EQ(In<QLabel>(DialogId::Exit, "lbNote")->text(),
+              QStringLiteral("The unit's settings have changed since preset F00 was stored or recalled. They stay on the "
+                             "unit but are in no preset."));
+    In<QPushButton>(DialogId::Exit, "btnCancel")->click();
+
+    // Storing makes the live settings the preset's; an edit after it is named against it.
+    Store(3, QStringLiteral("Three"));
+    ASSERT_TRUE(WaitFor([&] { return window->windowTitle() == clean; })) << window->windowTitle().toStdString();
+    gain->setFocus();
+    QTest::keyClick(gain, Qt::Key_Up);
+    ASSERT_TRUE(WaitFor([&] { return window->windowTitle().contains(QStringLiteral("changed since U03")); }));
+    // Undoing back to the stored state is clean again.
+    window->Action(QStringLiteral("Undo"))->trigger();
+    ASSERT_TRUE(WaitFor([&] { return window->windowTitle() == clean; })) << window->windowTitle().toStdString();
+    window->ExitClick();
+    EXPECT_FALSE(In<QLabel>(DialogId::Exit, "lbNote")->isVisible());
+    In<QPushButton>(DialogId::Exit, "btnCancel")->click();
+}
+
 // ---- The wheel ---------------------------------------------------------------------------------------------
 
 // The wheel over a control without the focus changes nothing on the unit; with the focus it

@@ -10,6 +10,7 @@ namespace merida {
 TfmExit::TfmExit(const Texts& texts, QWidget* parent)
     : TfmDialog(texts, QStringLiteral("TfmExit"), parent),
       lbExit_(new QLabel(this)),
+      lbNote_(new QLabel(this)),
       btnOK_(new QPushButton(this)),
       btnCancel_(new QPushButton(this)) {
     lbExit_->setObjectName(QStringLiteral("lbExit"));
@@ -28,6 +29,11 @@ TfmExit::TfmExit(const Texts& texts, QWidget* parent)
     layout->setContentsMargins(20, 20, 20, 14);
     layout->setSpacing(16);
     layout->addWidget(lbExit_);
+    lbNote_->setObjectName(QStringLiteral("lbNote"));
+    lbNote_->setWordWrap(true);
+    lbNote_->setMaximumWidth(420);
+    lbNote_->hide();
+    layout->addWidget(lbNote_);
     layout->addLayout(buttons);
     connect(btnOK_, &QPushButton::clicked, this, [this] {
         hide();
@@ -38,6 +44,12 @@ TfmExit::TfmExit(const Texts& texts, QWidget* parent)
         reject();
         emit cancelled();
     });
+}
+
+void TfmExit::SetNote(const QString& note) {
+    lbNote_->setText(note);
+    lbNote_->setVisible(!note.isEmpty());
+    adjustSize();
 }
 
 void TfmExit::FormShow() {

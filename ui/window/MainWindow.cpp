@@ -116,6 +116,7 @@ TfmMain::TfmMain(DialogRunner& runner, Options options, QWidget* parent)
     connect(context_.get(), &EditorContext::unitIdChanged, this, &TfmMain::ShowUnitId);
     connect(context_.get(), &EditorContext::addressChanged, this, &TfmMain::ShowAddress);
     connect(history_.get(), &EditHistory::changed, this, &TfmMain::ShowEditCaptions);
+    connect(history_.get(), &EditHistory::changed, this, &TfmMain::ShowTitle);
     connect(history_.get(), &EditHistory::applied, this, &TfmMain::ShowModel);
     FormCreate();
 
@@ -144,7 +145,7 @@ TfmMain::~TfmMain() {
 
 void TfmMain::FormCreate() {
     // 1. Caption.
-    setWindowTitle(QLatin1String(kProgramTitle) + QLatin1Char(' ') + QLatin1String(kVersionText));
+    ShowTitle();
     // 2. Unit ID on the preset bar (the address appears once one is set).
     ShowUnitId();
     // 4. Size; the preset bar and the pages follow from the layout of that size.
@@ -585,8 +586,8 @@ void TfmMain::ShowConnectionState(bool online, const QString& interfaceLabel) {
     interface_->setText(interfaceLabel);
     rzbMenuLink_->setChecked(online);
     ShowTestTone();
+    ShowTitle();
     if (!online) {
-        setWindowTitle(QLatin1String(kProgramTitle) + QLatin1Char(' ') + QLatin1String(kVersionText));
         SetConnectControlsEnabled(true);
         setEnabled(true);
     }
@@ -614,7 +615,26 @@ void TfmMain::rzbMenuLinkClick() {
     presenter_->ShowConnectDialog();
 }
 
-void TfmMain::ExitClick() { runner_.Exec(dialogs_->Of<TfmExit>(DialogId::Exit)); }
+void TfmMain::ShowTitle() {
+    QString title = QLatin1String(kProgramTitle) + QLatin1Char(' ') + QLatin1String(kVersionText);
+    const bool changed = context_->IsOnline() && history_ && !history_->IsClean();
+    if (changed) {
+        const QString preset = QString::fromStdString(PresetLabel(context_->CurrentPreset()));
+        title += QStringLiteral(" \u2014 ") + DialogText(context_->texts(), Say::TitleChanged, preset);
+    }
+    setWindowTitle(title);
+}
+
+void TfmMain::PrepareExit() {
+    const bool changed = context_->IsOnline() && !history_->IsClean();
+    const QString preset = QString::fromStdString(PresetLabel(context_->CurrentPreset()));
+    dialogs_->Of<TfmExit>(DialogId::Exit).SetNote(changed ? DialogText(context_->texts(), Say::ExitChanged, preset) : QString());
+}
+
+void TfmMain::ExitClick() {
+    PrepareExit();
+    runner_.Exec(dialogs_->Of<TfmExit>(DialogId::Exit));
+}
 
 void TfmMain::AboutClick() { runner_.Exec(dialogs_->Of<TfmAbout>(DialogId::About)); }
 
@@ -650,6 +670,7 @@ void TfmMain::CancelExit() { exitConfirmed_ = false; }
 void TfmMain::closeEvent(QCloseEvent* event) {
     if (!exitConfirmed_) {
         // Closing is refused until the confirmation is accepted; it stays on screen.
+        PrepareExit();
         runner_.Show(dialogs_->Of<TfmExit>(DialogId::Exit));
         event->ignore();
         return;

@@ -179,6 +179,11 @@ private:
     // The test tone the unit plays, with its Off button, in the preset bar (hidden when the
     // unit plays its inputs or no unit is on line).
     void ShowTestTone();
+    // The title: the program, and on line whether the unit's settings changed since the
+    // preset last stored or recalled (the history's clean state).
+    void ShowTitle();
+    // The exit question's note about settings stored in no preset.
+    void PrepareExit();
     void SetConnectionCaption(bool online);
     void AttachTrafficLog(bool visible);
     // Frame size the platform adds around the client area (zero where it reports none).
