@@ -261,6 +261,7 @@ void Session::OnLinkError(LinkError error, std::uint8_t /*detail*/) {
         // command is on its way and the link closes shortly): a unit that ends the
         // connection first is no lost link.
         if (timers_->disconnect->IsActive() || timers_->lockClose->IsActive()) return;
+        view_.LinkLost(error == LinkError::LINK_NO_REPLY ? LinkLoss::NoAnswer : LinkLoss::PortFailed);
         Disconnect();
         view_.SetScanProgress(0, -1);
         LinkBroken();
@@ -279,6 +280,7 @@ void Session::UsbReadFailed(std::string_view message) {
 
 void Session::OnLinkBrokenTimer() {
     if (!AnyLink()) return;
+    if (answered_) view_.LinkLost(LinkLoss::DeviceRemoved);
     Disconnect();
     view_.SetScanProgress(0, -1);
     LinkBroken();

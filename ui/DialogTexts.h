@@ -82,9 +82,8 @@ enum class Say {
     // The lost link.
     LinkLostTitle,
     LinkLost,            // %1 link, %2 reason
-    LinkLostRefused,
     LinkLostNoAnswer,
-    LinkLostClosed,
+    LinkLostPortFailed,
     LinkLostRemoved,
     ReconnectIn,         // %1 seconds
     ReconnectStop,

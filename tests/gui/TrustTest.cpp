@@ -9,6 +9,8 @@
 #include <QSlider>
 #include <QSpinBox>
 #include <QTableWidget>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWheelEvent>
@@ -18,6 +20,7 @@
 #include "ui/EditHistory.h"
 #include "tests/gui/SimFixture.h"
 #include "ui/dialogs/TfmInformation.h"
+#include "ui/dialogs/TfmNetwork.h"
 #include "ui/dialogs/TfmLinkCopy.h"
 #include "ui/dialogs/TfmPresets.h"
 #include "ui/dialogs/TfmProcess.h"
@@ -25,6 +28,44 @@
 
 namespace merida::test {
 namespace {
+
+// Between the editor and merida-sim: passes bytes both ways; Cut closes every connection
+// (the unit went away) while it keeps listening, so the unit can be found again.
+class CuttingProxy : public QObject {
+public:
+    explicit CuttingProxy(quint16 unitPort) : unitPort_(unitPort) {
+        server_.listen(QHostAddress::LocalHost, 0);
+        connect(&server_, &QTcpServer::newConnection, this, [this] {
+            QTcpSocket* client = server_.nextPendingConnection();
+            if (refusing_) {
+                client->abort();
+                client->deleteLater();
+                return;
+            }
+            auto* unit = new QTcpSocket(client);
+            unit->connectToHost(QHostAddress::LocalHost, unitPort_);
+            connect(client, &QTcpSocket::readyRead, unit, [client, unit] { unit->write(client->readAll()); });
+            connect(unit, &QTcpSocket::readyRead, client, [client, unit] { client->write(unit->readAll()); });
+            connect(client, &QTcpSocket::disconnected, client, &QObject::deleteLater);
+            clients_.push_back(client);
+        });
+    }
+    quint16 port() const { return server_.serverPort(); }
+    // Closes the connections; while refusing, new ones are closed at once.
+    void Cut(bool refusing) {
+        refusing_ = refusing;
+        for (const QPointer<QTcpSocket>& c : clients_)
+            if (c) c->abort();
+        clients_.clear();
+    }
+    void Accept() { refusing_ = false; }
+
+private:
+    quint16 unitPort_;
+    QTcpServer server_;
+    std::vector<QPointer<QTcpSocket>> clients_;
+    bool refusing_ = false;
+};
 
 class TrustTest : public SimWindowTest {
 protected:
@@ -383,6 +424,47 @@ TEST_F(TrustTest, TheTitleAndTheExitQuestionTellUnstoredChanges) {
     window->ExitClick();
     EXPECT_FALSE(In<QLabel>(DialogId::Exit, "lbNote")->isVisible());
     In<QPushButton>(DialogId::Exit, "btnCancel")->click();
+}
+
+// ---- Lost link -------------------------------------------------------------------------------------------------
+
+// A lost link names the link and the reason, counts down to the next search by itself until
+// the unit answers; Stop ends the countdown, Close the search.
+TEST_F(TrustTest, ALostLinkSaysWhatWasLostAndReconnectsByItself) {
+    Simulator sim;
+    ASSERT_NE(sim.port(), 0);
+    CuttingProxy proxy(sim.port());
+    Start(proxy.port());
+    ASSERT_TRUE(Idle());
+    window->presenter().SetReconnectSeconds(1);
+    TfmNetwork& network = window->dialogs().Of<TfmNetwork>(DialogId::Network);
+
+    proxy.Cut(/*refusing=*/true);
+    ASSERT_TRUE(WaitFor([&] { return !window->IsOnline(); }));
+    ASSERT_TRUE(network.isVisible());
+    EXPECT_EQ(network.Lost(), QStringLiteral("The link to the unit at 127.0.0.1 was lost: the unit stopped answering "
+                                             "or closed the connection."))
+        << network.Lost().toStdString();
+    EXPECT_TRUE(network.findChild<QPushButton*>(QStringLiteral("bnClose"))->isVisible());
+    EXPECT_TRUE(network.Countdown().startsWith(QStringLiteral("Connecting again")));
+    // The first search finds nothing; the countdown starts again and the next one finds it.
+    ASSERT_TRUE(WaitFor([&] { return window->presenter().IsReconnecting() && network.Countdown() == QStringLiteral("Connecting again in 1 s."); }));
+    proxy.Accept();
+    ASSERT_TRUE(WaitFor([&] { return window->IsOnline(); }));
+    ASSERT_TRUE(Idle());
+    EXPECT_FALSE(network.isVisible());
+    EXPECT_FALSE(window->presenter().IsReconnecting());
+
+    // Stop: no more searches; Close: off line, the box gone.
+    proxy.Cut(/*refusing=*/false);
+    ASSERT_TRUE(WaitFor([&] { return !window->IsOnline() && network.isVisible(); }));
+    QTest::mouseClick(network.findChild<QPushButton*>(QStringLiteral("bnStopReconnect")), Qt::LeftButton);
+    EXPECT_TRUE(network.Countdown().isEmpty());
+    QTest::qWait(2500);
+    EXPECT_FALSE(window->IsOnline());
+    QTest::mouseClick(network.findChild<QPushButton*>(QStringLiteral("bnClose")), Qt::LeftButton);
+    EXPECT_FALSE(network.isVisible());
+    EXPECT_FALSE(window->IsOnline());
 }
 
 // ---- The wheel ---------------------------------------------------------------------------------------------
