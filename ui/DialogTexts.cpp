@@ -112,6 +112,7 @@ constexpr std::array kEntries{
     Entry{Say::CompareTitle, u"Editor and unit differ", u"编辑器与设备不一致"},
     Entry{Say::CompareDiffers, u"The unit differs from the editor in %1 place(s):", u"设备与编辑器有 %1 处不同："},
     Entry{Say::CompareLine, u"%1: %2", u"%1：%2"},
+    Entry{Say::CompareValues, u"editor %1, unit %2", u"编辑器 %1，设备 %2"},
     Entry{Say::CompareSendEditor, u"Send the editor's settings to the unit", u"将编辑器的设置发送到设备"},
     Entry{Say::CompareTakeUnit, u"Take the unit's settings", u"采用设备的设置"},
     Entry{Say::CompareFailed, u"The unit could not be read for the comparison.", u"无法读取设备进行比较。"},

@@ -96,6 +96,7 @@ enum class Say {
     CompareTitle,
     CompareDiffers,      // %1 number of differences
     CompareLine,         // %1 parameter, %2 "editor x, unit y"
+    CompareValues,       // %1 editor's value, %2 unit's
     CompareSendEditor,
     CompareTakeUnit,
     CompareFailed,

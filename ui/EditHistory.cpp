@@ -87,6 +87,13 @@ void EditHistory::RecordAction(const Image& before, const QString& label, int ch
     emit changed();
 }
 
+void EditHistory::ApplyImage(const Image& target) {
+    ++gesture_;
+    CloseStep();
+    Apply(target, -1);
+    emit applied();
+}
+
 void EditHistory::RecordNextLoad(const Image& before, const QString& label, int channel) {
     nextLoad_ = Record{before, {}, channel, {}, label};
 }

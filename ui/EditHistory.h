@@ -71,6 +71,10 @@ public:
     QString UndoLabel() const;
     QString RedoLabel() const;
 
+    // Sends `target` to the unit parameter by parameter through the model's setters (as an
+    // undo does) and has the controls written again; no step is recorded.
+    void ApplyImage(const Image& target);
+
     // Ends the open step now (the end of a gesture); nothing while a Step is alive.
     void CloseStep();
 

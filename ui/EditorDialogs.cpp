@@ -43,10 +43,10 @@ void EditorDialogs::Inform(const QString& key) {
     Exec(DialogId::Information);
 }
 
-bool EditorDialogs::Ask(const QString& title, const QString& message, const QString& okText) {
+bool EditorDialogs::Ask(const QString& title, const QString& message, const QString& okText, const QString& cancelText) {
     auto* question = dynamic_cast<QuestionBox*>(Get(DialogId::Question));
     if (question == nullptr) return false;
-    question->SetMessage(title, message, okText);
+    question->SetMessage(title, message, okText, cancelText);
     return Exec(DialogId::Question) == QDialog::Accepted;
 }
 

@@ -61,7 +61,9 @@ public:
 class QuestionBox {
 public:
     virtual ~QuestionBox() = default;
-    virtual void SetMessage(const QString& title, const QString& message, const QString& okText) = 0;
+    // cancelText empty: the usual Cancel.
+    virtual void SetMessage(const QString& title, const QString& message, const QString& okText,
+                            const QString& cancelText = {}) = 0;
 };
 
 class EditorDialogs {
@@ -90,7 +92,7 @@ public:
     // The information box with the text of key, modal.
     void Inform(const QString& key);
     // The question box: true when the user confirmed. Cancel is the default button.
-    bool Ask(const QString& title, const QString& message, const QString& okText);
+    bool Ask(const QString& title, const QString& message, const QString& okText, const QString& cancelText = {});
     // Whether a unit has answered; when none has, says that one must be connected
     // ("No device connected !!") and returns false.
     bool NeedUnit();

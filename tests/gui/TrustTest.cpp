@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWheelEvent>
+#include <QProcess>
 
 #include "protocol/Commands.h"
 #include "session/Session.h"
@@ -452,7 +453,7 @@ TEST_F(TrustTest, ALostLinkSaysWhatWasLostAndReconnectsByItself) {
     proxy.Accept();
     ASSERT_TRUE(WaitFor([&] { return window->IsOnline(); }));
     ASSERT_TRUE(Idle());
-    EXPECT_FALSE(network.isVisible());
+    EXPECT_TRUE(WaitFor([&] { return !network.isVisible(); }));
     EXPECT_FALSE(window->presenter().IsReconnecting());
 
     // Stop: no more searches; Close: off line, the box gone.
@@ -465,6 +466,65 @@ TEST_F(TrustTest, ALostLinkSaysWhatWasLostAndReconnectsByItself) {
     QTest::mouseClick(network.findChild<QPushButton*>(QStringLiteral("bnClose")), Qt::LeftButton);
     EXPECT_FALSE(network.isVisible());
     EXPECT_FALSE(window->IsOnline());
+}
+
+// ---- Editor and unit agree -----------------------------------------------------------------------------------
+
+// Runs merida-cli against the unit directly (a second client while the editor is away).
+bool Cli(const QStringList& args) {
+    QProcess cli;
+    cli.start(QStringLiteral(MERIDA_CLI_PATH), args);
+    return cli.waitForFinished(20000) && cli.exitCode() == 0;
+}
+
+// A second client changes the unit while the editor is away: after the reconnection the
+// editor lists the difference in words; either choice ends with editor and unit equal.
+TEST_F(TrustTest, AfterAReconnectionTheEditorSaysWhereTheUnitDiffers) {
+    Simulator sim;
+    ASSERT_NE(sim.port(), 0);
+    CuttingProxy proxy(sim.port());
+    Start(proxy.port());
+    ASSERT_TRUE(Idle());
+    window->presenter().SetReconnectSeconds(1);
+    const QString address = QStringLiteral("127.0.0.1:%1").arg(sim.port());
+    window->model().SetGain(4, 150);  // Out1
+    ASSERT_TRUE(WaitFor([&] { return window->session()->IsLevelPolling(); }));
+    QTest::qWait(300);
+
+    // On demand, with nothing changed: said so.
+    runner.Clear();
+    window->Action(QStringLiteral("CompareUnit"))->trigger();
+    ASSERT_TRUE(WaitFor([&] { return runner.Count(QStringLiteral("TfmInformation")) == 1; }));
+    EXPECT_EQ(Message(), QStringLiteral("The unit holds what the editor shows."));
+    ASSERT_TRUE(Idle());
+
+    const auto awayAndBack = [&](const QStringList& change) {
+        proxy.Cut(/*refusing=*/true);
+        ASSERT_TRUE(WaitFor([&] { return !window->IsOnline(); }));
+        const QStringList args = change + QStringList{QStringLiteral("--address"), address};
+        ASSERT_TRUE(Cli(args));
+        proxy.Accept();
+        ASSERT_TRUE(WaitFor([&] { return window->IsOnline(); }));
+        ASSERT_TRUE(Idle());
+    };
+    // Take the unit's settings.
+    AnswerQuestion(false);
+    runner.Clear();
+    awayAndBack({QStringLiteral("copy"), QStringLiteral("Out1"), QStringLiteral("Out3")});
+    ASSERT_EQ(runner.Count(QStringLiteral("TfmQuestion")), 1);
+    EXPECT_TRUE(Question().contains(QStringLiteral("Out3 gain: editor +0.0dB, unit -13.0dB"))) << Question().toStdString();
+    EXPECT_EQ(window->model().GetGain(6), 150);
+
+    // Send the editor's.
+    AnswerQuestion(true);
+    runner.Clear();
+    awayAndBack({QStringLiteral("copy"), QStringLiteral("Out2"), QStringLiteral("Out3")});
+    ASSERT_EQ(runner.Count(QStringLiteral("TfmQuestion")), 1);
+    EXPECT_EQ(window->model().GetGain(6), 150);
+    QTest::qWait(500);
+    window.reset();
+    Connect(sim);
+    EXPECT_EQ(window->model().GetGain(6), 150);
 }
 
 // ---- The wheel ---------------------------------------------------------------------------------------------

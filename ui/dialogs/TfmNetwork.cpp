@@ -134,6 +134,8 @@ void TfmNetwork::FormShow() {
     btnOK_->setText(T("SID_START_SCAN"));
     btnId_->setText(T("SID_SET"));
     btnExit_->setText(T("SID_DEMO"));
+    bnClose_->setText(DialogText(texts_, Say::Close));
+    bnStopReconnect_->setText(DialogText(texts_, Say::ReconnectStop));
     SetAccessibleName(cbCOM_, texts_, Role::SerialPort);
     if (!statusKey_.isEmpty()) lblScan_->setText(texts_.LookupText(statusKey_) + statusSuffix_);
 }

@@ -291,10 +291,12 @@ TfmQuestion::TfmQuestion(const Texts& texts, const QString& name, const char* ti
     connect(bnCancel_, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-void TfmQuestion::SetMessage(const QString& title, const QString& message, const QString& okText) {
+void TfmQuestion::SetMessage(const QString& title, const QString& message, const QString& okText,
+                             const QString& cancelText) {
     title_ = title;
     message_ = message;
     okText_ = okText;
+    cancelText_ = cancelText;
 }
 
 QString TfmQuestion::Message() const { return lbMessage_->text(); }
@@ -303,7 +305,7 @@ void TfmQuestion::FormShow() {
     setWindowTitle(title_.isEmpty() ? T(titleKey_) : title_);
     lbMessage_->setText(message_.isEmpty() ? T(messageKey_) : message_);
     btnOK_->setText(okText_.isEmpty() ? T("SID_EXIT_OK") : okText_);
-    bnCancel_->setText(T("SID_EXIT_CANCEL"));
+    bnCancel_->setText(cancelText_.isEmpty() ? T("SID_EXIT_CANCEL") : cancelText_);
     bnCancel_->setFocus();
     adjustSize();
 }

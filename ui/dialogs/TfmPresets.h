@@ -90,7 +90,8 @@ class TfmQuestion final : public TfmDialog, public QuestionBox {
 public:
     // titleKey and messageKey are language keys; SetMessage overrides them with ready text.
     TfmQuestion(const Texts& texts, const QString& name, const char* titleKey, const char* messageKey, QWidget* parent);
-    void SetMessage(const QString& title, const QString& message, const QString& okText) override;
+    void SetMessage(const QString& title, const QString& message, const QString& okText,
+                    const QString& cancelText = {}) override;
     QString Message() const;
 
 protected:
@@ -99,7 +100,7 @@ protected:
 private:
     const char* titleKey_;
     const char* messageKey_;
-    QString title_, message_, okText_;
+    QString title_, message_, okText_, cancelText_;
     QLabel* lbMessage_;
     QPushButton* btnOK_;
     QPushButton* bnCancel_;

@@ -107,6 +107,7 @@ void TfmMain::ApplyAllCaptions() {
     }
     if (QAction* a = Action(QStringLiteral("ImportFilters"))) a->setText(DialogText(c.texts(), Say::ImportFiltersMenu));
     if (QAction* a = Action(QStringLiteral("ExportFilters"))) a->setText(DialogText(c.texts(), Say::ExportFiltersMenu));
+    if (QAction* a = Action(QStringLiteral("CompareUnit"))) a->setText(DialogText(c.texts(), Say::CompareMenu));
     if (QAction* connected = Action(QStringLiteral("Connected"))) {
         connected->setText(c.Text(shownOnline_ ? std::string_view("SID_DISCONNECT") : std::string_view("SID_CONNECT")));
     }

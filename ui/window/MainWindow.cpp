@@ -211,6 +211,7 @@ void TfmMain::BuildMenu() {
     connect(item(file, "Upload", true), &QAction::triggered, files_, &FileCommands::Upload);
     connect(item(file, "Download", true), &QAction::triggered, files_, &FileCommands::Download);
     connect(item(file, "FactoryDefault", false), &QAction::triggered, files_, &FileCommands::FactoryDefault);
+    connect(item(file, "CompareUnit", true), &QAction::triggered, files_, &FileCommands::CompareWithUnit);
     file->addSeparator();
     connect(item(file, "ImportFilters", true), &QAction::triggered, files_, &FileCommands::ImportFilters);
     connect(item(file, "ExportFilters", true), &QAction::triggered, files_, &FileCommands::ExportFilters);

@@ -34,6 +34,8 @@ SessionPresenter::SessionPresenter(EditorContext& context, TfmMain& window) : co
 // ---- Lost link and reconnection ------------------------------------------------------------------
 
 void SessionPresenter::LinkLost(LinkLoss reason) {
+    // Whoever changes the unit meanwhile: the read after the reconnection is compared.
+    window_.files().CompareAfterNextRead();
     const Texts& texts = context_.texts();
     QString where = interfaceLabel_;
     if (where == QLatin1String("NET")) {
