@@ -1,5 +1,7 @@
 #include "ui/dialogs/TfmPresets.h"
 
+#include <algorithm>
+
 #include <QAbstractButton>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -306,6 +308,8 @@ void TfmQuestion::FormShow() {
     lbMessage_->setText(message_.isEmpty() ? T(messageKey_) : message_);
     btnOK_->setText(okText_.isEmpty() ? T("SID_EXIT_OK") : okText_);
     bnCancel_->setText(cancelText_.isEmpty() ? T("SID_EXIT_CANCEL") : cancelText_);
+    // Long choices ("Send the editor's settings to the unit") are shown whole.
+    for (QPushButton* b : {btnOK_, bnCancel_}) b->setMinimumWidth(std::max(88, b->sizeHint().width()));
     bnCancel_->setFocus();
     adjustSize();
 }
