@@ -75,6 +75,15 @@ protected:
     T* In(DialogId id, const char* name) const {
         return Dialog(id)->findChild<T*>(QLatin1String(name));
     }
+    // A dialog label's text, or "<missing>" (so that a window without it fails, not crashes).
+    QString LabelIn(DialogId id, const char* name) const {
+        auto* label = In<QLabel>(id, name);
+        return label != nullptr ? label->text() : QStringLiteral("<missing>");
+    }
+    bool Visible(const char* name) const {
+        QWidget* w = window->Control(QLatin1String(name));
+        return w != nullptr && w->isVisible();
+    }
     QString Message() const { return window->dialogs().Of<TfmInformation>(DialogId::Information).Message(); }
     QString Question() const { return window->dialogs().Of<TfmQuestion>(DialogId::Question).Message(); }
     void ClickCell(QTableWidget* table, int row) {
@@ -170,7 +179,7 @@ TEST_F(TrustTest, PresetListsShowWhichMemoriesHoldAPreset) {
 
     // Recalling one in use asks a plain question that names it.
     ClickCell(recall, 5);
-    EXPECT_EQ(In<QLabel>(DialogId::StoreName, "lbName")->text(),
+    EXPECT_EQ(LabelIn(DialogId::StoreName, "lbName"),
               QStringLiteral("Recall U05 \"Stage\"? The unit's live settings are replaced by it."));
     In<QPushButton>(DialogId::StoreName, "btnOK")->click();
     ASSERT_TRUE(Idle());
@@ -302,7 +311,7 @@ TEST_F(TrustTest, RelinkingCopiesOntoTheNewFollowerOnlyAndIsOneUndoStep) {
     auto* link = window->dialogs().As<TfmLinkSel>(DialogId::Link);
     window->Action(QStringLiteral("Link"))->trigger();
     QTest::mouseClick(link->Toggle(3, 2), Qt::LeftButton);  // D follows C
-    EXPECT_EQ(In<QLabel>(DialogId::Link, "lbReplaced")->text(),
+    EXPECT_EQ(LabelIn(DialogId::Link, "lbReplaced"),
               QStringLiteral("InD takes the settings of InC.\nEdit > Undo takes the change back."));
     QTest::mouseClick(In<QPushButton>(DialogId::Link, "bnSet"), Qt::LeftButton);
     ASSERT_TRUE(Idle());
@@ -312,7 +321,7 @@ TEST_F(TrustTest, RelinkingCopiesOntoTheNewFollowerOnlyAndIsOneUndoStep) {
     window->Action(QStringLiteral("Link"))->trigger();
     QTest::mouseClick(link->Toggle(2, 0), Qt::LeftButton);  // C follows A; D is on its own again
     EXPECT_TRUE(link->Toggle(3, 3)->isChecked());
-    EXPECT_EQ(In<QLabel>(DialogId::Link, "lbReplaced")->text(),
+    EXPECT_EQ(LabelIn(DialogId::Link, "lbReplaced"),
               QStringLiteral("InC takes the settings of InA.\nEdit > Undo takes the change back."));
     QTest::mouseClick(In<QPushButton>(DialogId::Link, "bnSet"), Qt::LeftButton);
     ASSERT_TRUE(Idle());
@@ -364,14 +373,14 @@ TEST_F(TrustTest, CopyAsksAndIsOneUndoStep) {
 TEST_F(TrustTest, ATestToneLeftPlayingIsShownWithItsOff) {
     Simulator sim({QStringLiteral("--verbose")});
     Connect(sim);
-    EXPECT_FALSE(window->Control(QStringLiteral("lbTestTone"))->isVisible());
+    EXPECT_FALSE(Visible("lbTestTone"));
     window->Action(QStringLiteral("TestTone"))->trigger();
     auto* frequency = In<QComboBox>(DialogId::TestTone, "cbSineFreq");
     frequency->setFocus();
     frequency->setCurrentIndex(16);
     QTest::keyClick(frequency, Qt::Key_Down);  // 1KHz: the sine wave
     In<QPushButton>(DialogId::TestTone, "bnExit")->click();
-    EXPECT_TRUE(window->Control(QStringLiteral("lbTestTone"))->isVisible());
+    EXPECT_TRUE(Visible("lbTestTone"));
     EXPECT_EQ(Text(QStringLiteral("lbTestTone")), QStringLiteral("Test tone: Sine Wave 1KHz"));
     ASSERT_TRUE(WaitFor([&] { return sim.Log().contains(QStringLiteral("work mode mode=3 setting=17")); }));
     ASSERT_TRUE(Idle());
@@ -379,18 +388,18 @@ TEST_F(TrustTest, ATestToneLeftPlayingIsShownWithItsOff) {
     // A new window meets the tone the unit plays.
     window.reset();
     Connect(sim);
-    EXPECT_TRUE(window->Control(QStringLiteral("lbTestTone"))->isVisible());
+    EXPECT_TRUE(Visible("lbTestTone"));
     EXPECT_EQ(Text(QStringLiteral("lbTestTone")), QStringLiteral("Test tone: Sine Wave 1KHz"));
     sent.clear();
     QTest::mouseClick(Button(QStringLiteral("bTestToneOff")), Qt::LeftButton);
     ASSERT_EQ(SentCount(code::WorkMode), 1);
     EXPECT_EQ(sent.back().cmd.data.front(), 0);
-    EXPECT_FALSE(window->Control(QStringLiteral("lbTestTone"))->isVisible());
+    EXPECT_FALSE(Visible("lbTestTone"));
     ASSERT_TRUE(WaitFor([&] { return sim.Log().contains(QStringLiteral("work mode mode=0 setting=17")); }));
     window.reset();
     Connect(sim);
     EXPECT_EQ(window->model().GetTestToneMode(), 0);
-    EXPECT_FALSE(window->Control(QStringLiteral("lbTestTone"))->isVisible());
+    EXPECT_FALSE(Visible("lbTestTone"));
 }
 
 // ---- Unsaved changes -----------------------------------------------------------------------------------------
@@ -408,7 +417,7 @@ TEST_F(TrustTest, TheTitleAndTheExitQuestionTellUnstoredChanges) {
     ASSERT_TRUE(WaitFor([&] { return window->windowTitle().contains(QStringLiteral("changed since F00")); }))
         << window->windowTitle().toStdString();
     window->ExitClick();
-    EXPECT_EQ(In<QLabel>(DialogId::Exit, "lbNote")->text(),
+    EXPECT_EQ(LabelIn(DialogId::Exit, "lbNote"),
               QStringLiteral("The unit's settings have changed since preset F00 was stored or recalled. They stay on the "
                              "unit but are in no preset."));
     In<QPushButton>(DialogId::Exit, "btnCancel")->click();
@@ -423,7 +432,7 @@ TEST_F(TrustTest, TheTitleAndTheExitQuestionTellUnstoredChanges) {
     window->Action(QStringLiteral("Undo"))->trigger();
     ASSERT_TRUE(WaitFor([&] { return window->windowTitle() == clean; })) << window->windowTitle().toStdString();
     window->ExitClick();
-    EXPECT_FALSE(In<QLabel>(DialogId::Exit, "lbNote")->isVisible());
+    EXPECT_EQ(LabelIn(DialogId::Exit, "lbNote"), QString());
     In<QPushButton>(DialogId::Exit, "btnCancel")->click();
 }
 
