@@ -66,6 +66,23 @@ meas=tests/measure/data/kef-r3-in-room.txt
 shot docs/editor-measure-fit.png --address "127.0.0.1:$port" --screenshot-delay 3000 --page 4 --measurement "$meas" --fit --select-band 3
 shot docs/dialog-fit.png --address "127.0.0.1:$port" --screenshot-delay 3000 --page 4 --measurement "$meas" --screenshot-of dialog:fit
 shot docs/dialog-fit-zh.png --address "127.0.0.1:$port" --screenshot-delay 3000 --page 4 --measurement "$meas" --screenshot-of dialog:fit --language chinese
+# What the window protects the user from: memories in use and empty ones, the link
+# dialog's list, the test tone in the preset bar, a lost link, a comparison.
+"$bin/merida-cli" store 2 Lobby --address "127.0.0.1:$port" >/dev/null
+"$bin/merida-cli" store 5 Stage --address "127.0.0.1:$port" >/dev/null
+shot docs/trust-recall.png --address "127.0.0.1:$port" --screenshot-of dialog:recall --screenshot-delay 2500
+shot docs/trust-link.png --address "127.0.0.1:$port" --screenshot-of dialog:link --screenshot-delay 2500
+shot docs/trust-compare.png --address "127.0.0.1:$port" --screenshot-of dialog:question --screenshot-delay 6000
+"$bin/merida-cli" tone sine 1000 --address "127.0.0.1:$port" >/dev/null
+shot docs/trust-testtone.png --address "127.0.0.1:$port" --screenshot-delay 2500
+# The unit goes away 2.5 s after the editor has read it.
+"$bin/merida-sim" --tcp 127.0.0.1:0 >"$out.lost" &
+lost=$!
+for _ in $(seq 100); do grep -q '^ready' "$out.lost" && break; sleep 0.05; done
+lostPort=$(sed -n 's/^tcp 127\.0\.0\.1:\([0-9]*\)$/\1/p' "$out.lost")
+(sleep 2.5; kill "$lost") &
+shot docs/trust-lost-link.png --address "127.0.0.1:$lostPort" --screenshot-of connect --screenshot-delay 5000
+rm -f "$out.lost"
 shot docs/editor-connect.png --address 127.0.0.1:1 --screenshot-of connect --screenshot-delay 800
 shot docs/editor-code-table.png --no-connect --screenshot-of codes --screenshot-delay 500
 # The band editor, level bars and transfer plots on their own, offscreen.

@@ -270,6 +270,7 @@ void Session::OnLinkError(LinkError error, std::uint8_t /*detail*/) {
             timers_->searchStep->Stop();
             timers_->watchdog->Stop();
         }
+        view_.LinkLost(error == LinkError::LINK_NO_REPLY ? LinkLoss::NoAnswer : LinkLoss::PortFailed);
         Disconnect();
         view_.SetScanProgress(0, -1);
         LinkBroken();
@@ -288,6 +289,7 @@ void Session::UsbReadFailed(std::string_view message) {
 
 void Session::OnLinkBrokenTimer() {
     if (!AnyLink()) return;
+    if (answered_) view_.LinkLost(LinkLoss::DeviceRemoved);
     Disconnect();
     view_.SetScanProgress(0, -1);
     LinkBroken();

@@ -111,37 +111,53 @@ void Session::CopyChannel(int from, int to, bool refresh) {
 }
 
 bool Session::ApplyLinkSelection(const std::array<std::uint16_t, 12>& wordsFromRows) {
+    // The words the rows give. A channel can only follow a channel with a lower number: X's
+    // row bits below X have no button and are ignored.
+    std::array<std::uint16_t, 12> words{};
+    std::array<std::uint16_t, 12> old{};
+    for (int x = 0; x < kChannelCount; ++x) {
+        const int count = IsInput(x) ? kInputCount : kOutputCount;
+        const auto i = static_cast<std::size_t>(x);
+        old[i] = model_.GetLinkWord(x);
+        for (int side = SideIndex(x); side < count; ++side) {
+            const auto bit = static_cast<std::uint16_t>(1u << side);
+            if (wordsFromRows[i] & bit) words[i] = static_cast<std::uint16_t>(words[i] | bit);
+        }
+    }
     bool anyChange = false;
+    const auto setWord = [&](int x) {
+        const auto i = static_cast<std::size_t>(x);
+        if (words[i] == model_.GetLinkWord(x)) return;
+        model_.SetLinkWord(x, words[i]);
+        anyChange = true;
+    };
+    // 1. A leader that lets followers go says so first: the unit copies onto the
+    //    destination's whole group, so a new follower must have left its old group before
+    //    it takes its new leader's settings, or the channels it led would take them too.
+    for (int x = 0; x < kChannelCount; ++x) {
+        const auto i = static_cast<std::size_t>(x);
+        const auto own = static_cast<std::uint16_t>(1u << SideIndex(x));
+        if (old[i] & ~words[i] & ~own) setWord(x);
+    }
+    // 2. Each new follower alone takes its leader's settings.
     for (int x = 0; x < kChannelCount; ++x) {
         const int base = IsInput(x) ? 0 : kInputCount;
         const int count = IsInput(x) ? kInputCount : kOutputCount;
-        const std::uint16_t rows = wordsFromRows[static_cast<std::size_t>(x)];
-        std::uint16_t bits = 0;
-        // A channel can only follow a channel with a lower number: X's row bits below X
-        // have no button and are ignored.
+        const auto i = static_cast<std::size_t>(x);
         for (int side = SideIndex(x); side < count; ++side) {
             const auto bit = static_cast<std::uint16_t>(1u << side);
-            if (!(rows & bit)) continue;
-            bits = static_cast<std::uint16_t>(bits | bit);
-            if (!(model_.GetLinkWord(x) & bit)) {
-                const int follower = base + side;
-                // Offline the new follower alone takes its leader's settings: through the
-                // follower's old group the copy would also reach the channels it led until
-                // now, which these rows have just made leaders of their own.
-                if (follower != x) {
-                    if (HasUnit())
-                        CopyChannel(x, follower, false);
-                    else
-                        model_.CopyChannel(x, follower);
-                }
-                anyChange = true;
-            }
-        }
-        if (bits != model_.GetLinkWord(x)) {
-            model_.SetLinkWord(x, bits);
+            if (!(words[i] & bit) || (old[i] & bit)) continue;
             anyChange = true;
+            const int follower = base + side;
+            if (follower == x) continue;
+            if (HasUnit())
+                CopyChannel(x, follower, false);
+            else
+                model_.CopyChannel(x, follower);
         }
     }
+    // 3. The other changed words.
+    for (int x = 0; x < kChannelCount; ++x) setWord(x);
     if (anyChange) AfterLinkRefresh();
     return anyChange;
 }

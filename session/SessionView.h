@@ -46,6 +46,13 @@ enum class UnlockOutcome : std::uint8_t {
     TimedOut,  // "Check Time Out!" after 31 checks; the session then cancels (disconnects)
 };
 
+// Why the link to a unit that had answered was lost (the editor did not close it).
+enum class LinkLoss : std::uint8_t {
+    NoAnswer,       // the unit stopped answering, or the network connection was closed
+    DeviceRemoved,  // the unit's USB device went away
+    PortFailed,     // the serial port failed
+};
+
 class SessionView {
 public:
     virtual ~SessionView() = default;
@@ -129,6 +136,9 @@ public:
     virtual void SearchFailed() {}
     // The link was lost or closed after the unit had answered.
     virtual void ConnectionClosed() {}
+    // The link to a unit that had answered was lost, not closed by the editor; called
+    // before the offline state is shown (ConnectionClosed follows).
+    virtual void LinkLost(LinkLoss /*reason*/) {}
     // A reply came from another unit ID than the one selected (and was dropped).
     virtual void OtherUnitAnswered(std::uint8_t /*unitId*/) {}
     // The unit answered the connect command (the search may still fail after it).

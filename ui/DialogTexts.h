@@ -51,6 +51,55 @@ enum class Say {
     Redo,
     UndoStep,            // "Undo %1" (%1 the step's parameter)
     RedoStep,
+    // Preset memories.
+    PresetEmpty,         // the name column of a memory that holds no preset
+    RecallEmpty,         // %1 memory ("U06")
+    RecallQuestion,      // %1 memory, %2 its name
+    StoreOverQuestion,   // %1 memory, %2 the name it holds
+    StoreOverConfirm,
+    // Lock.
+    UnitLocked,
+    // Files.
+    OpenTitle,
+    OpenQuestion,        // %1 file
+    OpenConfirm,
+    OpenUndoStep,        // the Edit menu's name of the step
+    UploadSaved,         // %1 file, %2 stored presets in it
+    // Link and copy.
+    LinkTakes,           // "%1 takes the settings of %2."
+    LinkNothingCopied,   // no channel takes another's settings
+    LinkUndoable,        // the change is one Edit > Undo step
+    CopyQuestion,        // %1 source, %2 destination
+    CopyConfirm,
+    LinkUndoStep,
+    CopyUndoStep,        // %1 source, %2 destination
+    // Test tone in the main window.
+    ToneOn,              // %1 what plays
+    ToneOff,             // the button that stops it
+    // Unsaved changes.
+    TitleChanged,        // %1 preset label ("U05")
+    ExitChanged,         // %1 preset label
+    // The lost link.
+    LinkLostTitle,
+    LinkLost,            // %1 link, %2 reason
+    LinkLostNoAnswer,
+    LinkLostPortFailed,
+    LinkLostRemoved,
+    ReconnectIn,         // %1 seconds
+    ReconnectStop,
+    Reconnecting,
+    Close,
+    // Comparing editor and unit.
+    CompareMenu,
+    CompareReading,
+    CompareSame,
+    CompareTitle,
+    CompareDiffers,      // %1 number of differences
+    CompareLine,         // %1 parameter, %2 "editor x, unit y"
+    CompareValues,       // %1 editor's value, %2 unit's
+    CompareSendEditor,
+    CompareTakeUnit,
+    CompareFailed,
 };
 
 // The text in the current language; %1 and %2 replaced by the arguments given.

@@ -37,7 +37,7 @@ EditHistory::~EditHistory() {
 
 void EditHistory::OnEdit(int ch) {
     if (applying_ || open_) return;
-    open_ = Record{context_.model().image(), {}, ch, {}};
+    open_ = Record{context_.model().image(), {}, ch, {}, {}};
     // The edit writes after this returns: the menu learns of the step once it has.
     QTimer::singleShot(0, this, &EditHistory::changed);
 }
@@ -73,6 +73,37 @@ void EditHistory::Trim() {
     undo_.erase(undo_.begin(), undo_.begin() + static_cast<std::ptrdiff_t>(drop));
     if (clean_) clean_ = *clean_ >= drop ? std::optional<std::size_t>(*clean_ - drop) : std::nullopt;
 }
+
+void EditHistory::RecordAction(const Image& before, const QString& label, int channel) {
+    ++gesture_;
+    CloseStep();
+    const Image& after = context_.model().image();
+    const auto diffs = DiffImages(before, after);
+    if (diffs.empty()) return;
+    undo_.push_back(Record{before, after, channel, diffs.front().param, label});
+    redo_.clear();
+    if (clean_ && *clean_ >= undo_.size()) clean_.reset();
+    Trim();
+    emit changed();
+}
+
+void EditHistory::ApplyImage(const Image& target) {
+    ++gesture_;
+    CloseStep();
+    Apply(target, -1);
+    emit applied();
+}
+
+void EditHistory::RecordNextLoad(const Image& before, const QString& label, int channel) {
+    nextLoad_ = Record{before, {}, channel, {}, label};
+}
+
+QString EditHistory::UndoLabel() const {
+    if (open_ && open_->before != context_.model().image()) return {};
+    return undo_.empty() ? QString() : undo_.back().label;
+}
+
+QString EditHistory::RedoLabel() const { return redo_.empty() ? QString() : redo_.back().label; }
 
 int EditHistory::UndoCount() const {
     const bool openChanged = open_ && open_->before != context_.model().image();
@@ -124,6 +155,12 @@ void EditHistory::Clear() {
     redo_.clear();
     clean_ = 0;
     emit changed();
+    if (nextLoad_) {
+        // The load an action was waiting for: the action is one step.
+        const Record action = *nextLoad_;
+        nextLoad_.reset();
+        RecordAction(action.before, action.label, action.channel);
+    }
 }
 
 void EditHistory::MarkClean() {
@@ -154,6 +191,9 @@ void EditHistory::Apply(const Image& target, int channel) {
     // The edited channel first: its setter writes the group, the unit gets the command for
     // the channel the user edited, and the other members then match already.
     std::stable_partition(params.begin(), params.end(), [&](const ParamId& p) { return p.ch == channel; });
+    // Link words before everything: a setter writes the channel's group as the words
+    // make it, so the groups must be back before the settings are.
+    std::stable_partition(params.begin(), params.end(), [](const ParamId& p) { return p.kind == ParamKind::LinkWord; });
     LUnitControl values;
     values.ReplaceImage(target);
     applying_ = true;

@@ -17,6 +17,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QString>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -55,6 +56,25 @@ public:
     // Whether the model is as it was at the last load or store (undoing back to it counts).
     bool IsClean() const;
 
+    // An action that replaced much of the model at once (a file sent to the unit, a channel
+    // copied, a link change) becomes one step from `before` to the model as it is now,
+    // named `label` in the Edit menu; `channel` is sent first on undo (-1: none). Nothing
+    // when the model did not change.
+    void RecordAction(const Image& before, const QString& label, int channel = -1);
+    // The same for an action whose result arrives as a load (the unit copies or links and
+    // is read again): the next Clear records the step from `before` to the loaded model.
+    void RecordNextLoad(const Image& before, const QString& label, int channel = -1);
+    // The action awaited no load after all (nothing changed, or the link went).
+    void DropNextLoad() { nextLoad_.reset(); }
+    // The label of the step an undo or redo would apply; empty for a step named by its
+    // parameter.
+    QString UndoLabel() const;
+    QString RedoLabel() const;
+
+    // Sends `target` to the unit parameter by parameter through the model's setters (as an
+    // undo does) and has the controls written again; no step is recorded.
+    void ApplyImage(const Image& target);
+
     // Ends the open step now (the end of a gesture); nothing while a Step is alive.
     void CloseStep();
 
@@ -88,6 +108,7 @@ private:
         Image after{};
         int channel = -1;  // the edited channel, which names the step and is sent first
         ParamId name{};
+        QString label;  // for a recorded action
     };
 
     void OnEdit(int ch);
@@ -99,6 +120,7 @@ private:
     std::vector<Record> undo_;
     std::vector<Record> redo_;
     std::optional<Record> open_;
+    std::optional<Record> nextLoad_;
     int guards_ = 0;
     bool applying_ = false;
     std::uint64_t gesture_ = 0;  // counts gesture boundaries, so a late close stays away from a new step

@@ -13,7 +13,7 @@ constexpr std::array<const char*, static_cast<std::size_t>(DialogId::Count)> kNa
     "information", "exit",  "peqreset",    "about",      "hiddata", "memo",     "codes-chinese", "codes",
     "connect",     "network", "process",   "download",   "link",    "copy",     "lock",          "unlock",
     "store",       "recall",  "storename", "factory",    "testtone", "channelname", "namelist",  "importfilters",
-    "exportfilters", "fit"};
+    "exportfilters", "fit", "question"};
 
 }  // namespace
 
@@ -41,6 +41,19 @@ void EditorDialogs::Inform(const QString& key) {
     if (message == nullptr) return;
     message->SetMessageKey(key);
     Exec(DialogId::Information);
+}
+
+bool EditorDialogs::Ask(const QString& title, const QString& message, const QString& okText, const QString& cancelText) {
+    auto* question = dynamic_cast<QuestionBox*>(Get(DialogId::Question));
+    if (question == nullptr) return false;
+    question->SetMessage(title, message, okText, cancelText);
+    return Exec(DialogId::Question) == QDialog::Accepted;
+}
+
+bool EditorDialogs::NeedUnit() {
+    if (context_.HasAnswered()) return true;
+    Inform(QStringLiteral("SID_INFO_CON_FIRST"));
+    return false;
 }
 
 QString EditorDialogs::NameOf(DialogId id) {

@@ -47,6 +47,7 @@ enum class DialogId : std::size_t {
     ImportFilters,    // TfmFilterFile
     ExportFilters,    // TfmFilterFile
     Fit,              // TfmFit: PEQ bands fitted to a measurement
+    Question,         // TfmQuestion: the window's yes/no questions (Ask)
     Count,
 };
 
@@ -55,6 +56,15 @@ class KeyedMessage {
 public:
     virtual ~KeyedMessage() = default;
     virtual void SetMessageKey(const QString& key) = 0;
+};
+
+// A question with a confirming button and Cancel (Ask).
+class QuestionBox {
+public:
+    virtual ~QuestionBox() = default;
+    // cancelText empty: the usual Cancel.
+    virtual void SetMessage(const QString& title, const QString& message, const QString& okText,
+                            const QString& cancelText = {}) = 0;
 };
 
 class EditorDialogs {
@@ -82,6 +92,11 @@ public:
 
     // The information box with the text of key, modal.
     void Inform(const QString& key);
+    // The question box: true when the user confirmed. Cancel is the default button.
+    bool Ask(const QString& title, const QString& message, const QString& okText, const QString& cancelText = {});
+    // Whether a unit has answered; when none has, says that one must be connected
+    // ("No device connected !!") and returns false.
+    bool NeedUnit();
 
     // The short name a dialog goes by outside the program ("store", "testtone", ...: the
     // editor's --screenshot-of dialog:NAME) and back.

@@ -13,6 +13,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPainter>
+#include <QPushButton>
 #include <QScreen>
 #include <QSplashScreen>
 #include <QTimer>
@@ -38,6 +39,8 @@
 #include "ui/dialogs/TfmChannelName.h"
 #include "ui/dialogs/TfmFilterFile.h"
 #include "ui/dialogs/TfmFit.h"
+#include "ui/dialogs/TfmLinkCopy.h"
+#include "ui/window/FileCommands.h"
 #include "ui/dialogs/TfmNetwork.h"
 #include "ui/dialogs/TfmPresets.h"
 #include "ui/dialogs/TfmRs232Code.h"
@@ -183,10 +186,38 @@ private:
             if (auto* d = window_.dialogs().As<merida::TfmFit>(DialogId::Fit);
                 d != nullptr && d->SetChannel(window_.model().PageHead(window_.ShownChannel())))
                 d->btnFitClick();
+        } else if (target_ == QLatin1String("dialog:question")) {
+            CompareOnceIdle();
+            return;
         }
         QDialog* dialog = FeatureDialog();
         dialog->show();
         dialog->adjustSize();
+        if (target_ == QLatin1String("dialog:link")) {
+            // A row changed, so that the dialog says what Set would replace.
+            QTimer::singleShot(300, this, [this] {
+                if (auto* d = window_.dialogs().As<merida::TfmLinkSel>(DialogId::Link)) {
+                    d->Toggle(3, 2)->click();
+                    d->adjustSize();
+                }
+            });
+        }
+    }
+    // "Compare with unit" once the unit has been read, after the editor's Out3 gain and
+    // InB delay were changed behind the unit's back: the question lists the differences.
+    void CompareOnceIdle() {
+        merida::Session* session = window_.session();
+        if (session == nullptr) return;
+        if (!session->IsLevelPolling() || session->SequenceRunning()) {
+            QTimer::singleShot(200, this, [this] { CompareOnceIdle(); });
+            return;
+        }
+        {
+            merida::SuppressSending quiet(window_.model());
+            window_.model().SetGain(6, window_.model().GetGain(6) - 30);
+            window_.model().SetDelay(1, 480);
+        }
+        window_.files().CompareWithUnit();
     }
     // Two steps, the second undone: the Edit menu names both.
     void ShowEditMenu() {

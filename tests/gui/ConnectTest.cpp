@@ -148,7 +148,7 @@ TEST_F(ConnectTest, ALockedUnitAsksForItsCodeFirst) {
     ASSERT_TRUE(WaitFor([&] { return runner.Count(QStringLiteral("TfmInformation")) == 1; }));
     EXPECT_EQ(window->dialogs().Of<TfmInformation>(DialogId::Information).Message(), QStringLiteral("Password Error!!"));
     EXPECT_TRUE(prompt->isVisible());
-    EXPECT_EQ(edit->text(), QStringLiteral("****"));
+    EXPECT_TRUE(edit->text().isEmpty());
 
     edit->setText(QStringLiteral("1234"));
     QTest::keyClick(edit, Qt::Key_Return);

@@ -153,7 +153,7 @@ TEST_F(FeatureDialogsTest, AStoreWithoutAnswerEndsWithTheWindowEnabled) {
 
 TEST_F(WindowTest, PresetNamesTheUnitCannotStoreAreRefused) {
     auto* store = window->dialogs().As<TfmPresetList>(DialogId::StorePreset);
-    Button(QStringLiteral("bStore"))->click();
+    window->dialogs().Exec(DialogId::StorePreset);  // offline the button only says to connect
     store->SelectRow(2);
     auto* nameDialog = window->dialogs().Get(DialogId::StoreName);
     auto* edit = nameDialog->findChild<QLineEdit*>(QStringLiteral("edName"));
@@ -271,6 +271,7 @@ TEST_F(FeatureDialogsTest, CopyingOut1OntoOut3ReachesTheUnit) {
     ASSERT_TRUE(WaitFor([&] { return sim.Log().contains(QStringLiteral("routing ch=6")); })) << sim.Log().toStdString();
     const auto routing = window->model().GetRouting(6);
 
+    runner.SetAnswer(QStringLiteral("TfmQuestion"), [](QDialog& d) { d.findChild<QPushButton*>(QStringLiteral("btnOK"))->click(); });
     window->Action(QStringLiteral("Copy"))->trigger();
     auto* copy = Dialog(DialogId::Copy);
     ASSERT_TRUE(copy->isVisible());
@@ -402,7 +403,7 @@ TEST_F(FeatureDialogsTest, LockingEndsTheConnectionAndTheCodeOpensItAgain) {
     QTest::keyClick(entry, Qt::Key_Return);
     ASSERT_TRUE(WaitFor([&] { return runner.Count(QStringLiteral("TfmInformation")) == 1; }));
     EXPECT_EQ(Message(), QStringLiteral("Password Error!!"));
-    EXPECT_EQ(entry->text(), QStringLiteral("****"));
+    EXPECT_TRUE(entry->text().isEmpty());
     entry->setText(QStringLiteral("1234"));
     QTest::keyClick(entry, Qt::Key_Return);
     ASSERT_TRUE(Idle());
@@ -418,7 +419,7 @@ TEST_F(FeatureDialogsTest, LockingEndsTheConnectionAndTheCodeOpensItAgain) {
 }
 
 TEST_F(WindowTest, CodesTheUnitCannotTakeAreRefused) {
-    window->Action(QStringLiteral("Lock"))->trigger();
+    window->dialogs().Exec(DialogId::LockSetup);  // offline the menu item only says to connect
     auto* lock = window->dialogs().Get(DialogId::LockSetup);
     lock->findChild<QLineEdit*>(QStringLiteral("edName"))->setText(QString::fromUtf8("12€√"));
     lock->findChild<QLineEdit*>(QStringLiteral("edRepeat"))->setText(QString::fromUtf8("12€√"));
@@ -437,7 +438,7 @@ TEST_F(WindowTest, CodesTheUnitCannotTakeAreRefused) {
     prompt->findChild<QLineEdit*>(QStringLiteral("edName"))->setText(QString::fromUtf8("ab√"));
     prompt->findChild<QPushButton*>(QStringLiteral("btnOK"))->click();
     EXPECT_TRUE(window->dialogs().Of<TfmInformation>(DialogId::Information).Message().contains(QString::fromUtf8("√")));
-    EXPECT_EQ(prompt->findChild<QLineEdit*>(QStringLiteral("edName"))->text(), QStringLiteral("****"));
+    EXPECT_TRUE(prompt->findChild<QLineEdit*>(QStringLiteral("edName"))->text().isEmpty());
 }
 
 // ---- Test tone --------------------------------------------------------------------------------------------

@@ -58,14 +58,13 @@ TEST_F(WindowTest, TheUnlockPromptLearnsWhatBecameOfTheCode) {
     ASSERT_NE(prompt, nullptr);
     ASSERT_TRUE(prompt->isVisible());
     auto* edit = prompt->findChild<QLineEdit*>(QStringLiteral("edName"));
-    EXPECT_EQ(edit->text(), QStringLiteral("****"));
+    EXPECT_TRUE(edit->text().isEmpty());
     EXPECT_EQ(edit->echoMode(), QLineEdit::Password);
 
     edit->setText(QStringLiteral("12"));
     window->presenter().ShowUnlockResult(UnlockOutcome::Refused);
     EXPECT_EQ(window->dialogs().Of<TfmInformation>(DialogId::Information).Message(), QStringLiteral("Password Error!!"));
-    EXPECT_EQ(edit->text(), QStringLiteral("****"));
-    EXPECT_EQ(edit->selectedText(), QStringLiteral("****"));
+    EXPECT_TRUE(edit->text().isEmpty());
     EXPECT_TRUE(prompt->isVisible());
 
     window->presenter().ShowUnlockResult(UnlockOutcome::TimedOut);
@@ -81,9 +80,11 @@ TEST_F(WindowTest, EveryMenuItemAndSessionCallReachesALiveDialog) {
         const char* action;
         DialogId id;
     };
-    const Opens features[] = {{"Link", DialogId::Link},         {"Copy", DialogId::Copy},
-                              {"Lock", DialogId::LockSetup},    {"LockSetup", DialogId::LockSetup},
-                              {"TestTone", DialogId::TestTone}, {"ChNameList", DialogId::NameList}};
+    const Opens features[] = {{"Link", DialogId::Link}, {"Copy", DialogId::Copy}, {"ChNameList", DialogId::NameList}};
+    // Offline, what talks to the unit says that a unit must be connected instead.
+    const Opens needUnit[] = {{"Lock", DialogId::Information},
+                              {"LockSetup", DialogId::Information},
+                              {"TestTone", DialogId::Information}};
     // Every feature dialog is built and registered.
     for (std::size_t i = 0; i < static_cast<std::size_t>(DialogId::Count); ++i)
         ASSERT_NE(window->dialogs().Get(static_cast<DialogId>(i)), nullptr) << i;
@@ -96,10 +97,14 @@ TEST_F(WindowTest, EveryMenuItemAndSessionCallReachesALiveDialog) {
         const QString expected = window->dialogs().Get(f.id)->objectName();
         EXPECT_EQ(shownAfter([&] { window->Action(QLatin1String(f.action))->trigger(); }), expected) << f.action;
     }
+    for (const Opens& f : needUnit) {
+        const QString expected = window->dialogs().Get(f.id)->objectName();
+        EXPECT_EQ(shownAfter([&] { window->Action(QLatin1String(f.action))->trigger(); }), expected) << f.action;
+    }
     EXPECT_EQ(shownAfter([&] { Button(QStringLiteral("bStore"))->click(); }),
-              window->dialogs().Get(DialogId::StorePreset)->objectName());
+              window->dialogs().Get(DialogId::Information)->objectName());
     EXPECT_EQ(shownAfter([&] { Button(QStringLiteral("bRecall"))->click(); }),
-              window->dialogs().Get(DialogId::RecallPreset)->objectName());
+              window->dialogs().Get(DialogId::Information)->objectName());
     QTest::mouseClick(Button(QStringLiteral("rzbMenuMatrix")), Qt::LeftButton);
     EXPECT_EQ(shownAfter([&] { QTest::mouseClick(window->Control(QStringLiteral("lbMatrixChNameOut2")), Qt::LeftButton); }),
               window->dialogs().Get(DialogId::ChannelNameEdit)->objectName());

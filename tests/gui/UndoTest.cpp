@@ -173,6 +173,7 @@ TEST_F(UndoTest, TurningTheWheelOverOneControlIsOneStep) {
     window->show();
     const auto turn = [](QSlider* slider, int notches) {
         const QPoint at = HandleCentre(slider);
+        slider->setFocus();  // the wheel turns only the control that has the focus
         for (int i = 0; i < notches; ++i) {
             QWheelEvent wheel(at, slider->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
                               Qt::NoScrollPhase, false);

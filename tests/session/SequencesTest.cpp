@@ -266,6 +266,29 @@ TEST_F(Sequences, OfflineLinkChangeCopiesOntoTheNewFollowerOnly) {
     EXPECT_EQ(model.GetLinkWord(3), 0x8);
 }
 
+// The same online: C leaves its old group (its word goes out first) before the unit copies
+// A onto it, so the unit's copy reaches C alone and D keeps its settings.
+TEST_F(Sequences, OnlineLinkChangeLetsFollowersGoBeforeCopying) {
+    ConnectNetwork();
+    auto link = LastLink();
+    clock.Advance(300);
+    {
+        SuppressSending quiet(model);
+        model.SetLinkWord(2, 0xC);  // C leads D
+        model.SetLinkWord(3, 0);
+    }
+    const auto before = link->posts.size();
+    std::array<std::uint16_t, 12> rows{};
+    for (int ch = 0; ch < 12; ++ch) rows[static_cast<std::size_t>(ch)] = model.GetLinkWord(ch);
+    rows[0] = 0x5;  // A leads C
+    rows[2] = 0;
+    rows[3] = 0x8;  // D on its own
+    EXPECT_TRUE(session->ApplyLinkSelection(rows));
+    EXPECT_EQ(link->Codes(before), "3B 2A 3B 3B 12");
+    EXPECT_EQ(link->posts[before].cmd.data, (Bytes{2, 0}));
+    EXPECT_EQ(link->posts[before + 1].cmd.data, (Bytes{0, 2}));
+}
+
 TEST_F(Sequences, UploadReadsOnlyPresetsInUse) {
     ConnectNetwork();
     Bytes flags(20, 0);

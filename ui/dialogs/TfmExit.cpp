@@ -2,18 +2,26 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QVBoxLayout>
 
 namespace merida {
 
 TfmExit::TfmExit(const Texts& texts, QWidget* parent)
     : TfmDialog(texts, QStringLiteral("TfmExit"), parent),
       lbExit_(new QLabel(this)),
+      lbNote_(new QLabel(this)),
       btnOK_(new QPushButton(this)),
       btnCancel_(new QPushButton(this)) {
     lbExit_->setObjectName(QStringLiteral("lbExit"));
     btnOK_->setObjectName(QStringLiteral("btnOK"));
     btnCancel_->setObjectName(QStringLiteral("btnCancel"));
     LayOutQuestion(lbExit_, {btnOK_, btnCancel_});
+    // Under the question: what closing would leave behind (unstored changes), when anything.
+    lbNote_->setObjectName(QStringLiteral("lbNote"));
+    lbNote_->setWordWrap(true);
+    lbNote_->setMaximumWidth(420);
+    lbNote_->hide();
+    if (auto* column = qobject_cast<QVBoxLayout*>(layout())) column->insertWidget(1, lbNote_);
     connect(btnOK_, &QPushButton::clicked, this, [this] {
         hide();
         setResult(QDialog::Accepted);
@@ -23,6 +31,12 @@ TfmExit::TfmExit(const Texts& texts, QWidget* parent)
         reject();
         emit cancelled();
     });
+}
+
+void TfmExit::SetNote(const QString& note) {
+    lbNote_->setText(note);
+    lbNote_->setVisible(!note.isEmpty());
+    adjustSize();
 }
 
 void TfmExit::FormShow() {

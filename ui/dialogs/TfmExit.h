@@ -13,6 +13,8 @@ class TfmExit : public TfmDialog {
     Q_OBJECT
 public:
     TfmExit(const Texts& texts, QWidget* parent);
+    // A line under the question (the unit's settings not stored in a preset); empty: none.
+    void SetNote(const QString& note);
 
 signals:
     void confirmed();  // btnOKClick
@@ -23,6 +25,7 @@ protected:
 
 private:
     QLabel* lbExit_;
+    QLabel* lbNote_;
     QPushButton* btnOK_;
     QPushButton* btnCancel_;
 };

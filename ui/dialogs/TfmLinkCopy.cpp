@@ -10,7 +10,9 @@
 
 #include "session/Session.h"
 #include "ui/DialogTexts.h"
+#include "ui/EditHistory.h"
 #include "ui/EditorContext.h"
+#include "ui/EditorDialogs.h"
 #include "ui/Theme.h"
 #include "ui/Channels.h"
 
@@ -41,6 +43,7 @@ QPushButton* MakeButton(const QString& name, QWidget* parent) {
 TfmLinkSel::TfmLinkSel(EditorContext& context, QWidget* parent)
     : TfmDialog(context.texts(), QStringLiteral("TfmLinkSel"), parent),
       context_(context),
+      lbReplaced_(new QLabel(this)),
       bnSet_(MakeButton(QStringLiteral("bnSet"), this)),
       bnExit_(MakeButton(QStringLiteral("bnExit"), this)) {
     RemoveBorderIcons();
@@ -96,6 +99,9 @@ TfmLinkSel::TfmLinkSel(EditorContext& context, QWidget* parent)
     layout->setContentsMargins(20, 16, 20, 12);
     layout->setSpacing(14);
     layout->addLayout(grid);
+    lbReplaced_->setObjectName(QStringLiteral("lbReplaced"));
+    lbReplaced_->setWordWrap(true);
+    layout->addWidget(lbReplaced_);
     layout->addLayout(buttons);
     connect(bnSet_, &QPushButton::clicked, this, &TfmLinkSel::bnSetClick);
     connect(bnExit_, &QPushButton::clicked, this, &TfmLinkSel::bnExitClick);
@@ -138,6 +144,7 @@ void TfmLinkSel::ShowLinkState() {
     }
     ApplyRowRules();
     changed_ = false;
+    ShowReplacements();
 }
 
 void TfmLinkSel::ApplyRowRules() {
@@ -154,6 +161,7 @@ void TfmLinkSel::ApplyRowRules() {
 void TfmLinkSel::RowClick(int /*follower*/) {
     changed_ = true;
     ApplyRowRules();
+    ShowReplacements();
 }
 
 std::array<std::uint16_t, 12> TfmLinkSel::WordsFromRows() const {
@@ -169,13 +177,38 @@ std::array<std::uint16_t, 12> TfmLinkSel::WordsFromRows() const {
     return words;
 }
 
+QString TfmLinkSel::Replacements() const {
+    // Which channels take which leader's settings when Set is pressed.
+    const LUnitControl& model = context_.model();
+    const auto words = WordsFromRows();
+    QStringList lines;
+    for (int x = 0; x < kChannelCount; ++x) {
+        const std::uint16_t word = words[static_cast<std::size_t>(x)];
+        for (int y = x + 1; y < SideBase(x) + (IsInput(x) ? kInputCount : kOutputCount); ++y) {
+            const auto bit = static_cast<std::uint16_t>(1u << SideIndex(y));
+            if ((word & bit) && !(model.GetLinkWord(x) & bit))
+                lines << DialogText(texts_, Say::LinkTakes, ChannelSuffix(y), ChannelSuffix(x));
+        }
+    }
+    if (lines.isEmpty()) lines << DialogText(texts_, Say::LinkNothingCopied);
+    lines << DialogText(texts_, Say::LinkUndoable);
+    return lines.join(QLatin1Char('\n'));
+}
+
+void TfmLinkSel::ShowReplacements() { lbReplaced_->setText(Replacements()); }
+
 void TfmLinkSel::bnSetClick() {
     const auto words = WordsFromRows();
     done(QDialog::Accepted);
-    bool anyChange = false;
-    if (Session* session = context_.session()) anyChange = session->ApplyLinkSelection(words);
     changed_ = false;
-    if (anyChange) context_.ShowPage(page::kGain);
+    Session* session = context_.session();
+    if (session == nullptr) return;
+    // The change is one undo step once the unit has been read again (offline: at once).
+    if (EditHistory* history = context_.history())
+        history->RecordNextLoad(context_.model().image(), DialogText(texts_, Say::LinkUndoStep));
+    const bool anyChange = session->ApplyLinkSelection(words);
+    if (!anyChange && context_.history() != nullptr) context_.history()->DropNextLoad();
+    // The page shown stays.
 }
 
 void TfmLinkSel::bnExitClick() {
@@ -258,7 +291,17 @@ void TfmCopy::FormShow() {
 
 void TfmCopy::Copy(int from, int to) {
     if (from == to) return;
-    if (Session* session = context_.session()) session->CopyChannel(from, to, true);
+    Session* session = context_.session();
+    if (session == nullptr) return;
+    const QString source = ChannelSuffix(from);
+    const QString destination = ChannelSuffix(to);
+    // One click would replace a whole channel: ask, and make it one undo step.
+    if (!context_.dialogs().Ask(T("SID_COPY_TITLE"), DialogText(texts_, Say::CopyQuestion, source, destination),
+                                DialogText(texts_, Say::CopyConfirm)))
+        return;
+    if (EditHistory* history = context_.history())
+        history->RecordNextLoad(context_.model().image(), DialogText(texts_, Say::CopyUndoStep, source, destination), to);
+    session->CopyChannel(from, to, true);
 }
 
 void TfmCopy::bnInChCopyClick() { Copy(cbInSource_->currentIndex(), cbInDestination_->currentIndex()); }

@@ -35,6 +35,8 @@ public:
     // The link words the rows give, channel 0-11.
     std::array<std::uint16_t, 12> WordsFromRows() const;
     bool changed() const { return changed_; }
+    // What Set would do, in words: which channels take which leader's settings.
+    QString Replacements() const;
     void bnSetClick();
     void bnExitClick();
 
@@ -47,6 +49,7 @@ private:
     // leading becomes its own leader.
     void ApplyRowRules();
     void RowClick(int follower);
+    void ShowReplacements();
 
     EditorContext& context_;
     // toggles_[follower][leader side index]; nullptr where the row has no such toggle.
@@ -54,6 +57,7 @@ private:
     std::array<QButtonGroup*, 12> rows_{};
     std::array<QLabel*, 12> rowLabels_{};
     std::array<QLabel*, 2> headings_{};
+    QLabel* lbReplaced_ = nullptr;
     QPushButton* bnSet_;
     QPushButton* bnExit_;
     bool changed_ = false;

@@ -16,7 +16,6 @@ namespace merida {
 
 namespace {
 // What the edit holds before the user types: sent as it stands when OK is pressed at once.
-const QString kPlaceholder = QStringLiteral("****");
 constexpr int kCodeLength = 4;
 }  // namespace
 
@@ -66,13 +65,18 @@ void TfmLockPassWord::FormShow() {
 }
 
 void TfmLockPassWord::ResetEdit() {
-    edName_->setText(kPlaceholder);
+    // Empty: a prefilled placeholder would be sent as a code when OK is pressed at once.
+    edName_->clear();
     edName_->setFocus();
     edName_->selectAll();
 }
 
 void TfmLockPassWord::RzBmpButton1Click() {
     const QString code = edName_->text();
+    if (code.isEmpty()) {
+        edName_->setFocus();
+        return;
+    }
     if (!FitsUnitText(code)) {
         // The unit would receive '?' for what was typed: a code nobody can have set.
         QString lacking;

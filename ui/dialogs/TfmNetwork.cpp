@@ -9,6 +9,7 @@
 #include <algorithm>
 
 #include "ui/Accessibility.h"
+#include "ui/DialogTexts.h"
 
 namespace merida {
 
@@ -20,7 +21,19 @@ TfmNetwork::TfmNetwork(const Texts& texts, QWidget* parent)
       lblDeviceID_(new QLabel(this)),
       btnOK_(new QPushButton(this)),
       btnId_(new QPushButton(this)),
-      btnExit_(new QPushButton(this)) {
+      btnExit_(new QPushButton(this)),
+      lbLinkLost_(new QLabel(this)),
+      lbReconnect_(new QLabel(this)),
+      bnStopReconnect_(new QPushButton(this)),
+      bnClose_(new QPushButton(this)) {
+    lbLinkLost_->setObjectName(QStringLiteral("lbLinkLost"));
+    lbLinkLost_->setWordWrap(true);
+    lbReconnect_->setObjectName(QStringLiteral("lbReconnect"));
+    bnStopReconnect_->setObjectName(QStringLiteral("bnStopReconnect"));
+    bnClose_->setObjectName(QStringLiteral("bnClose"));
+    for (QWidget* w : {static_cast<QWidget*>(lbLinkLost_), static_cast<QWidget*>(lbReconnect_),
+                       static_cast<QWidget*>(bnStopReconnect_), static_cast<QWidget*>(bnClose_)})
+        w->hide();
     RemoveBorderIcons();
     setWindowFlag(Qt::WindowStaysOnTopHint);
     cbCOM_->setObjectName(QStringLiteral("cbCOM"));
@@ -45,14 +58,20 @@ TfmNetwork::TfmNetwork(const Texts& texts, QWidget* parent)
     auto* status = new QHBoxLayout;
     status->addWidget(lblScan_, 1);
     status->addWidget(lblDeviceID_);
+    auto* reconnect = new QHBoxLayout;
+    reconnect->addWidget(lbReconnect_, 1);
+    reconnect->addWidget(bnStopReconnect_);
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(btnOK_);
     buttons->addStretch();
     buttons->addWidget(btnId_);
     buttons->addWidget(btnExit_);
+    buttons->addWidget(bnClose_);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(18, 18, 18, 14);
     layout->setSpacing(12);
+    layout->addWidget(lbLinkLost_);
+    layout->addLayout(reconnect);
     layout->addLayout(status);
     layout->addWidget(pbScan_);
     layout->addSpacing(4);
@@ -62,7 +81,27 @@ TfmNetwork::TfmNetwork(const Texts& texts, QWidget* parent)
     connect(btnOK_, &QPushButton::clicked, this, &TfmNetwork::scanClicked);
     connect(btnId_, &QPushButton::clicked, this, &TfmNetwork::setClicked);
     connect(btnExit_, &QPushButton::clicked, this, &TfmNetwork::demoClicked);
+    connect(bnStopReconnect_, &QPushButton::clicked, this, &TfmNetwork::stopClicked);
+    connect(bnClose_, &QPushButton::clicked, this, &TfmNetwork::closeClicked);
 }
+
+void TfmNetwork::SetLost(const QString& message) {
+    lbLinkLost_->setText(message);
+    lbLinkLost_->setVisible(!message.isEmpty());
+    bnClose_->setVisible(!message.isEmpty());
+    bnClose_->setText(DialogText(texts_, Say::Close));
+}
+
+void TfmNetwork::SetCountdown(const QString& text) {
+    lbReconnect_->setText(text);
+    lbReconnect_->setVisible(!text.isEmpty());
+    bnStopReconnect_->setVisible(!text.isEmpty());
+    bnStopReconnect_->setText(DialogText(texts_, Say::ReconnectStop));
+}
+
+QString TfmNetwork::Lost() const { return lbLinkLost_->isHidden() ? QString() : lbLinkLost_->text(); }
+
+QString TfmNetwork::Countdown() const { return lbReconnect_->isHidden() ? QString() : lbReconnect_->text(); }
 
 void TfmNetwork::SetScanStatus(const QString& key, const QString& suffix) {
     statusKey_ = key;
@@ -95,6 +134,8 @@ void TfmNetwork::FormShow() {
     btnOK_->setText(T("SID_START_SCAN"));
     btnId_->setText(T("SID_SET"));
     btnExit_->setText(T("SID_DEMO"));
+    bnClose_->setText(DialogText(texts_, Say::Close));
+    bnStopReconnect_->setText(DialogText(texts_, Say::ReconnectStop));
     SetAccessibleName(cbCOM_, texts_, Role::SerialPort);
     if (!statusKey_.isEmpty()) lblScan_->setText(texts_.LookupText(statusKey_) + statusSuffix_);
 }

@@ -30,7 +30,16 @@ public:
     void SetButtonsEnabled(bool enabled);
     bool ButtonsEnabled() const;
 
+    // The lost link: what was lost and why (empty: the panel is hidden), and the automatic
+    // reconnection's countdown with its Stop (empty: hidden). Close ends the search.
+    void SetLost(const QString& message);
+    void SetCountdown(const QString& text);
+    QString Lost() const;
+    QString Countdown() const;
+
 signals:
+    void closeClicked();  // bnClose
+    void stopClicked();   // bnStopReconnect
     void scanClicked();   // btnOK
     void setClicked();    // btnId
     void demoClicked();   // btnExit
@@ -47,6 +56,10 @@ private:
     QPushButton* btnOK_;
     QPushButton* btnId_;
     QPushButton* btnExit_;
+    QLabel* lbLinkLost_;
+    QLabel* lbReconnect_;
+    QPushButton* bnStopReconnect_;
+    QPushButton* bnClose_;
     QString statusKey_;
     QString statusSuffix_;
 };

@@ -1,5 +1,7 @@
 #include "ui/dialogs/TfmPresets.h"
 
+#include <algorithm>
+
 #include <QAbstractButton>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -57,6 +59,7 @@ TfmPresetList::TfmPresetList(EditorContext& context, Mode mode, QWidget* parent)
     for (int row = 0; row < rows; ++row) {
         vledPresetName_->setItem(row, 0, new QTableWidgetItem(RowLabel(NumberOfRow(row))));
         auto* name = new QTableWidgetItem(kDefaultName.leftJustified(kNameLength));
+        name->setData(Qt::UserRole, name->text());
         name->setFont(mono);
         vledPresetName_->setItem(row, 1, name);
     }
@@ -85,6 +88,8 @@ void TfmPresetList::FormShow() {
     // The table's corner button (select all) is a button of its own.
     for (QAbstractButton* b : vledPresetName_->findChildren<QAbstractButton*>()) b->setAccessibleName(vledPresetName_->accessibleName());
     bnCancel_->setText(T("SID_CANCEL"));
+    // Which memories hold a preset, as the unit's flags say now.
+    for (int row = 0; row < RowCount(); ++row) ShowRow(row);
     vledPresetName_->clearSelection();
     vledPresetName_->setFocus();
 }
@@ -94,13 +99,27 @@ int TfmPresetList::RowCount() const { return vledPresetName_->rowCount(); }
 void TfmPresetList::SetPresetListName(int number, const QString& name) {
     const int row = mode_ == Mode::Store ? number - 1 : number;
     if (row < 0 || row >= RowCount()) return;
-    vledPresetName_->item(row, 1)->setText(name.leftJustified(kNameLength));
+    vledPresetName_->item(row, 1)->setData(Qt::UserRole, name.leftJustified(kNameLength));
+    ShowRow(row);
 }
 
 QString TfmPresetList::PresetListName(int number) const {
     const int row = mode_ == Mode::Store ? number - 1 : number;
     if (row < 0 || row >= RowCount()) return {};
-    return vledPresetName_->item(row, 1)->text();
+    return vledPresetName_->item(row, 1)->data(Qt::UserRole).toString();
+}
+
+bool TfmPresetList::HoldsPreset(int number) const {
+    if (number == 0) return true;
+    return number >= 1 && number <= kUserPresets && context_.model().IsPresetInUse(number - 1);
+}
+
+void TfmPresetList::ShowRow(int row) {
+    QTableWidgetItem* item = vledPresetName_->item(row, 1);
+    const bool holds = HoldsPreset(NumberOfRow(row));
+    item->setText(holds ? item->data(Qt::UserRole).toString() : DialogText(texts_, Say::PresetEmpty));
+    item->setForeground(holds ? palette().text() : palette().placeholderText());
+    vledPresetName_->item(row, 0)->setForeground(item->foreground());
 }
 
 void TfmPresetList::SelectRow(int row) {
@@ -108,6 +127,12 @@ void TfmPresetList::SelectRow(int row) {
     auto* nameDialog = context_.dialogs().As<TfmStoreName>(DialogId::StoreName);
     if (nameDialog == nullptr) return;
     const int number = NumberOfRow(row);
+    if (mode_ == Mode::Recall && !HoldsPreset(number)) {
+        // The unit would refuse it and keep its settings; say so rather than seem to recall.
+        context_.dialogs().Inform(DialogText(texts_, Say::RecallEmpty, RowLabel(number)));
+        vledPresetName_->clearSelection();
+        return;
+    }
     nameDialog->Open(mode_, mode_ == Mode::Store ? number - 1 : number, RowLabel(number), PresetListName(number));
     // Over the modal list the name dialog is modal too: a modeless one could not take input.
     context_.dialogs().Exec(DialogId::StoreName);
@@ -150,12 +175,14 @@ void TfmStoreName::Open(TfmPresetList::Mode mode, int index, const QString& labe
     mode_ = mode;
     index_ = index;
     lTitle_->setText(label + QStringLiteral(" : "));
+    label_ = label;
     // The edit shows the name without its padding.
     QString shown = name;
     while (!shown.isEmpty() && (shown.back() == QLatin1Char(' ') || shown.back() == QLatin1Char('\r') ||
                                 shown.back() == QLatin1Char('\n')))
         shown.chop(1);
     edName_->setText(shown);
+    name_ = shown;
 }
 
 void TfmStoreName::FormShow() {
@@ -165,6 +192,9 @@ void TfmStoreName::FormShow() {
     btnOK_->setText(T("SID_EXIT_OK"));
     bnCancel_->setText(T("SID_EXIT_CANCEL"));
     const bool store = mode_ == TfmPresetList::Mode::Store;
+    // Recalling replaces the live settings: the question names the memory.
+    if (!store) lbName_->setText(DialogText(texts_, Say::RecallQuestion, label_, name_));
+    lbName_->setWordWrap(!store);
     edName_->setEnabled(store);
     if (store) {
         edName_->setFocus();
@@ -186,6 +216,21 @@ void TfmStoreName::btnOKClick() {
             edName_->setFocus();
             return;
         }
+    }
+    if (!context_.dialogs().NeedUnit()) return;
+    if (store) {
+        // Storing over a memory that holds a preset asks first, naming what goes.
+        auto* list = context_.dialogs().As<TfmPresetList>(DialogId::StorePreset);
+        if (list != nullptr && list->HoldsPreset(index_ + 1) &&
+            !context_.dialogs().Ask(T("SID_SAVE_PRESET"), DialogText(texts_, Say::StoreOverQuestion, label_, name_),
+                                    DialogText(texts_, Say::StoreOverConfirm))) {
+            edName_->setFocus();
+            return;
+        }
+    } else if (auto* list = context_.dialogs().As<TfmPresetList>(DialogId::RecallPreset);
+               list != nullptr && !list->HoldsPreset(index_)) {
+        context_.dialogs().Inform(DialogText(texts_, Say::RecallEmpty, label_));
+        return;
     }
     const QString padded = edName_->text().leftJustified(kNameLength, QLatin1Char(' '), true);
     edName_->setText(padded);
@@ -227,10 +272,12 @@ TfmQuestion::TfmQuestion(const Texts& texts, const QString& name, const char* ti
     connect(bnCancel_, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-void TfmQuestion::SetMessage(const QString& title, const QString& message, const QString& okText) {
+void TfmQuestion::SetMessage(const QString& title, const QString& message, const QString& okText,
+                             const QString& cancelText) {
     title_ = title;
     message_ = message;
     okText_ = okText;
+    cancelText_ = cancelText;
 }
 
 QString TfmQuestion::Message() const { return lbMessage_->text(); }
@@ -239,7 +286,9 @@ void TfmQuestion::FormShow() {
     setWindowTitle(title_.isEmpty() ? T(titleKey_) : title_);
     lbMessage_->setText(message_.isEmpty() ? T(messageKey_) : message_);
     btnOK_->setText(okText_.isEmpty() ? T("SID_EXIT_OK") : okText_);
-    bnCancel_->setText(T("SID_EXIT_CANCEL"));
+    bnCancel_->setText(cancelText_.isEmpty() ? T("SID_EXIT_CANCEL") : cancelText_);
+    // Long choices ("Send the editor's settings to the unit") are shown whole.
+    for (QPushButton* b : {btnOK_, bnCancel_}) b->setMinimumWidth(std::max(88, b->sizeHint().width()));
     bnCancel_->setFocus();
     adjustSize();
 }

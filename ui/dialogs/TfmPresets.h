@@ -7,6 +7,7 @@
 
 #include <array>
 
+#include "ui/EditorDialogs.h"
 #include "ui/dialogs/TfmDialog.h"
 
 class QLabel;
@@ -34,12 +35,17 @@ public:
     // vledPresetNameSelectCell: opens the name dialog for list row `row` (0-based below the
     // column titles). Out of range: nothing.
     void SelectRow(int row);
+    // Whether memory `number` holds a preset (F00 always does; U01-U20 as the unit's preset
+    // flags say).
+    bool HoldsPreset(int number) const;
 
 protected:
     void FormShow() override;
 
 private:
     int NumberOfRow(int row) const { return mode_ == Mode::Store ? row + 1 : row; }
+    // The name column of a row: the name, or "(empty)" greyed for a memory without preset.
+    void ShowRow(int row);
 
     EditorContext& context_;
     Mode mode_;
@@ -73,16 +79,19 @@ private:
     QPushButton* bnCancel_;
     TfmPresetList::Mode mode_ = TfmPresetList::Mode::Store;
     int index_ = 0;
+    QString label_;  // "U05"
+    QString name_;   // the row's name, unpadded
 };
 
 // A question with OK and Cancel: TfmFactory ("Really reset to Factory Default?") and the
 // unit file download's confirmation. The caller reads Exec's result.
-class TfmQuestion final : public TfmDialog {
+class TfmQuestion final : public TfmDialog, public QuestionBox {
     Q_OBJECT
 public:
     // titleKey and messageKey are language keys; SetMessage overrides them with ready text.
     TfmQuestion(const Texts& texts, const QString& name, const char* titleKey, const char* messageKey, QWidget* parent);
-    void SetMessage(const QString& title, const QString& message, const QString& okText);
+    void SetMessage(const QString& title, const QString& message, const QString& okText,
+                    const QString& cancelText = {}) override;
     QString Message() const;
 
 protected:
@@ -91,7 +100,7 @@ protected:
 private:
     const char* titleKey_;
     const char* messageKey_;
-    QString title_, message_, okText_;
+    QString title_, message_, okText_, cancelText_;
     QLabel* lbMessage_;
     QPushButton* btnOK_;
     QPushButton* bnCancel_;

@@ -91,9 +91,18 @@ void TfmTest::ShowModel() {
 void TfmTest::Send(int mode, int index) {
     if (Session* session = context_.session()) {
         session->SetTestTone(mode, index);
-        return;
+    } else {
+        context_.model().PlayTestTone(mode, index);
     }
-    context_.model().PlayTestTone(mode, index);
+    emit toneChanged();
+}
+
+QString TfmTest::Describe(const Texts& texts, int mode, int index) {
+    if (mode <= 0 || mode >= static_cast<int>(kSourceKeys.size())) return {};
+    QString text = texts.LookupText(QLatin1String(kSourceKeys[static_cast<std::size_t>(mode)]));
+    if (mode == 3 && index >= 0 && index < static_cast<int>(kFrequencies.size()))
+        text += QLatin1Char(' ') + QLatin1String(kFrequencies[static_cast<std::size_t>(index)]);
+    return text;
 }
 
 void TfmTest::rbAnalogInClick(int tag) {

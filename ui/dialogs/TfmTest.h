@@ -27,6 +27,13 @@ public:
     void rbAnalogInClick(int tag);
     // cbSineFreqSelect.
     void cbSineFreqSelect(int index);
+    // What the generator plays, in words ("Pink Noise", "Sine Wave 1KHz"); empty for the
+    // analogue input.
+    static QString Describe(const Texts& texts, int mode, int index);
+
+signals:
+    // A selection went to the unit.
+    void toneChanged();
 
 protected:
     void FormShow() override;

@@ -54,6 +54,7 @@ void RegisterDialogs(EditorContext& context, EditorDialogs& dialogs, QWidget* pa
     dialogs.Register(DialogId::ImportFilters, new TfmFilterFile(context, TfmFilterFile::Mode::Import, parent));
     dialogs.Register(DialogId::ExportFilters, new TfmFilterFile(context, TfmFilterFile::Mode::Export, parent));
     dialogs.Register(DialogId::Fit, new TfmFit(context, parent));
+    dialogs.Register(DialogId::Question, new TfmQuestion(texts, QStringLiteral("TfmQuestion"), "SID_INFO_TITLE", "SID_INFO_TITLE", parent));
 }
 
 }  // namespace merida

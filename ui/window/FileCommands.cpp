@@ -23,6 +23,8 @@
 #include "ui/dialogs/TfmFit.h"
 #include "ui/dialogs/TfmPresets.h"
 #include "ui/window/TfmMain.h"
+#include "curves/ImageDiff.h"
+#include <QStringList>
 
 namespace merida {
 
@@ -54,7 +56,16 @@ void FileCommands::Open() {
         return;
     }
     if (context_.session() != nullptr) {
-        context_.session()->PlayPresetFile(file.bytes);
+        const QString shown = QFileInfo(name).fileName();
+        const Texts& texts = context_.texts();
+        // On a live unit the file replaces what plays: ask first, and keep the step undoable.
+        if (context_.HasAnswered() &&
+            !context_.dialogs().Ask(DialogText(texts, Say::OpenTitle), DialogText(texts, Say::OpenQuestion, shown),
+                                    DialogText(texts, Say::OpenConfirm)))
+            return;
+        const Image before = context_.model().image();
+        if (context_.session()->PlayPresetFile(file.bytes) && context_.HasAnswered())
+            context_.history()->RecordAction(before, DialogText(texts, Say::OpenUndoStep, shown));
         return;
     }
     // Without a session the file is applied to the model alone.
@@ -137,18 +148,12 @@ void FileCommands::FitBands() {
 }
 
 void FileCommands::Upload() {
-    if (context_.session() != nullptr) {
-        context_.session()->StartUpload();
-    } else {
-        context_.dialogs().Inform(QStringLiteral("SID_INFO_CON_FIRST"));
-    }
+    if (!context_.dialogs().NeedUnit()) return;
+    if (context_.session() != nullptr) context_.session()->StartUpload();
 }
 
 void FileCommands::Download() {
-    if (!context_.HasAnswered()) {
-        context_.dialogs().Inform(QStringLiteral("SID_INFO_CON_FIRST"));
-        return;
-    }
+    if (!context_.dialogs().NeedUnit()) return;
     const QString name = context_.runner().OpenFileName(&window_, QStringLiteral("*.unt (*.unt)"));
     if (name.isEmpty()) return;
     const FileBytes file = ReadWholeFile(name.toStdString(), kMaxUnitFileBytes);
@@ -179,6 +184,7 @@ void FileCommands::Download() {
 void FileCommands::OnSequenceFinished(SessionSequence sequence) {
     // The live settings are now what the unit stores.
     if (sequence == SessionSequence::PresetStore) context_.history()->MarkClean();
+    if (sequence == SessionSequence::ReadAll && compareWith_) FinishCompare();
     if (!downloadCheck_) return;
     DownloadCheck& check = *downloadCheck_;
     if (sequence == SessionSequence::Download && check.stage == DownloadCheck::Stage::Writing) {
@@ -255,11 +261,48 @@ void FileCommands::FinishDownloadCheck() {
 }
 
 void FileCommands::FactoryDefault() {
-    if (context_.HasAnswered()) {
-        if (context_.dialogs().Exec(DialogId::Factory) == QDialog::Accepted && context_.session() != nullptr) context_.session()->ResetToFactory();
-    } else {
-        context_.dialogs().Inform(QStringLiteral("SID_INFO_CON_FIRST"));
+    if (!context_.dialogs().NeedUnit()) return;
+    if (context_.dialogs().Exec(DialogId::Factory) == QDialog::Accepted && context_.session() != nullptr) context_.session()->ResetToFactory();
+}
+
+}  // namespace merida
+
+namespace merida {
+
+// ---- Editor and unit ------------------------------------------------------------------------------
+
+void FileCommands::CompareWithUnit() {
+    if (!context_.dialogs().NeedUnit()) return;
+    Session* session = context_.session();
+    if (session == nullptr || session->SequenceRunning()) return;
+    compareWith_ = std::make_unique<Image>(context_.model().image());
+    session->RereadUnit();
+}
+
+void FileCommands::CompareAfterNextRead() {
+    if (!compareWith_) compareWith_ = std::make_unique<Image>(context_.model().image());
+}
+
+void FileCommands::FinishCompare() {
+    const std::unique_ptr<Image> editor = std::move(compareWith_);
+    const Texts& texts = context_.texts();
+    // What the unit holds is in the model now; the editor's settings are in `editor`.
+    const auto diffs = DiffImages(*editor, context_.model().image());
+    if (diffs.empty()) {
+        context_.dialogs().Inform(DialogText(texts, Say::CompareSame));
+        return;
     }
+    constexpr std::size_t kMaxLines = 20;
+    QStringList lines{DialogText(texts, Say::CompareDiffers, QString::number(diffs.size()))};
+    for (std::size_t i = 0; i < diffs.size() && i < kMaxLines; ++i) {
+        const Difference& d = diffs[i];
+        lines << DialogText(texts, Say::CompareLine, QString::fromStdString(d.parameter),
+                            DialogText(texts, Say::CompareValues, QString::fromStdString(d.from), QString::fromStdString(d.to)));
+    }
+    if (diffs.size() > kMaxLines) lines << QStringLiteral("\u2026");
+    if (context_.dialogs().Ask(DialogText(texts, Say::CompareTitle), lines.join(QLatin1Char('\n')),
+                               DialogText(texts, Say::CompareSendEditor), DialogText(texts, Say::CompareTakeUnit)))
+        context_.history()->ApplyImage(*editor);
 }
 
 }  // namespace merida

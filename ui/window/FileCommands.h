@@ -13,6 +13,7 @@
 #include <memory>
 #include <span>
 
+#include "model/UnitImage.h"
 #include "session/SessionView.h"
 
 namespace merida {
@@ -39,6 +40,12 @@ public:
     void Upload();
     void Download();
     void FactoryDefault();
+    // "Compare with unit": reads the unit and lists where it differs from what the editor
+    // shows, with the choice of sending the editor's settings or taking the unit's.
+    void CompareWithUnit();
+    // The editor's settings as they were when the link was lost: the next read of the unit
+    // is compared with them.
+    void CompareAfterNextRead();
 
     void OnSequenceFinished(SessionSequence sequence);
     void OnConnectionClosed();
@@ -62,6 +69,8 @@ private:
     EditorContext& context_;
     TfmMain& window_;
     std::unique_ptr<DownloadCheck> downloadCheck_;
+    void FinishCompare();
+    std::unique_ptr<Image> compareWith_;  // the editor's settings, while a compare waits for the read
 };
 
 }  // namespace merida

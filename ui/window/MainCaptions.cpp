@@ -88,14 +88,15 @@ QString StepName(const Texts& texts, const ParamId& p) {
 void TfmMain::ShowEditCaptions() {
     const Texts& texts = context_->texts();
     if (QAction* edit = Action(QStringLiteral("Edit"))) edit->setText(DialogText(texts, Say::EditMenu));
-    const auto caption = [&](const char* name, std::optional<ParamId> step, Say plain, Say named) {
+    const auto caption = [&](const char* name, std::optional<ParamId> step, const QString& label, Say plain, Say named) {
         QAction* action = Action(QLatin1String(name));
         if (action == nullptr) return;
-        action->setText(step ? DialogText(texts, named, StepName(texts, *step)) : DialogText(texts, plain));
+        const QString stepName = !label.isEmpty() ? label : step ? StepName(texts, *step) : QString();
+        action->setText(step ? DialogText(texts, named, stepName) : DialogText(texts, plain));
         action->setEnabled(step.has_value());
     };
-    caption("Undo", history_->UndoParam(), Say::Undo, Say::UndoStep);
-    caption("Redo", history_->RedoParam(), Say::Redo, Say::RedoStep);
+    caption("Undo", history_->UndoParam(), history_->UndoLabel(), Say::Undo, Say::UndoStep);
+    caption("Redo", history_->RedoParam(), history_->RedoLabel(), Say::Redo, Say::RedoStep);
 }
 
 void TfmMain::ApplyAllCaptions() {
@@ -108,10 +109,12 @@ void TfmMain::ApplyAllCaptions() {
     if (QAction* a = Action(QStringLiteral("ExportFilters"))) a->setText(DialogText(c.texts(), Say::ExportFiltersMenu));
     if (QAction* a = Action(QStringLiteral("LoadMeasurement"))) a->setText(MeasureText(c.texts(), MeasureSay::LoadMenu));
     if (QAction* a = Action(QStringLiteral("FitBands"))) a->setText(MeasureText(c.texts(), MeasureSay::FitMenu));
+    if (QAction* a = Action(QStringLiteral("CompareUnit"))) a->setText(DialogText(c.texts(), Say::CompareMenu));
     if (QAction* connected = Action(QStringLiteral("Connected"))) {
         connected->setText(c.Text(shownOnline_ ? std::string_view("SID_DISCONNECT") : std::string_view("SID_CONNECT")));
     }
     ShowEditCaptions();
+    if (testTone_ != nullptr) ShowTestTone();
     // 2. The connection button and the page bar.
     SetConnectionCaption(shownOnline_);
     SetAccessibleName(rzbMenuLink_, c, Role::ConnectionButton);

@@ -20,6 +20,7 @@
 #include "ui/Accessibility.h"
 #include "ui/DialogRunner.h"
 #include "ui/EditHistory.h"
+#include "ui/WheelGuard.h"
 #include "ui/EditorDialogs.h"
 #include "ui/window/DialogCatalogue.h"
 #include "ui/window/FileCommands.h"
@@ -27,6 +28,7 @@
 #include "ui/dialogs/TfmAbout.h"
 #include "ui/dialogs/TfmChannelName.h"
 #include "ui/DialogTexts.h"
+#include "ui/dialogs/TfmTest.h"
 #include "ui/dialogs/TfmPresets.h"
 #include "ui/dialogs/TfmExit.h"
 #include "ui/dialogs/TfmHidData.h"
@@ -89,6 +91,8 @@ TfmMain::TfmMain(DialogRunner& runner, Options options, QWidget* parent)
     context_->SetChannelNameHandler([this](int ch, const ChannelName& name) { SetChannelNameAndShow(ch, name); });
 
     files_ = new FileCommands(*context_, *this);
+    // The wheel changes only the control that has the focus.
+    new WheelGuard(this);
 
     // The form: its controls exist before its create step runs.
     BuildMenu();
@@ -112,6 +116,7 @@ TfmMain::TfmMain(DialogRunner& runner, Options options, QWidget* parent)
     connect(context_.get(), &EditorContext::unitIdChanged, this, &TfmMain::ShowUnitId);
     connect(context_.get(), &EditorContext::addressChanged, this, &TfmMain::ShowAddress);
     connect(history_.get(), &EditHistory::changed, this, &TfmMain::ShowEditCaptions);
+    connect(history_.get(), &EditHistory::changed, this, &TfmMain::ShowTitle);
     connect(history_.get(), &EditHistory::applied, this, &TfmMain::ShowModel);
     FormCreate();
 
@@ -140,7 +145,7 @@ TfmMain::~TfmMain() {
 
 void TfmMain::FormCreate() {
     // 1. Caption.
-    setWindowTitle(QLatin1String(kProgramTitle) + QLatin1Char(' ') + QLatin1String(kVersionText));
+    ShowTitle();
     // 2. Unit ID on the preset bar (the address appears once one is set).
     ShowUnitId();
     // 4. Size; the preset bar and the pages follow from the layout of that size.
@@ -193,6 +198,12 @@ void TfmMain::BuildMenu() {
     auto opens = [this](QAction* action, DialogId id) {
         connect(action, &QAction::triggered, this, [this, id] { dialogs_->Exec(id); });
     };
+    // What talks to the unit says so when no unit is connected, and opens nothing.
+    auto opensWithUnit = [this](QAction* action, DialogId id) {
+        connect(action, &QAction::triggered, this, [this, id] {
+            if (dialogs_->NeedUnit()) dialogs_->Exec(id);
+        });
+    };
 
     QMenu* file = submenu(nullptr, "File", true);
     connect(item(file, "Open", true), &QAction::triggered, files_, &FileCommands::Open);
@@ -200,6 +211,7 @@ void TfmMain::BuildMenu() {
     connect(item(file, "Upload", true), &QAction::triggered, files_, &FileCommands::Upload);
     connect(item(file, "Download", true), &QAction::triggered, files_, &FileCommands::Download);
     connect(item(file, "FactoryDefault", false), &QAction::triggered, files_, &FileCommands::FactoryDefault);
+    connect(item(file, "CompareUnit", true), &QAction::triggered, files_, &FileCommands::CompareWithUnit);
     file->addSeparator();
     connect(item(file, "ImportFilters", true), &QAction::triggered, files_, &FileCommands::ImportFilters);
     connect(item(file, "ExportFilters", true), &QAction::triggered, files_, &FileCommands::ExportFilters);
@@ -223,11 +235,11 @@ void TfmMain::BuildMenu() {
 
     opens(item(nullptr, "Link", true), DialogId::Link);
     opens(item(nullptr, "Copy", true), DialogId::Copy);
-    opens(item(nullptr, "Lock", true), DialogId::LockSetup);
+    opensWithUnit(item(nullptr, "Lock", true), DialogId::LockSetup);
     item(nullptr, "SettingID", false);  // no action
     // Hidden in the form; the construction step makes it visible.
     connect(item(nullptr, "NetworkSetup", false), &QAction::triggered, this, &TfmMain::NetworkSetupClick);
-    opens(item(nullptr, "TestTone", true), DialogId::TestTone);
+    opensWithUnit(item(nullptr, "TestTone", true), DialogId::TestTone);
     opens(item(nullptr, "ChNameList", true), DialogId::NameList);
 
     // The language menu stays hidden: English is what a user of the menu sees. Traditional
@@ -251,7 +263,7 @@ void TfmMain::BuildMenu() {
     QAction* hidData = item(help, "HidData", false);
     hidData->setText(QStringLiteral("HidData"));
     connect(hidData, &QAction::triggered, this, [this] { runner_.Show(dialogs_->Of<TfmHidData>(DialogId::HidData)); });
-    opens(item(help, "LockSetup", false), DialogId::LockSetup);
+    opensWithUnit(item(help, "LockSetup", false), DialogId::LockSetup);
 
     item(nullptr, "BlockDiagram", false);  // no action
     QMenu* connectMenu = submenu(nullptr, "Connect", false);
@@ -378,6 +390,17 @@ void TfmMain::BuildPresetBar() {
         b->setFocusPolicy(Qt::NoFocus);
         layout->addWidget(b);
     }
+    // A test tone left playing is always in sight, with its one-click Off.
+    testTone_ = MakeLabel("lbTestTone", presetBar_);
+    theme::SetTextColour(testTone_, theme::kSelectedCaption);
+    testToneOff_ = new QPushButton(presetBar_);
+    testToneOff_->setObjectName(QStringLiteral("bTestToneOff"));
+    testToneOff_->setFocusPolicy(Qt::NoFocus);
+    layout->addSpacing(theme::kPad);
+    layout->addWidget(testTone_);
+    layout->addWidget(testToneOff_);
+    testTone_->hide();
+    testToneOff_->hide();
     layout->addStretch(1);
     interface_ = MakeLabel("lbConInterface", presetBar_);
     theme::SetTextColour(interface_, theme::kSelectedCaption);
@@ -389,11 +412,37 @@ void TfmMain::BuildPresetBar() {
     showId_ = MakeLabel("lbShowIdNumber", presetBar_);
     layout->addWidget(showId_);
 
-    connect(presetButtons_[0], &QPushButton::clicked, this, [this] { dialogs_->Exec(DialogId::StorePreset); });
-    connect(presetButtons_[1], &QPushButton::clicked, this, [this] { dialogs_->Exec(DialogId::RecallPreset); });
+    connect(presetButtons_[0], &QPushButton::clicked, this, [this] {
+        if (dialogs_->NeedUnit()) dialogs_->Exec(DialogId::StorePreset);
+    });
+    connect(presetButtons_[1], &QPushButton::clicked, this, [this] {
+        if (dialogs_->NeedUnit()) dialogs_->Exec(DialogId::RecallPreset);
+    });
+}
+
+void TfmMain::ShowTestTone() {
+    const int mode = model().GetTestToneMode();
+    const int index = model().GetTestToneIndex();
+    const QString playing = TfmTest::Describe(context_->texts(), mode, index);
+    const bool shown = !playing.isEmpty() && context_->IsOnline();
+    testTone_->setText(DialogText(context_->texts(), Say::ToneOn, playing));
+    testToneOff_->setText(DialogText(context_->texts(), Say::ToneOff));
+    testTone_->setVisible(shown);
+    testToneOff_->setVisible(shown);
 }
 
 void TfmMain::WireDialogs() {
+    connect(&dialogs_->Of<TfmTest>(DialogId::TestTone), &TfmTest::toneChanged, this, &TfmMain::ShowTestTone);
+    connect(testToneOff_, &QPushButton::clicked, this, [this] {
+        const int index = model().GetTestToneIndex();
+        if (session_) {
+            session_->SetTestTone(0, index);
+        } else {
+            model().PlayTestTone(0, index);
+        }
+        dialogs_->Of<TfmTest>(DialogId::TestTone).ShowModel();
+        ShowTestTone();
+    });
     connect(&dialogs_->Of<TfmExit>(DialogId::Exit), &TfmExit::confirmed, this, &TfmMain::ConfirmExit);
     connect(&dialogs_->Of<TfmExit>(DialogId::Exit), &TfmExit::cancelled, this, &TfmMain::CancelExit);
     connect(&dialogs_->Of<TfmHidData>(DialogId::HidData), &TfmHidData::visibilityChanged, this, &TfmMain::AttachTrafficLog);
@@ -506,6 +555,7 @@ void TfmMain::ShowModel() {
         pageButtons_[static_cast<std::size_t>(ch)]->setToolTip(UnitTextToQString(model().GetNameText(ch)));
     }
     ShowLinkCaptions();
+    ShowTestTone();
     for (Page* p : pages_) {
         if (p != nullptr) p->Refresh();
     }
@@ -538,8 +588,9 @@ void TfmMain::ShowConnectionState(bool online, const QString& interfaceLabel) {
     if (QAction* connected = Action(QStringLiteral("Connected"))) connected->setText(context_->Text(key));
     interface_->setText(interfaceLabel);
     rzbMenuLink_->setChecked(online);
+    ShowTestTone();
+    ShowTitle();
     if (!online) {
-        setWindowTitle(QLatin1String(kProgramTitle) + QLatin1Char(' ') + QLatin1String(kVersionText));
         SetConnectControlsEnabled(true);
         setEnabled(true);
     }
@@ -567,7 +618,26 @@ void TfmMain::rzbMenuLinkClick() {
     presenter_->ShowConnectDialog();
 }
 
-void TfmMain::ExitClick() { runner_.Exec(dialogs_->Of<TfmExit>(DialogId::Exit)); }
+void TfmMain::ShowTitle() {
+    QString title = QLatin1String(kProgramTitle) + QLatin1Char(' ') + QLatin1String(kVersionText);
+    const bool changed = context_->IsOnline() && history_ && !history_->IsClean();
+    if (changed) {
+        const QString preset = QString::fromStdString(PresetLabel(context_->CurrentPreset()));
+        title += QStringLiteral(" \u2014 ") + DialogText(context_->texts(), Say::TitleChanged, preset);
+    }
+    setWindowTitle(title);
+}
+
+void TfmMain::PrepareExit() {
+    const bool changed = context_->IsOnline() && !history_->IsClean();
+    const QString preset = QString::fromStdString(PresetLabel(context_->CurrentPreset()));
+    dialogs_->Of<TfmExit>(DialogId::Exit).SetNote(changed ? DialogText(context_->texts(), Say::ExitChanged, preset) : QString());
+}
+
+void TfmMain::ExitClick() {
+    PrepareExit();
+    runner_.Exec(dialogs_->Of<TfmExit>(DialogId::Exit));
+}
 
 void TfmMain::AboutClick() { runner_.Exec(dialogs_->Of<TfmAbout>(DialogId::About)); }
 
@@ -603,6 +673,7 @@ void TfmMain::CancelExit() { exitConfirmed_ = false; }
 void TfmMain::closeEvent(QCloseEvent* event) {
     if (!exitConfirmed_) {
         // Closing is refused until the confirmation is accepted; it stays on screen.
+        PrepareExit();
         runner_.Show(dialogs_->Of<TfmExit>(DialogId::Exit));
         event->ignore();
         return;

@@ -1,10 +1,16 @@
 #include "ui/window/SessionPresenter.h"
 
+#include <QFileInfo>
+#include <QTimer>
+
 #include "model/FileIo.h"
 #include "model/FileName.h"
 #include "ui/DialogRunner.h"
+#include "ui/DialogTexts.h"
+#include "ui/EditHistory.h"
 #include "ui/EditorContext.h"
 #include "ui/EditorDialogs.h"
+#include "session/Session.h"
 #include "ui/window/FileCommands.h"
 #include "ui/window/TfmMain.h"
 #include "ui/dialogs/TfmLockPassWord.h"
@@ -17,6 +23,67 @@ namespace merida {
 
 SessionPresenter::SessionPresenter(EditorContext& context, TfmMain& window) : context_(context), window_(window) {
     presetNames_.fill(QStringLiteral("Default Preset"));
+    reconnectTimer_ = new QTimer(&window_);
+    reconnectTimer_->setInterval(1000);
+    QObject::connect(reconnectTimer_, &QTimer::timeout, &window_, [this] { CountDown(); });
+    TfmNetwork& network = context_.dialogs().Of<TfmNetwork>(DialogId::Network);
+    QObject::connect(&network, &TfmNetwork::stopClicked, &window_, [this] { StopReconnecting(); });
+    QObject::connect(&network, &TfmNetwork::closeClicked, &window_, [this] { CloseAfterLoss(); });
+}
+
+// ---- Lost link and reconnection ------------------------------------------------------------------
+
+void SessionPresenter::LinkLost(LinkLoss reason) {
+    // Whoever changes the unit meanwhile: the read after the reconnection is compared.
+    window_.files().CompareAfterNextRead();
+    const Texts& texts = context_.texts();
+    QString where = interfaceLabel_;
+    if (where == QLatin1String("NET")) {
+        const NetworkSettings& n = context_.network();
+        where = QStringLiteral("%1.%2.%3.%4").arg(n.octets[0]).arg(n.octets[1]).arg(n.octets[2]).arg(n.octets[3]);
+        if (n.port != 0) where += QLatin1Char(':') + QString::number(n.port);
+    } else if (where == QLatin1String("USB")) {
+        where = QStringLiteral("USB");
+    }
+    const Say why = reason == LinkLoss::DeviceRemoved ? Say::LinkLostRemoved
+                    : reason == LinkLoss::PortFailed  ? Say::LinkLostPortFailed
+                                                      : Say::LinkLostNoAnswer;
+    TfmNetwork& network = context_.dialogs().Of<TfmNetwork>(DialogId::Network);
+    network.SetLost(DialogText(texts, Say::LinkLost, where, DialogText(texts, why)));
+    reconnecting_ = true;
+    StartCountdown();
+}
+
+void SessionPresenter::StartCountdown() {
+    secondsLeft_ = reconnectSeconds_;
+    context_.dialogs().Of<TfmNetwork>(DialogId::Network).SetCountdown(
+        DialogText(context_.texts(), Say::ReconnectIn, QString::number(secondsLeft_)));
+    reconnectTimer_->start();
+}
+
+void SessionPresenter::CountDown() {
+    if (!reconnecting_) return;
+    TfmNetwork& network = context_.dialogs().Of<TfmNetwork>(DialogId::Network);
+    if (--secondsLeft_ > 0) {
+        network.SetCountdown(DialogText(context_.texts(), Say::ReconnectIn, QString::number(secondsLeft_)));
+        return;
+    }
+    reconnectTimer_->stop();
+    network.SetCountdown(DialogText(context_.texts(), Say::Reconnecting));
+    Session* session = context_.session();
+    if (session != nullptr && !session->IsSearching() && !session->IsOnline()) session->ScanClick();
+}
+
+void SessionPresenter::StopReconnecting() {
+    reconnecting_ = false;
+    reconnectTimer_->stop();
+    context_.dialogs().Of<TfmNetwork>(DialogId::Network).SetCountdown(QString());
+}
+
+void SessionPresenter::CloseAfterLoss() {
+    StopReconnecting();
+    context_.dialogs().Of<TfmNetwork>(DialogId::Network).SetLost(QString());
+    if (Session* session = context_.session()) session->DemoClick();
 }
 
 // ---- Connect dialog ---------------------------------------------------------------------------
@@ -28,6 +95,8 @@ void SessionPresenter::ShowConnectDialog() {
 
 void SessionPresenter::CloseConnectDialog() {
     TfmNetwork& dialog = context_.dialogs().Of<TfmNetwork>(DialogId::Network);
+    StopReconnecting();
+    dialog.SetLost(QString());
     if (dialog.isVisible()) dialog.done(QDialog::Accepted);
 }
 
@@ -50,6 +119,9 @@ void SessionPresenter::SetConnectControlsEnabled(bool enabled) { window_.SetConn
 void SessionPresenter::SetConnectCaption(std::string_view key) { window_.SetConnectCaption(key); }
 
 void SessionPresenter::ShowOnline(std::string_view interfaceLabel) {
+    interfaceLabel_ = SessionText(interfaceLabel);
+    StopReconnecting();
+    context_.dialogs().Of<TfmNetwork>(DialogId::Network).SetLost(QString());
     window_.ShowConnectionState(true, SessionText(interfaceLabel));
 }
 
@@ -90,7 +162,13 @@ void SessionPresenter::ShowUnlockResult(UnlockOutcome outcome) {
 
 void SessionPresenter::CloseUnlockPrompt() { context_.dialogs().Close(DialogId::Unlock); }
 
-void SessionPresenter::CloseLockDialog() { context_.dialogs().Close(DialogId::LockSetup); }
+void SessionPresenter::CloseLockDialog() {
+    QDialog* lock = context_.dialogs().Get(DialogId::LockSetup);
+    const bool locked = lock != nullptr && lock->isVisible();
+    context_.dialogs().Close(DialogId::LockSetup);
+    // The link closes next: say why, and how to get in again.
+    if (locked) context_.dialogs().Inform(DialogText(context_.texts(), Say::UnitLocked));
+}
 
 // ---- Model, meters, presets -------------------------------------------------------------------------
 
@@ -124,16 +202,30 @@ void SessionPresenter::ShowCurrentPreset(std::string_view label, std::string_vie
 
 void SessionPresenter::SequenceFinished(SessionSequence sequence) { window_.files().OnSequenceFinished(sequence); }
 
-void SessionPresenter::SearchFailed() { window_.files().OnSearchFailed(); }
+void SessionPresenter::SearchFailed() {
+    // Still no unit: count down to the next try.
+    if (reconnecting_) StartCountdown();
+    window_.files().OnSearchFailed();
+}
 
-void SessionPresenter::ConnectionClosed() { window_.files().OnConnectionClosed(); }
+void SessionPresenter::ConnectionClosed() {
+    // A copy or link change that waited for the unit's read will not see it.
+    if (EditHistory* history = context_.history()) history->DropNextLoad();
+    window_.files().OnConnectionClosed();
+}
 
 void SessionPresenter::SaveUnitFile(ByteView unitFile) {
     if (window_.files().TakeReadBack(unitFile)) return;  // the read-back after a download
     const QString chosen = context_.runner().SaveFileName(&window_, QStringLiteral("*.unt (*.unt)"));
     const std::string name = WithExtension(chosen.toStdString(), kUnitExtension);
     if (name.empty()) return;
-    if (WriteFileAtomic(name, unitFile) != FileError::None) context_.dialogs().Inform(QStringLiteral("SID_INFO_ERROR_FILE"));
+    if (WriteFileAtomic(name, unitFile) != FileError::None) {
+        context_.dialogs().Inform(QStringLiteral("SID_INFO_ERROR_FILE"));
+        return;
+    }
+    // The upload ends by saying what was saved where.
+    context_.dialogs().Inform(DialogText(context_.texts(), Say::UploadSaved, QFileInfo(QString::fromStdString(name)).fileName(),
+                                         QString::number(context_.model().PresetsInUseCount())));
 }
 
 }  // namespace merida

@@ -4,6 +4,8 @@
 // box, the unlock prompt, the lock dialog). Texts from the session are UTF-8 (SessionView).
 
 #include <QString>
+
+class QTimer;
 #include <array>
 
 #include "session/SessionView.h"
@@ -50,13 +52,29 @@ public:
     void SequenceFinished(SessionSequence sequence) override;
     void SearchFailed() override;
     void ConnectionClosed() override;
+    void LinkLost(LinkLoss reason) override;
+
+    // The automatic reconnection after a lost link: the seconds counted down before each
+    // search (tests shorten it), whether it runs, and Stop.
+    void SetReconnectSeconds(int seconds) { reconnectSeconds_ = seconds; }
+    bool IsReconnecting() const { return reconnecting_; }
+    void StopReconnecting();
+    // The connect dialog's Close after a lost link: the search ends, the window stays off line.
+    void CloseAfterLoss();
 
 private:
     void ShowPresetName(int number);
+    void CountDown();
+    void StartCountdown();
 
     EditorContext& context_;
     TfmMain& window_;
     std::array<QString, 20> presetNames_;
+    QString interfaceLabel_;  // the link in use, as the preset bar shows it
+    QTimer* reconnectTimer_ = nullptr;
+    int reconnectSeconds_ = 5;
+    int secondsLeft_ = 0;
+    bool reconnecting_ = false;
 };
 
 }  // namespace merida

@@ -176,6 +176,14 @@ private:
     // Page button captions by the link groups ("B=A" for a follower).
     void ShowLinkCaptions();
     void ShowAddress();
+    // The test tone the unit plays, with its Off button, in the preset bar (hidden when the
+    // unit plays its inputs or no unit is on line).
+    void ShowTestTone();
+    // The title: the program, and on line whether the unit's settings changed since the
+    // preset last stored or recalled (the history's clean state).
+    void ShowTitle();
+    // The exit question's note about settings stored in no preset.
+    void PrepareExit();
     void SetConnectionCaption(bool online);
     void AttachTrafficLog(bool visible);
     // Frame size the platform adds around the client area (zero where it reports none).
@@ -215,6 +223,8 @@ private:
     QLabel* interface_ = nullptr;     // lbConInterface
     QLabel* showIp_ = nullptr;        // lbShowIp
     QLabel* showId_ = nullptr;        // lbShowIdNumber
+    QLabel* testTone_ = nullptr;      // lbTestTone
+    QPushButton* testToneOff_ = nullptr;  // bTestToneOff
     std::array<QLabel*, 2> presetCaptions_{};     // lPreset, lAddress
     std::array<QPushButton*, 2> presetButtons_{}; // bStore, bRecall
     QHash<QString, QAction*> actions_;
