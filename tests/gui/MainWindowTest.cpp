@@ -390,7 +390,11 @@ TEST_F(WindowTest, SwitchingToChineseRewritesEveryCaption) {
     EXPECT_TRUE(window->Action(QStringLiteral("ChineseSimplified"))->isChecked());
     EXPECT_FALSE(window->Action(QStringLiteral("English"))->isChecked());
     EXPECT_EQ(window->Action(QStringLiteral("File"))->text(), QString::fromUtf8("文件"));
-    EXPECT_EQ(window->Action(QStringLiteral("Exit"))->text(), QString::fromUtf8("取消"));
+    EXPECT_EQ(window->Action(QStringLiteral("Exit"))->text(), QString::fromUtf8("退出"));
+    window->rzbMenuInAClick(5);  // Out2
+    EXPECT_EQ(Text(QStringLiteral("rbShowGainOut2")), QString::fromUtf8("幅度"));
+    EXPECT_EQ(Text(QStringLiteral("rbShowPhaseOut2")), QString::fromUtf8("相位"));
+    window->rzbMenuInAClick(page::kGain);
     EXPECT_EQ(Text(QStringLiteral("rzbMenuLink")), QString::fromUtf8("离线"));
     EXPECT_EQ(Text(QStringLiteral("bStore")), QString::fromUtf8("存储"));
     EXPECT_EQ(Text(QStringLiteral("lbFftGainIn")), QString::fromUtf8("输入"));
