@@ -175,6 +175,12 @@ void DelayPage::PlacePicture(int ch) {
     r.line->setText(QString(DelayLineDashes(left), QLatin1Char('-')));
 }
 
+void DelayPage::Shown(int /*p*/, int ch) {
+    if (!IsChannel(ch)) return;
+    lower()->show();  // a hidden widget takes no focus
+    rows_[static_cast<std::size_t>(ch)].text->setFocus(Qt::OtherFocusReason);
+}
+
 void DelayPage::Refresh() {
     const int unit = static_cast<int>(CurrentUnit(context_.model()));
     unitButtons_[static_cast<std::size_t>(unit)]->setChecked(true);

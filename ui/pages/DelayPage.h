@@ -27,6 +27,8 @@ public:
     void Refresh() override;
     void Retranslate() override;
     void Layout(const FormGeometry& g) override;
+    // From the block diagram: the clicked channel's delay text takes the focus.
+    void Shown(int p, int channel) override;
 
     QSlider* slider(int ch) const { return rows_[static_cast<std::size_t>(ch)].slider; }
     QLineEdit* text(int ch) const { return rows_[static_cast<std::size_t>(ch)].text; }

@@ -469,6 +469,10 @@ bool DynamicsPage::eventFilter(QObject* watched, QEvent* event) {
     return Page::eventFilter(watched, event);
 }
 
+void DynamicsPage::Shown(int /*p*/, int ch) {
+    if (ColumnOf(ch) != nullptr) SelectChannel(ch);
+}
+
 void DynamicsPage::SelectChannel(int ch) {
     channel_ = ch;
     DrawCurve(ch);

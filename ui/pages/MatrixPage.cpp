@@ -62,6 +62,35 @@ constexpr int kOutputBlockWidth = 56;
 
 constexpr int kTargetName = -2;  // the Tag-independent marker of a name label
 
+// Up-down arrows for a level: the upper arrow (and the Up key) raises the value, the lower
+// one lowers it. A vertical scroll bar's upper arrow steps towards its minimum, so the steps
+// a mouse press starts (and their auto-repeat) are turned round before they apply.
+class LevelArrows final : public QScrollBar {
+public:
+    explicit LevelArrows(QWidget* parent) : QScrollBar(Qt::Vertical, parent) {
+        setInvertedAppearance(true);   // the handle sits high for a high level
+        setInvertedControls(false);    // Up adds
+        connect(this, &QAbstractSlider::actionTriggered, this, [this](int action) {
+            if (!pressed_) return;
+            if (action == SliderSingleStepAdd) setSliderPosition(value() - singleStep());
+            if (action == SliderSingleStepSub) setSliderPosition(value() + singleStep());
+        });
+    }
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override {
+        pressed_ = true;
+        QScrollBar::mousePressEvent(event);
+    }
+    void mouseReleaseEvent(QMouseEvent* event) override {
+        QScrollBar::mouseReleaseEvent(event);
+        pressed_ = false;
+    }
+
+private:
+    bool pressed_ = false;
+};
+
 }  // namespace
 
 MatrixPage::MatrixPage(EditorContext& context, QWidget* area) : Page(context, page::kMatrix, area) {
@@ -133,13 +162,10 @@ MatrixPage::MatrixPage(EditorContext& context, QWidget* area) : Page(context, pa
             c.text->setObjectName(QStringLiteral("cvd") + letter + QStringLiteral("Matrix") + out);
             c.text->setGeometry(x, y + 27, 90, 24);
             SetTag(c.text, i);
-            c.arrows = new QScrollBar(Qt::Vertical, lower());
+            c.arrows = new LevelArrows(lower());
             c.arrows->setObjectName(QStringLiteral("udMixGain") + letter + out);
             c.arrows->setRange(kMixPositionRange.min, kMixPositionRange.max);
             c.arrows->setValue(0);
-            // The upper arrow raises the level.
-            c.arrows->setInvertedAppearance(true);
-            c.arrows->setInvertedControls(true);
             c.arrows->setGeometry(x + 92, y + 27, 18, 24);
             SetTag(c.arrows, i);
             connect(c.routing, &QPushButton::clicked, this, [this, i, o](bool down) { RoutingClicked(i, o, down); });

@@ -1,0 +1,83 @@
+// The window right and readable: arrows that go the way they point, the block diagram's
+// blocks opening their channel, names, typed values, meters that fall back, contrast and
+// small screens.
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QScrollBar>
+#include <QTest>
+
+#include "controls/TClickLabel.h"
+#include "protocol/Commands.h"
+#include "ui/pages/DelayPage.h"
+#include "tests/gui/GuiFixture.h"
+
+namespace merida::test {
+namespace {
+
+class ReadableTest : public WindowTest {
+protected:
+    void ShowPage(int p) { window->rzbMenuInAClick(p); }
+    std::vector<LCmd> Commands(std::uint8_t c) const {
+        std::vector<LCmd> out;
+        for (const Sent& s : sent) {
+            if (s.cmd.code == c) out.push_back(s.cmd);
+        }
+        return out;
+    }
+};
+
+// The upper arrow of a mixing level raises it, the lower one lowers it; the keyboard's Up
+// and Down keys do the same.
+TEST_F(ReadableTest, MixingArrowsGoTheWayTheyPoint) {
+    ShowPage(page::kMatrix);
+    window->show();
+    QScrollBar* arrows = Matrix().mixArrows(0, 2);
+    QLineEdit* text = Matrix().mixText(0, 2);
+    ASSERT_EQ(arrows->objectName(), QStringLiteral("udMixGainAOut3"));
+    text->setText(QStringLiteral("-6"));
+    emit text->editingFinished();
+    ASSERT_EQ(text->text(), QStringLiteral("-6.0dB"));
+    sent.clear();
+    QTest::mouseClick(arrows, Qt::LeftButton, {}, QPoint(arrows->width() / 2, 3));
+    EXPECT_EQ(text->text(), QStringLiteral("-5.9dB"));
+    QTest::mouseClick(arrows, Qt::LeftButton, {}, QPoint(arrows->width() / 2, 3));
+    EXPECT_EQ(text->text(), QStringLiteral("-5.8dB"));
+    QTest::mouseClick(arrows, Qt::LeftButton, {}, QPoint(arrows->width() / 2, arrows->height() - 3));
+    EXPECT_EQ(text->text(), QStringLiteral("-5.9dB"));
+    EXPECT_EQ(window->model().GetMix(6, 0), 280 - 59);
+    EXPECT_EQ(Commands(code::Mix).size(), 3u);
+    QTest::keyClick(arrows, Qt::Key_Up);
+    EXPECT_EQ(text->text(), QStringLiteral("-5.8dB"));
+    QTest::keyClick(arrows, Qt::Key_Down);
+    EXPECT_EQ(text->text(), QStringLiteral("-5.9dB"));
+}
+
+// Every block of the diagram opens its page on the clicked channel.
+TEST_F(ReadableTest, BlocksOpenTheirPageOnTheClickedChannel) {
+    struct Case {
+        const char* label;
+        int page;
+        int channel;
+    };
+    for (const Case c : {Case{"lbMatrixCompOut3", page::kComp, 6}, Case{"lbMatrixPhaseOut4", page::kLimit, 7},
+                         Case{"lbMatrixGateInC", page::kGate, 2}, Case{"lbMatrixCompOut8", page::kComp, 11}}) {
+        ShowPage(page::kMatrix);
+        auto* label = window->Control<TClickLabel>(QLatin1String(c.label));
+        ASSERT_NE(label, nullptr) << c.label;
+        emit label->clicked();
+        ASSERT_EQ(window->currentPage(), c.page) << c.label;
+        EXPECT_EQ(DynamicsChannel(c.page), c.channel) << c.label;
+        EXPECT_EQ(window->pageAs<DynamicsPage>(c.page)->drawnChannel(), c.channel) << c.label;
+    }
+    // The Delay page puts the clicked channel's delay text in focus.
+    for (const Case c : {Case{"lbMatrixDelayOut5", page::kDelay, 8}, Case{"lbMatrixDelayInB", page::kDelay, 1}}) {
+        ShowPage(page::kMatrix);
+        emit window->Control<TClickLabel>(QLatin1String(c.label))->clicked();
+        ASSERT_EQ(window->currentPage(), c.page) << c.label;
+        EXPECT_EQ(window->focusWidget(), window->pageAs<DelayPage>(page::kDelay)->text(c.channel)) << c.label;
+    }
+}
+
+}  // namespace
+}  // namespace merida::test
