@@ -66,6 +66,7 @@ constexpr std::array kEntries{
     Entry{Say::Redo, u"Redo", u"重做"},
     Entry{Say::UndoStep, u"Undo %1", u"撤销 %1"},
     Entry{Say::RedoStep, u"Redo %1", u"重做 %1"},
+    Entry{Say::ImportStep, u"import of %1 bands on %2", u"导入 %2 的 %1 个频段"},
 };
 
 }  // namespace

@@ -51,6 +51,7 @@ enum class Say {
     Redo,
     UndoStep,            // "Undo %1" (%1 the step's parameter)
     RedoStep,
+    ImportStep,          // "import of %1 bands on %2": the undo step of a filter import
 };
 
 // The text in the current language; %1 and %2 replaced by the arguments given.

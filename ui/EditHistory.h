@@ -44,6 +44,10 @@ public:
     // The parameter a step is named after ("Out3 PEQ band 2"); none without a step.
     std::optional<ParamId> UndoParam() const;
     std::optional<ParamId> RedoParam() const;
+    // The name an action gave its step ("import of 9 bands on Out2"); empty when the step
+    // is named after its parameter.
+    QString UndoLabel() const;
+    QString RedoLabel() const;
 
     void Undo();
     void Redo();
@@ -61,7 +65,8 @@ public:
     // Every edit while one lives belongs to one step (nested ones to the outermost).
     class Step {
     public:
-        explicit Step(EditHistory& history);
+        // `label` names the step in the Edit menu instead of its first parameter.
+        explicit Step(EditHistory& history, const QString& label = {});
         ~Step();
         Step(const Step&) = delete;
         Step& operator=(const Step&) = delete;
@@ -88,6 +93,7 @@ private:
         Image after{};
         int channel = -1;  // the edited channel, which names the step and is sent first
         ParamId name{};
+        QString label;
     };
 
     void OnEdit(int ch);
@@ -100,6 +106,7 @@ private:
     std::vector<Record> redo_;
     std::optional<Record> open_;
     int guards_ = 0;
+    QString stepLabel_;  // the outermost Step's label
     bool applying_ = false;
     std::uint64_t gesture_ = 0;  // counts gesture boundaries, so a late close stays away from a new step
     QPointer<QObject> wheelTarget_;

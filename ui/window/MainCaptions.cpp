@@ -88,14 +88,15 @@ QString StepName(const Texts& texts, const ParamId& p) {
 void TfmMain::ShowEditCaptions() {
     const Texts& texts = context_->texts();
     if (QAction* edit = Action(QStringLiteral("Edit"))) edit->setText(DialogText(texts, Say::EditMenu));
-    const auto caption = [&](const char* name, std::optional<ParamId> step, Say plain, Say named) {
+    const auto caption = [&](const char* name, std::optional<ParamId> step, const QString& label, Say plain, Say named) {
         QAction* action = Action(QLatin1String(name));
         if (action == nullptr) return;
-        action->setText(step ? DialogText(texts, named, StepName(texts, *step)) : DialogText(texts, plain));
+        const QString what = !step ? QString() : !label.isEmpty() ? label : StepName(texts, *step);
+        action->setText(step ? DialogText(texts, named, what) : DialogText(texts, plain));
         action->setEnabled(step.has_value());
     };
-    caption("Undo", history_->UndoParam(), Say::Undo, Say::UndoStep);
-    caption("Redo", history_->RedoParam(), Say::Redo, Say::RedoStep);
+    caption("Undo", history_->UndoParam(), history_->UndoLabel(), Say::Undo, Say::UndoStep);
+    caption("Redo", history_->RedoParam(), history_->RedoLabel(), Say::Redo, Say::RedoStep);
 }
 
 void TfmMain::ApplyAllCaptions() {
