@@ -7,8 +7,10 @@
 #include <QScrollBar>
 #include <QTest>
 
+#include "controls/LProgressBar.h"
 #include "controls/TClickLabel.h"
 #include "protocol/Commands.h"
+#include "session/Levels.h"
 #include "ui/pages/DelayPage.h"
 #include "tests/gui/GuiFixture.h"
 
@@ -76,6 +78,63 @@ TEST_F(ReadableTest, BlocksOpenTheirPageOnTheClickedChannel) {
         emit window->Control<TClickLabel>(QLatin1String(c.label))->clicked();
         ASSERT_EQ(window->currentPage(), c.page) << c.label;
         EXPECT_EQ(window->focusWidget(), window->pageAs<DelayPage>(page::kDelay)->text(c.channel)) << c.label;
+    }
+}
+
+}  // namespace
+}  // namespace merida::test
+
+namespace merida::test {
+namespace {
+
+std::vector<LProgressBar*> BarsOf(TfmMain& w, const QStringList& names) {
+    std::vector<LProgressBar*> out;
+    for (const QString& name : names) {
+        auto* bar = w.Control<LProgressBar>(name);
+        EXPECT_NE(bar, nullptr) << name.toStdString();
+        if (bar != nullptr) out.push_back(bar);
+    }
+    return out;
+}
+
+// A full bar is no clip; a clipping channel marks every copy of its bar, and a click on
+// any copy, a meter reset or a disconnect clears them all. Peak ticks go with the reset.
+TEST_F(ReadableTest, ClipMarksMeanClippingAndClearOnEveryCopy) {
+    window->BuildAllPages();
+    const QStringList out3{QStringLiteral("pbLevelOut3"), QStringLiteral("pbLevelBackupOut3"), QStringLiteral("pbLevelCompOut3"),
+                           QStringLiteral("pbLevelLimitOut3")};
+    const auto bars = BarsOf(*window, out3);
+    ASSERT_EQ(bars.size(), 4u);
+    MeterFrame frame;
+    frame.position.fill(kOutputMeterMax);  // every bar full, none clipping
+    window->ShowMeters(frame);
+    for (LProgressBar* bar : bars) EXPECT_FALSE(bar->Clipped()) << bar->objectName().toStdString();
+    EXPECT_FALSE(window->Control<LProgressBar>(QStringLiteral("pbLevelInA"))->Clipped());
+
+    // Out3 clips once; the mark stays on every copy (and the dynamics pages' upper bar when
+    // it shows Out3) after the level falls.
+    frame.clipped[6] = true;
+    window->ShowMeters(frame);
+    window->ShowMeters(MeterFrame{});
+    window->rzbMenuInAClick(page::kComp, 6);
+    for (LProgressBar* bar : bars) EXPECT_TRUE(bar->Clipped()) << bar->objectName().toStdString();
+    EXPECT_TRUE(window->Control<LProgressBar>(QStringLiteral("pbLevelCompOut"))->Clipped());
+    EXPECT_FALSE(window->Control<LProgressBar>(QStringLiteral("pbLevelOut4"))->Clipped());
+
+    // One click on one copy clears them all.
+    window->show();
+    QTest::mouseClick(bars[2], Qt::LeftButton);
+    for (LProgressBar* bar : bars) EXPECT_FALSE(bar->Clipped()) << bar->objectName().toStdString();
+    EXPECT_FALSE(window->Control<LProgressBar>(QStringLiteral("pbLevelCompOut"))->Clipped());
+
+    // A reset (start-up, disconnect) clears marks and ticks.
+    window->ShowMeters(frame);
+    window->ShowMeters(MeterFrame{});
+    EXPECT_GT(bars[1]->PeakCount(), 0);
+    window->presenter().ResetMeters();
+    for (LProgressBar* bar : bars) {
+        EXPECT_FALSE(bar->Clipped()) << bar->objectName().toStdString();
+        EXPECT_EQ(bar->PeakCount(), 0) << bar->objectName().toStdString();
     }
 }
 

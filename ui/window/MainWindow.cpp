@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 
+#include "controls/LProgressBar.h"
 #include "controls/TToggleButton.h"
 #include "controls/Tag.h"
 #include "session/Session.h"
@@ -328,7 +329,49 @@ Page* TfmMain::BuildPage(int p) {
     SuppressSending quiet(model());
     built->Refresh();
     if (meters_) built->ShowMeters(*meters_);
+    RegisterMeterBars(built, p);
+    ShowClipMarks();
     return built;
+}
+
+void TfmMain::RegisterMeterBars(Page* built, int p) {
+    for (QWidget* side : {built->upper(), built->lower()}) {
+        for (LProgressBar* bar : side->findChildren<LProgressBar*>()) {
+            if (bar->SegmentCount() <= 1) continue;  // the dynamics lamps
+            // pbLevelInA, pbLevelBackupOut3, pbLevelCompOut8, ...: the name ends with the
+            // channel; the dynamics pages' upper bar has none.
+            int channel = -1;
+            for (int ch = 0; ch < kChannelCount; ++ch) {
+                const QString end = (IsInput(ch) ? QStringLiteral("In") : QStringLiteral("Out")) + ChannelLetterOrNumber(ch);
+                if (bar->objectName().endsWith(end)) channel = ch;
+            }
+            meterBars_.push_back({bar, p, channel});
+            const MeterBar m = meterBars_.back();
+            connect(bar, &LProgressBar::clicked, this, [this, m] { ClearClip(MeterBarChannel(m)); });
+        }
+    }
+}
+
+int TfmMain::MeterBarChannel(const MeterBar& m) const {
+    if (m.channel >= 0) return m.channel;
+    if (auto* dynamics = qobject_cast<DynamicsPage*>(pages_[static_cast<std::size_t>(m.page)])) return dynamics->drawnChannel();
+    return -1;
+}
+
+void TfmMain::ShowClipMarks() {
+    for (const MeterBar& m : meterBars_) m.bar->SetClipMark(ClipLatched(MeterBarChannel(m)));
+}
+
+void TfmMain::ClearClip(int ch) {
+    if (!IsChannel(ch)) return;
+    clipLatch_[static_cast<std::size_t>(ch)] = false;
+    ShowClipMarks();
+}
+
+void TfmMain::ResetMeters() {
+    clipLatch_ = {};
+    ShowMeters(MeterFrame{});
+    for (const MeterBar& m : meterBars_) m.bar->ResetMarks();
 }
 
 bool TfmMain::BuildMissingPages() {
@@ -478,6 +521,7 @@ void TfmMain::rzbMenuInAClick(int p, int channel) {
     shown->lower()->raise();
     shownPage_ = shown;
     currentPage_ = p;
+    ShowClipMarks();  // a dynamics page may draw another channel now
     if (session_) session_->PageSwitched();
     emit pageShown(p);
 }
@@ -514,6 +558,9 @@ void TfmMain::ShowMeters(const MeterFrame& meters) {
     for (Page* p : pages_) {
         if (p != nullptr) p->ShowMeters(meters);
     }
+    for (std::size_t c = 0; c < clipLatch_.size(); ++c) clipLatch_[c] = clipLatch_[c] || meters.clipped[c];
+    // Also for the dynamics pages' upper bar, which may show another channel now.
+    ShowClipMarks();
 }
 
 // ---- Connection and preset indicators ----------------------------------------------------------------
