@@ -2,6 +2,7 @@
 // blocks opening their channel, names, typed values, meters that fall back, contrast and
 // small screens.
 
+#include <QAccessible>
 #include <QApplication>
 #include <QLineEdit>
 #include <QScrollBar>
@@ -136,6 +137,40 @@ TEST_F(ReadableTest, ClipMarksMeanClippingAndClearOnEveryCopy) {
         EXPECT_FALSE(bar->Clipped()) << bar->objectName().toStdString();
         EXPECT_EQ(bar->PeakCount(), 0) << bar->objectName().toStdString();
     }
+}
+
+}  // namespace
+}  // namespace merida::test
+
+namespace merida::test {
+namespace {
+
+QString AccessibleNameOf(QWidget* w) {
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(w);
+    return iface != nullptr ? iface->text(QAccessible::Name) : QString();
+}
+
+// Labels that show a value are read with it.
+TEST_F(ReadableTest, ValueLabelsAreReadWithTheirValues) {
+    window->ShowCurrentPreset(QStringLiteral("P03"), QStringLiteral("Bühne 1"));
+    window->context().SetUnitId(7);
+    window->context().SetAddress({192, 168, 1, 50});
+    struct Case {
+        const char* label;
+        const char* name;  // UTF-8
+    };
+    for (const Case c : {Case{"lbPstName", "Current preset: Bühne 1"}, Case{"lbPstNum", "Current preset number: P03"},
+                         Case{"lbShowIdNumber", "Unit ID: 7"}, Case{"lbShowIp", "Unit IP address: 192.168.1.50"}}) {
+        EXPECT_EQ(AccessibleNameOf(window->Control(QLatin1String(c.label))), QString::fromUtf8(c.name)) << c.label;
+    }
+    window->SelectLanguage(0);
+    EXPECT_EQ(AccessibleNameOf(window->Control(QStringLiteral("lbPstName"))), QString::fromUtf8("当前预设: Bühne 1"));
+    window->SelectLanguage(2);
+    // The delay page's time read-outs and the diagram's names too.
+    window->rzbMenuInAClick(page::kDelay);
+    EXPECT_EQ(AccessibleNameOf(window->Control(QStringLiteral("lbFftDelayTimeOut2"))), QStringLiteral("Out2 delay: 0.000ms"));
+    window->rzbMenuInAClick(page::kMatrix);
+    EXPECT_EQ(AccessibleNameOf(window->Control(QStringLiteral("lbMatrixChNameInB"))), QStringLiteral("InB name: InB"));
 }
 
 }  // namespace

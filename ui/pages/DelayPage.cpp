@@ -153,6 +153,7 @@ void DelayPage::UnitClicked(int unit) {
         const QString text = QString::fromStdString(FormatDelay(r.slider->value(), u));
         r.text->setText(text);
         r.time->setText(text);
+        SetAccessibleValueName(r.time, context_, Role::Delay, text, ChannelSuffix(Tag(r.time)));
     }
 }
 
@@ -163,6 +164,7 @@ void DelayPage::ShowDelay(int ch) {
     const QString text = QString::fromStdString(FormatDelay(samples, CurrentUnit(context_.model())));
     r.text->setText(text);
     r.time->setText(text);
+    SetAccessibleValueName(r.time, context_, Role::Delay, text, ChannelSuffix(ch));
     PlacePicture(ch);
 }
 
@@ -240,7 +242,7 @@ void DelayPage::Retranslate() {
         SetAccessibleName(r.text, context_, Role::DelayText, suffix);
         SetAccessibleName(r.line, context_, Role::DelayPicture, suffix);
         SetAccessibleName(r.picture, context_, Role::DelayPicture, suffix);
-        SetAccessibleName(r.time, context_, Role::Delay, suffix);
+        SetAccessibleValueName(r.time, context_, Role::Delay, r.time->text(), suffix);
     }
 }
 

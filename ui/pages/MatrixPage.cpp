@@ -204,7 +204,9 @@ void MatrixPage::MixTyped(int input, int output) {
 
 void MatrixPage::Refresh() {
     for (int ch = 0; ch < kChannelCount; ++ch) {
-        names_[static_cast<std::size_t>(ch)]->setText(UnitTextToQString(context_.model().GetNameText(ch)));
+        QLabel* name = names_[static_cast<std::size_t>(ch)];
+        name->setText(UnitTextToQString(context_.model().GetNameText(ch)));
+        SetAccessibleValueName(name, context_, Role::ChannelNameLabel, name->text(), ChannelSuffix(ch));
     }
     const LUnitControl& model = context_.model();
     for (int o = 0; o < kOutputCount; ++o) {
@@ -224,7 +226,7 @@ void MatrixPage::Retranslate() {
     for (int ch = 0; ch < kChannelCount; ++ch) {
         const auto c = static_cast<std::size_t>(ch);
         const QString suffix = ChannelSuffix(ch);
-        SetAccessibleName(names_[c], context_, Role::ChannelNameLabel, suffix);
+        SetAccessibleValueName(names_[c], context_, Role::ChannelNameLabel, names_[c]->text(), suffix);
         for (TClickLabel* label : blocks_[c]) {
             if (label != nullptr) SetAccessibleName(label, context_, Role::Block, suffix, label->text());
         }

@@ -120,11 +120,7 @@ void TfmMain::ApplyAllCaptions() {
     presetCaptions_[1]->setText(c.Text(std::string_view("SID_ADDRESS")));
     presetButtons_[0]->setText(c.Text(std::string_view("SID_BT_STORE")));
     presetButtons_[1]->setText(c.Text(std::string_view("SID_BT_RECALL")));
-    SetAccessibleName(presetName_, c, Role::CurrentPresetName);
-    SetAccessibleName(presetNumber_, c, Role::CurrentPresetNumber);
-    SetAccessibleName(interface_, c, Role::InterfaceLabel);
-    SetAccessibleName(showIp_, c, Role::AddressLabel);
-    SetAccessibleName(showId_, c, Role::UnitIdLabel);
+    ShowValueNames();
     // 4-8. Every page.
     for (Page* p : pages_) {
         if (p != nullptr) p->Retranslate();

@@ -474,11 +474,15 @@ void TfmMain::ShowLinkCaptions() {
     }
 }
 
-void TfmMain::ShowUnitId() { showId_->setText(QStringLiteral("ID : ") + QString::number(context_->UnitId())); }
+void TfmMain::ShowUnitId() {
+    showId_->setText(QStringLiteral("ID : ") + QString::number(context_->UnitId()));
+    ShowValueNames();
+}
 
 void TfmMain::ShowAddress() {
     const auto& o = context_->network().octets;
     showIp_->setText(QStringLiteral("IP : %1.%2.%3.%4").arg(o[0]).arg(o[1]).arg(o[2]).arg(o[3]));
+    ShowValueNames();
 }
 
 void TfmMain::AttachTrafficLog(bool visible) {
@@ -582,6 +586,7 @@ void TfmMain::ShowConnectionState(bool online, const QString& interfaceLabel) {
     SetConnectCaption(key);
     if (QAction* connected = Action(QStringLiteral("Connected"))) connected->setText(context_->Text(key));
     interface_->setText(interfaceLabel);
+    ShowValueNames();
     rzbMenuLink_->setChecked(online);
     if (!online) {
         setWindowTitle(QLatin1String(kProgramTitle) + QLatin1Char(' ') + QLatin1String(kVersionText));
@@ -593,6 +598,17 @@ void TfmMain::ShowConnectionState(bool online, const QString& interfaceLabel) {
 void TfmMain::ShowCurrentPreset(const QString& label, const QString& name) {
     presetNumber_->setText(label);
     presetName_->setText(name);
+    ShowValueNames();
+}
+
+void TfmMain::ShowValueNames() {
+    const EditorContext& c = *context_;
+    SetAccessibleValueName(presetName_, c, Role::CurrentPresetName, presetName_->text());
+    SetAccessibleValueName(presetNumber_, c, Role::CurrentPresetNumber, presetNumber_->text());
+    SetAccessibleValueName(interface_, c, Role::InterfaceLabel, interface_->text());
+    const auto& o = c.network().octets;
+    SetAccessibleValueName(showIp_, c, Role::AddressLabel, QStringLiteral("%1.%2.%3.%4").arg(o[0]).arg(o[1]).arg(o[2]).arg(o[3]));
+    SetAccessibleValueName(showId_, c, Role::UnitIdLabel, QString::number(c.UnitId()));
 }
 
 // ---- Menu ---------------------------------------------------------------------------------------------

@@ -134,6 +134,8 @@ public:
     // lbPstNum and lbPstName.
     void ShowCurrentPreset(const QString& label, const QString& name);
     void ShowMeters(const MeterFrame& meters);
+    // The preset bar's value labels read with their values by assistive technology.
+    void ShowValueNames();
     // The meter reset (start-up, disconnect): every bar and lamp at 0, no peak ticks, no
     // clip marks.
     void ResetMeters();
