@@ -4,6 +4,8 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QTest>
@@ -171,6 +173,89 @@ TEST_F(ReadableTest, ValueLabelsAreReadWithTheirValues) {
     EXPECT_EQ(AccessibleNameOf(window->Control(QStringLiteral("lbFftDelayTimeOut2"))), QStringLiteral("Out2 delay: 0.000ms"));
     window->rzbMenuInAClick(page::kMatrix);
     EXPECT_EQ(AccessibleNameOf(window->Control(QStringLiteral("lbMatrixChNameInB"))), QStringLiteral("InB name: InB"));
+}
+
+}  // namespace
+}  // namespace merida::test
+
+namespace merida::test {
+namespace {
+
+// A renamed channel reads so wherever the channel is named; the page bar keeps its short
+// caption with the name as its hint.
+TEST_F(ReadableTest, ARenamedChannelIsNamedEverywhere) {
+    window->BuildAllPages();
+    const ChannelName name{'B', 0xFC, 'h', 'n', 'e', ' ', 'C', 0};  // "Bühne C" in the unit's code page
+    window->context().SetChannelNameAndShow(2, name);
+    const QString bühne = QString::fromUtf8("Bühne C");
+    const QString title = QString::fromUtf8("InC Bühne C");
+    window->rzbMenuInAClick(2);
+    auto* heading = window->Control<QLabel>(QStringLiteral("lbFftChannelInC"));
+    EXPECT_EQ(heading->toolTip(), title);
+    EXPECT_TRUE(heading->text().startsWith(QStringLiteral("InC B"))) << heading->text().toStdString();
+    EXPECT_EQ(Text(QStringLiteral("rzbMenuInC")), QStringLiteral("InC"));
+    EXPECT_EQ(Button(QStringLiteral("rzbMenuInC"))->toolTip(), bühne);
+    // Strips and columns on Gain, Gate and Delay; the routing buttons of every output.
+    EXPECT_EQ(Text(QStringLiteral("lbGainBackupNameInC")), bühne);
+    EXPECT_EQ(Text(QStringLiteral("lbGateInC")), bühne);
+    EXPECT_EQ(Text(QStringLiteral("lbDelayNameInC")), bühne);
+    EXPECT_EQ(window->pageAs<DelayPage>(page::kDelay)->speakerName(2)->text(), bühne);
+    for (int o = 1; o <= 8; ++o) {
+        EXPECT_EQ(Text(QStringLiteral("rzbCMatrixOut%1").arg(o)), bühne) << o;
+        EXPECT_EQ(Button(QStringLiteral("rzbCMatrixOut%1").arg(o))->toolTip(), title) << o;
+    }
+    EXPECT_EQ(Text(QStringLiteral("rzbAMatrixOut1")), QStringLiteral("InA"));
+    // The other inputs' overlay toggles name it in their hint; assistive technology hears it.
+    EXPECT_EQ(Button(QStringLiteral("vrbShowCInA"))->toolTip(), title);
+    EXPECT_TRUE(window->Control(QStringLiteral("isGainInC"))->accessibleName().contains(bühne));
+    EXPECT_TRUE(window->Control(QStringLiteral("isGainBackupInC"))->accessibleName().contains(bühne));
+    EXPECT_TRUE(window->Control(QStringLiteral("rzbCMatrixOut4"))->accessibleName().contains(bühne));
+    // The dynamics heading names it once it shows InC.
+    window->rzbMenuInAClick(page::kGate, 2);
+    EXPECT_EQ(Text(QStringLiteral("lbHeadGateIn")), title);
+    // The link and copy dialogs.
+    window->dialogs().Exec(DialogId::Link);
+    EXPECT_EQ(window->dialogs().Get(DialogId::Link)->findChild<QLabel*>(QStringLiteral("lbLinkRowInC"))->text(), title);
+    window->dialogs().Close(DialogId::Link);
+    window->dialogs().Exec(DialogId::Copy);
+    EXPECT_EQ(window->dialogs().Get(DialogId::Copy)->findChild<QComboBox*>(QStringLiteral("cbInSource"))->itemText(2), title);
+    window->dialogs().Close(DialogId::Copy);
+}
+
+}  // namespace
+}  // namespace merida::test
+
+namespace merida::test {
+namespace {
+
+// The gain boxes take typed values with the band editor's rules: a unit, a comma as the
+// decimal separator, out-of-range values brought to the limit with the text rewritten.
+TEST_F(ReadableTest, GainBoxesTakeTypedValues) {
+    struct Case {
+        const char* typed;
+        int position;
+        const char* shown;
+    };
+    for (const char* name : {"cvdGainBackupInB", "cvdGainInB"}) {
+        window->rzbMenuInAClick(name == std::string("cvdGainInB") ? 1 : page::kGain);
+        auto* box = window->Control<QLineEdit>(QLatin1String(name));
+        ASSERT_NE(box, nullptr) << name;
+        EXPECT_FALSE(box->isReadOnly());
+        for (const Case c : {Case{"-3,5", -35, "-3.5dB"}, Case{"+4 dB", 40, "+4.0dB"}, Case{"20", 120, "+12.0dB"},
+                             Case{"-70dB", -280, "-60.0dB"}, Case{"-25.7", -211, "-25.5dB"}, Case{"abc", -211, "-25.5dB"},
+                             Case{"1,2,5", -211, "-25.5dB"}}) {
+            box->setText(QLatin1String(c.typed));
+            emit box->editingFinished();
+            EXPECT_EQ(window->model().GetGain(1), c.position + 280) << name << ' ' << c.typed;
+            EXPECT_EQ(box->text(), QLatin1String(c.shown)) << name << ' ' << c.typed;
+        }
+    }
+    // The mixing levels read a comma the same way.
+    window->rzbMenuInAClick(page::kMatrix);
+    QLineEdit* mix = Matrix().mixText(1, 0);
+    mix->setText(QStringLiteral("-3,5"));
+    emit mix->editingFinished();
+    EXPECT_EQ(mix->text(), QStringLiteral("-3.5dB"));
 }
 
 }  // namespace

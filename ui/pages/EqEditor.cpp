@@ -512,6 +512,13 @@ void EqEditor::Refresh(bool deselect) {
     chart_->UpdateCurvePage();
 }
 
+void EqEditor::ShowNames() {
+    for (const Overlay& o : overlays_) {
+        o.toggle->setToolTip(context_.ChannelTitle(o.other));
+        SetAccessibleName(o.toggle, context_, Role::CurveOverlay, context_.ChannelTitle(ch_), context_.ChannelTitle(o.other));
+    }
+}
+
 void EqEditor::Shown() {
     plot().SumTotal(ch_);
     RefreshOverlays();

@@ -243,6 +243,33 @@ void MatrixPage::Retranslate() {
             SetAccessibleName(c.arrows, context_, Role::MixArrows, out, in);
         }
     }
+    ShowNames();
+}
+
+void MatrixPage::ShowNames() {
+    for (int ch = 0; ch < kChannelCount; ++ch) {
+        const auto c = static_cast<std::size_t>(ch);
+        const QString title = context_.ChannelTitle(ch);
+        names_[c]->setText(context_.ChannelNameText(ch));
+        SetAccessibleValueName(names_[c], context_, Role::ChannelNameLabel, names_[c]->text(), ChannelSuffix(ch));
+        for (TClickLabel* label : blocks_[c]) {
+            if (label != nullptr) SetAccessibleName(label, context_, Role::Block, title, label->text());
+        }
+    }
+    // Each output's column is headed with its name; the routing buttons carry the inputs'.
+    for (int o = 0; o < kOutputCount; ++o) {
+        const QString out = context_.ChannelTitle(kInputCount + o);
+        SetFittedText(columnHeadings_[static_cast<std::size_t>(o)], out, out);
+        SetAccessibleName(columnHeadings_[static_cast<std::size_t>(o)], context_, Role::Heading, out);
+        for (int i = 0; i < kInputCount; ++i) {
+            const Cell& c = cell(i, o);
+            const QString in = context_.ChannelTitle(i);
+            SetFittedText(c.routing, context_.ChannelNameText(i), in);
+            SetAccessibleName(c.routing, context_, Role::RoutingButton, out, in);
+            SetAccessibleName(c.text, context_, Role::MixLevel, out, in);
+            SetAccessibleName(c.arrows, context_, Role::MixArrows, out, in);
+        }
+    }
 }
 
 void MatrixPage::RedrawRouting() { routing_->update(); }

@@ -1,8 +1,11 @@
 #include "ui/pages/Page.h"
 
+#include <QAbstractButton>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QLabel>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <array>
 
 #include "model/LUnitControl.h"
@@ -79,6 +82,17 @@ QFont Page::HeadingFont(int delta) const {
     font.setBold(true);
     font.setPointSize(font.pointSize() + delta);
     return font;
+}
+
+void Page::SetFittedText(QWidget* widget, const QString& text, const QString& hint) {
+    if (widget == nullptr) return;
+    const QFontMetrics metrics(widget->font());
+    auto* button = qobject_cast<QAbstractButton*>(widget);
+    const int room = std::max(widget->width() - (button != nullptr ? 10 : 2), 8);
+    const QString fitted = metrics.elidedText(text, Qt::ElideRight, room);
+    if (button != nullptr) button->setText(fitted);
+    else if (auto* label = qobject_cast<QLabel*>(widget)) label->setText(fitted);
+    widget->setToolTip(hint);
 }
 
 }  // namespace merida

@@ -328,6 +328,7 @@ Page* TfmMain::BuildPage(int p) {
     built->Retranslate();
     SuppressSending quiet(model());
     built->Refresh();
+    built->ShowNames();
     if (meters_) built->ShowMeters(*meters_);
     RegisterMeterBars(built, p);
     ShowClipMarks();
@@ -462,6 +463,9 @@ void TfmMain::SetChannelNameAndShow(int ch, const ChannelName& name) {
     }
     pageButtons_[static_cast<std::size_t>(ch)]->setToolTip(text);
     model().SetChannelName(ch, std::span<const std::uint8_t>(name));
+    for (Page* p : pages_) {
+        if (p != nullptr) p->ShowNames();
+    }
 }
 
 void TfmMain::ShowLinkCaptions() {
@@ -553,7 +557,10 @@ void TfmMain::ShowModel() {
     }
     ShowLinkCaptions();
     for (Page* p : pages_) {
-        if (p != nullptr) p->Refresh();
+        if (p != nullptr) {
+            p->Refresh();
+            p->ShowNames();
+        }
     }
 }
 
