@@ -1,5 +1,8 @@
 #include "ui/Theme.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include <QApplication>
 #include <QFont>
 #include <QFrame>
@@ -14,13 +17,13 @@ void Apply(QApplication& app) {
     QPalette p;
     p.setColor(QPalette::Window, kWindow);
     p.setColor(QPalette::WindowText, kText);
-    p.setColor(QPalette::Base, QColor(0x1c, 0x1e, 0x21));
+    p.setColor(QPalette::Base, kBase);
     p.setColor(QPalette::AlternateBase, kPanel);
     p.setColor(QPalette::ToolTipBase, kPanel);
     p.setColor(QPalette::ToolTipText, kText);
     p.setColor(QPalette::PlaceholderText, kDimText);
     p.setColor(QPalette::Text, kText);
-    p.setColor(QPalette::Button, QColor(0x3a, 0x3e, 0x44));
+    p.setColor(QPalette::Button, kButton);
     p.setColor(QPalette::ButtonText, kText);
     p.setColor(QPalette::BrightText, QColor(0xff, 0x55, 0x55));
     p.setColor(QPalette::Light, QColor(0x50, 0x55, 0x5c));
@@ -30,7 +33,7 @@ void Apply(QApplication& app) {
     p.setColor(QPalette::Shadow, QColor(0x10, 0x10, 0x10));
     p.setColor(QPalette::Highlight, kAccent);
     p.setColor(QPalette::HighlightedText, Qt::white);
-    p.setColor(QPalette::Link, kAccent);
+    p.setColor(QPalette::Link, kLink);
     p.setColor(QPalette::Disabled, QPalette::Text, kDimText);
     p.setColor(QPalette::Disabled, QPalette::WindowText, kDimText);
     p.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(0x80, 0x84, 0x88));
@@ -40,6 +43,46 @@ void Apply(QApplication& app) {
     QFont font(QStringLiteral("DejaVu Sans"), 9);
     font.setFamilies({QStringLiteral("DejaVu Sans"), QStringLiteral("Noto Sans CJK SC")});
     app.setFont(font);
+}
+
+std::vector<TextPair> TextPairs() {
+    const QColor white(Qt::white);
+    const QColor black(Qt::black);
+    return {
+        {"text on the window", kText, kWindow},
+        {"text on a panel", kText, kPanel},
+        {"dim text on the window", kDimText, kWindow},
+        {"dim text on a panel", kDimText, kPanel},
+        {"text in a text field", kText, kBase},
+        {"placeholder in a text field", kDimText, kBase},
+        {"button caption", kText, kButton},
+        {"page button caption", kCaption, kPanel},
+        {"selected page caption, value labels", kSelectedCaption, kPanel},
+        {"block diagram caption", kSelectedCaption, kBlock},
+        {"pressed toggle, selection", white, kAccent},
+        {"pressed mute", white, kMuteDown},
+        {"tooltip", kText, kPanel},
+        {"link", kLink, kWindow},
+        {"chart captions and read-outs", kSelectedCaption, black},
+        {"delay speaker names", QColor(200, 200, 200), black},
+        {"delay line", QColor(160, 160, 160), black},
+    };
+}
+
+namespace {
+double Luminance(const QColor& c) {
+    auto channel = [](int v) {
+        const double s = v / 255.0;
+        return s <= 0.03928 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(c.red()) + 0.7152 * channel(c.green()) + 0.0722 * channel(c.blue());
+}
+}  // namespace
+
+double ContrastRatio(const QColor& a, const QColor& b) {
+    const double la = Luminance(a);
+    const double lb = Luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
 QFrame* MakePanel(const QString& name, QWidget* parent) {

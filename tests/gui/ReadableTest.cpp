@@ -5,15 +5,18 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QTest>
 
+#include "controls/LMyFFTDrawHpLp6dB.h"
 #include "controls/LProgressBar.h"
 #include "controls/TClickLabel.h"
 #include "protocol/Commands.h"
 #include "session/Levels.h"
+#include "ui/Theme.h"
 #include "ui/pages/DelayPage.h"
 #include "tests/gui/GuiFixture.h"
 
@@ -256,6 +259,48 @@ TEST_F(ReadableTest, GainBoxesTakeTypedValues) {
     mix->setText(QStringLiteral("-3,5"));
     emit mix->editingFinished();
     EXPECT_EQ(mix->text(), QStringLiteral("-3.5dB"));
+}
+
+}  // namespace
+}  // namespace merida::test
+
+namespace merida::test {
+namespace {
+
+// Text on its background reaches WCAG AA (4.5:1) everywhere the theme puts it.
+TEST(Theme, EveryTextPairReachesWcagAa) {
+    EXPECT_NEAR(theme::ContrastRatio(Qt::white, Qt::black), 21.0, 1e-9);
+    EXPECT_NEAR(theme::ContrastRatio(QColor(0x77, 0x77, 0x77), Qt::white), 4.48, 0.01);
+    for (const theme::TextPair& p : theme::TextPairs()) {
+        EXPECT_GE(theme::ContrastRatio(p.text, p.background), 4.5) << p.what;
+    }
+}
+
+}  // namespace
+}  // namespace merida::test
+
+namespace merida::test {
+namespace {
+
+// The Matrix page's output rows are evenly spaced; the BYPASS overlay keeps its place when
+// the chart grows and uses the window's font.
+TEST_F(ReadableTest, OutputRowsEvenAndBypassOverlayFollowsTheChart) {
+    window->rzbMenuInAClick(page::kMatrix);
+    for (const QSize size : {QSize(1125, 727), QSize(1500, 950)}) {
+        window->resize(size);
+        window->FormResize(size.width(), size.height());
+        std::vector<int> tops;
+        for (int o = 1; o <= 8; ++o) tops.push_back(window->Control(QStringLiteral("pnMatrixRowOut%1").arg(o))->y());
+        for (std::size_t k = 2; k < tops.size(); ++k)
+            EXPECT_NEAR(tops[k] - tops[k - 1], tops[1] - tops[0], 1) << size.width() << " row " << k + 1;
+    }
+    LMyFFTDrawHpLp6dB chart;
+    chart.resize(600, 300);
+    ShowBypassOverlay(chart, true);
+    EXPECT_EQ(chart.TextOverlayAt(), QPoint(200, 75));
+    chart.resize(900, 400);
+    EXPECT_EQ(chart.TextOverlayAt(), QPoint(300, 100));
+    EXPECT_EQ(chart.TextOverlayFont(), QGuiApplication::font().family());
 }
 
 }  // namespace

@@ -50,7 +50,7 @@ constexpr std::array<Block, 7> kOutputBlocks{{
 // Routing lines: y of each input's start and each output's end inside pbMatrix at the
 // design height, and the colour of each input.
 constexpr std::array<int, 4> kInputRowY{16, 76, 138, 199};
-constexpr std::array<int, 8> kOutputRowY{0, 31, 61, 91, 121, 156, 182, 209};
+constexpr std::array<int, 8> kOutputRowY{0, 30, 60, 90, 120, 150, 180, 210};  // evenly spaced
 const std::array<QColor, 4> kRoutingColours{QColor(128, 0, 128), QColor(128, 128, 0), QColor(0, 128, 128),
                                             QColor(128, 0, 0)};
 

@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QFontMetrics>
 #include <QFrame>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -24,9 +25,9 @@ constexpr int kLowerPageHeight = 284;
 }  // namespace
 
 void ShowBypassOverlay(LMyFFTDrawHpLp6dB& chart, bool bypassed) {
-    // Where and how the unit's editor always drew it: a third in, a quarter down, 60 pt
-    // in the button face colour.
-    chart.DrawTextA(chart.width() / 3, chart.height() / 4, 60, QColor(240, 240, 240), QStringLiteral("Times New Roman"),
+    // A third in, a quarter down (the chart keeps it there when it is resized), 60 pt in
+    // the button face colour and the window's font.
+    chart.DrawTextA(chart.width() / 3, chart.height() / 4, 60, QColor(240, 240, 240), QGuiApplication::font().family(),
                     bypassed ? QStringLiteral("BYPASS") : QString());
 }
 
