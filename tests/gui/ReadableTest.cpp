@@ -8,6 +8,8 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenuBar>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
 
@@ -301,6 +303,53 @@ TEST_F(ReadableTest, OutputRowsEvenAndBypassOverlayFollowsTheChart) {
     chart.resize(900, 400);
     EXPECT_EQ(chart.TextOverlayAt(), QPoint(300, 100));
     EXPECT_EQ(chart.TextOverlayFont(), QGuiApplication::font().family());
+}
+
+}  // namespace
+}  // namespace merida::test
+
+namespace merida::test {
+namespace {
+
+// A 1280 x 640 client area: no scroll bars; the charts give up height, the lower page,
+// the preset bar and the connection button stay whole inside the window; from the design
+// size up the layout is the specified one.
+TEST_F(ReadableTest, SmallScreensKeepEverythingInTheWindow) {
+    window->BuildAllPages();
+    auto chart = [&] { return window->findChild<QWidget*>(QStringLiteral("pnChartOut1")); };
+    ASSERT_NE(chart(), nullptr);
+    const int designChart = chart()->height();
+    window->resize(1280, 640);
+    window->FormResize(1280, 640);
+    auto* scroll = window->findChild<QScrollArea*>(QStringLiteral("ScrollBox"));
+    EXPECT_EQ(scroll->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    EXPECT_EQ(scroll->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    auto* form = window->findChild<QWidget*>(QStringLiteral("fmMainForm"));
+    ASSERT_NE(form, nullptr);
+    const int menu = window->menuBar()->sizeHint().height();
+    EXPECT_LE(form->height(), 640 - menu + 1);
+    for (const char* name : {"rzgPresetBar", "rzbMenuLink", "rzgParamGain", "rzgParamOut1", "rzgParamMatrix", "rzgParamDelay"}) {
+        auto* w = window->findChild<QWidget*>(QLatin1String(name));
+        ASSERT_NE(w, nullptr) << name;
+        const QRect inForm(w->mapTo(form, QPoint(0, 0)), w->size());
+        EXPECT_TRUE(QRect(QPoint(0, 0), form->size()).contains(inForm)) << name;
+    }
+    EXPECT_LT(chart()->height(), designChart);
+    EXPECT_GT(chart()->height(), 120);
+    // Matrix output blocks never overlap; delay lines stay inside their panel.
+    window->rzbMenuInAClick(page::kMatrix);
+    for (int o = 1; o < 8; ++o) {
+        auto* a = window->findChild<QWidget*>(QStringLiteral("pnMatrixRowOut%1").arg(o));
+        auto* b = window->findChild<QWidget*>(QStringLiteral("pnMatrixRowOut%1").arg(o + 1));
+        ASSERT_TRUE(a != nullptr && b != nullptr);
+        EXPECT_LE(a->geometry().bottom(), b->geometry().top()) << o;
+    }
+    QWidget* lastLine = window->pageAs<DelayPage>(page::kDelay)->line(11);
+    EXPECT_LE(lastLine->geometry().bottom(), lastLine->parentWidget()->height()) << "Out8's delay line";
+    // Back at the design size: the design layout.
+    window->resize(kDesignWidth, kDesignHeight);
+    window->FormResize(kDesignWidth, kDesignHeight);
+    EXPECT_EQ(chart()->height(), designChart);
 }
 
 }  // namespace

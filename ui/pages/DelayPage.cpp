@@ -293,8 +293,10 @@ void DelayPage::PlaceRows() {
         const Row& r = rows_[static_cast<std::size_t>(ch)];
         QFrame* panel = IsInput(ch) ? lineIn_ : lineOut_;
         const int rows = IsInput(ch) ? kInputCount : kOutputCount;
-        const int pitch = std::max((panel->height() - 8) / rows, kLineHeight);
-        r.line->setGeometry(10, 4 + SideIndex(ch) * pitch + (pitch - kLineHeight) / 2, panel->width() - 20, kLineHeight);
+        // A low window gives the lines less room: they come closer, down to 18 pixels.
+        const int pitch = std::max((panel->height() - 8) / rows, 18);
+        const int height = std::min(kLineHeight, pitch);
+        r.line->setGeometry(10, 4 + SideIndex(ch) * pitch + (pitch - height) / 2, panel->width() - 20, height);
         PlacePicture(ch);
     }
 }

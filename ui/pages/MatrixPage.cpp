@@ -309,11 +309,14 @@ void MatrixPage::Layout(const FormGeometry& g) {
     for (int j = 0; j < kOutputCount; ++j) {
         const auto c = static_cast<std::size_t>(kInputCount + j);
         const int top = pbTop + kOutputRowY[static_cast<std::size_t>(j)] + (dh / 9) * (j + 1) - kBlockHeight / 2;
-        outputRows_[static_cast<std::size_t>(j)]->setGeometry(2 * dw / 3 + 561, top, dw / 3 + 510, kBlockHeight);
+        // A window lower than the design size brings the rows closer: the blocks get thinner
+        // rather than overlap.
+        const int height = std::min(kBlockHeight, kOutputRowY[1] + dh / 9 - 1);
+        outputRows_[static_cast<std::size_t>(j)]->setGeometry(2 * dw / 3 + 561, top, dw / 3 + 510, height);
         for (std::size_t k = 0; k < kOutputBlocks.size(); ++k) {
-            blocks_[c][k]->setGeometry(static_cast<int>(k) * pitchOut, 0, widthOut, kBlockHeight);
+            blocks_[c][k]->setGeometry(static_cast<int>(k) * pitchOut, 0, widthOut, height);
         }
-        names_[c]->setGeometry(static_cast<int>(kOutputBlocks.size()) * pitchOut, 0, widthOut, kBlockHeight);
+        names_[c]->setGeometry(static_cast<int>(kOutputBlocks.size()) * pitchOut, 0, widthOut, height);
     }
 }
 
