@@ -69,7 +69,9 @@ TEST(ApplyParam, EveryEditedParameterGoesBackThroughItsSetter) {
         for (const auto& s : sent.sent) codes.push_back(s.cmd.code);
         EXPECT_EQ(codes, c.codes);
         EXPECT_EQ(model.image() == target.image(), !c.codes.empty());
-        if (c.codes.empty()) EXPECT_TRUE(model.image() == before);
+        if (c.codes.empty()) {
+            EXPECT_TRUE(model.image() == before);
+        }
     }
 }
 
