@@ -404,9 +404,15 @@ void LMyFFTDrawHpLp6dB::SetParameterDisplay(bool on) {
 
 void LMyFFTDrawHpLp6dB::DrawTextA(int x, int y, int size, QColor colour, const QString& fontName,
                                   const QString& text) {
-    text_ = {x, y, size, colour, fontName, text};
+    text_ = {x, y, size, QWidget::size(), colour, fontName, text};
     FrameChanged();
     update();
+}
+
+QPoint LMyFFTDrawHpLp6dB::TextOverlayAt() const {
+    if (text_.forSize.width() <= 0 || text_.forSize.height() <= 0) return {text_.x, text_.y};
+    return {static_cast<int>(static_cast<long long>(text_.x) * width() / text_.forSize.width()),
+            static_cast<int>(static_cast<long long>(text_.y) * height() / text_.forSize.height())};
 }
 
 void LMyFFTDrawHpLp6dB::UpdateCurvePage() { update(); }
@@ -767,7 +773,8 @@ void LMyFFTDrawHpLp6dB::DrawOverlays(QPainter& p) const {
         const QFont f = PointFont(text_.fontName, text_.size);
         p.setFont(f);
         p.setPen(text_.colour);
-        p.drawText(text_.x, text_.y + QFontMetrics(f).ascent(), text_.text);
+        const QPoint at = TextOverlayAt();
+        p.drawText(at.x(), at.y() + QFontMetrics(f).ascent(), text_.text);
     }
     if (param_.on) DrawParamText(p, param_.kind, param_.gain, param_.x, param_.frequency, param_.q, param_.colour);
 }

@@ -106,6 +106,10 @@ public:
     void SetParameterDisplay(bool on);
     // One text line at (x, y) in the plot page, size in points, transparent background.
     void DrawTextA(int x, int y, int size, QColor colour, const QString& fontName, const QString& text);
+    // Where the overlay is drawn now (its place scaled with the chart since it was set) and
+    // its font family.
+    QPoint TextOverlayAt() const;
+    QString TextOverlayFont() const { return text_.fontName; }
     // What the chart shows as text: the overlay, the selected band's read-out, named blocks.
     QString Readout() const;
     // A short read-out of what lies under the pointer, in the plot page's top-right corner;
@@ -283,6 +287,7 @@ private:
     };
     struct TextOverlay {
         int x = 0, y = 0, size = 8;
+        QSize forSize;  // the chart's size when it was placed: it keeps its place on resizes
         QColor colour{Qt::white};
         QString fontName;
         QString text;

@@ -97,28 +97,27 @@ void LProgressBar::SetPosition(int p) {
     position_ = levelbar::ClampPosition(p, min_, max_);
     const int previousLit = litCount_;
     ApplyLit(levelbar::LitSegments(position_, p, max_, SegmentCount()));
-    TrackPeakAndClip(p, previousLit);
+    TrackPeak(previousLit);
     NotifyValue();
 }
 
-void LProgressBar::TrackPeakAndClip(int requested, int previousLit) {
+void LProgressBar::TrackPeak(int previousLit) {
     const int n = SegmentCount();
     if (n <= 1) return;
+    if (peakHold_ == nullptr) {
+        peakHold_ = new QTimer(this);
+        peakHold_->setSingleShot(true);
+        connect(peakHold_, &QTimer::timeout, this, &LProgressBar::ReleasePeak);
+    }
     if (litCount_ >= peak_ && litCount_ > 0) {
         const int old = peak_;
         peak_ = litCount_;
         // The old tick is gone; only where it showed above the lit segments is it repainted.
         if (old > previousLit && old != peak_ && old <= n) UpdateSegment(n - old);
-        if (peakHold_ == nullptr) {
-            peakHold_ = new QTimer(this);
-            peakHold_->setSingleShot(true);
-            connect(peakHold_, &QTimer::timeout, this, &LProgressBar::ReleasePeak);
-        }
         peakHold_->start(kPeakHoldMs);
-    }
-    if (requested >= max_ && !clipped_) {
-        clipped_ = true;
-        UpdateSegment(0);
+    } else if (litCount_ < peak_ && !peakHold_->isActive()) {
+        // The level fell below a tick whose hold had already run out: hold it from now.
+        peakHold_->start(kPeakHoldMs);
     }
 }
 
@@ -132,14 +131,24 @@ void LProgressBar::ReleasePeak() {
     if (old > peak_ && old <= n) UpdateSegment(n - old);
 }
 
-void LProgressBar::ClearClip() {
-    if (!clipped_) return;
-    clipped_ = false;
-    if (SegmentCount() > 0) UpdateSegment(0);
+void LProgressBar::SetClipMark(bool on) {
+    if (SegmentCount() <= 1) on = false;
+    if (clipped_ == on) return;
+    clipped_ = on;
+    UpdateSegment(0);
+}
+
+void LProgressBar::ResetMarks() {
+    if (peakHold_ != nullptr) peakHold_->stop();
+    const int old = peak_;
+    peak_ = std::min(litCount_, SegmentCount());
+    if (old > peak_ && old <= SegmentCount()) UpdateSegment(SegmentCount() - old);
+    ClearClip();
 }
 
 void LProgressBar::mousePressEvent(QMouseEvent* event) {
     ClearClip();
+    emit clicked();
     QWidget::mousePressEvent(event);
 }
 

@@ -85,16 +85,25 @@ public:
 
     QSize sizeHint() const override { return {14, 132}; }
 
-    // Peak hold and clip mark, drawn by the bar from its own positions (bars of more than
-    // one segment). The highest lit count shows as a tick for kPeakHoldMs after it was
-    // reached, then falls back to what is lit; reaching Max lights a clip mark on the top
-    // segment that stays until the bar is clicked.
+    // Peak hold and clip mark (bars of more than one segment). The highest lit count shows
+    // as a tick; kPeakHoldMs after it was last reached, or after the level fell below it,
+    // the tick falls back to what is lit then, whether positions keep coming or not. The
+    // clip mark on the top segment is the owner's: it says the signal clipped, which a
+    // position cannot tell (full scale on the bar is not full scale of the signal).
     static constexpr int kPeakHoldMs = 1500;
     int PeakCount() const { return peak_; }
     bool IsPeakHeld() const;
     bool Clipped() const { return clipped_; }
     void ReleasePeak();  // the end of the hold
-    void ClearClip();    // a click
+    void SetClipMark(bool on);
+    void ClearClip() { SetClipMark(false); }
+    // A meter reset: no tick, no clip mark (the position is the caller's).
+    void ResetMarks();
+
+signals:
+    // A click: the owner clears the clip mark of every copy of the channel.
+    void clicked();
+
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -117,7 +126,7 @@ private:
     void SetZoneColour(levelbar::Zone zone, const QColor& c, bool lit);
     void UpdateSegments(int first, int last);
     void NotifyValue();
-    void TrackPeakAndClip(int requested, int previousLit);
+    void TrackPeak(int previousLit);
     void UpdateSegment(int k) { UpdateSegments(k, k); }
 
     std::array<QColor, 3> dark_{kMaroon, kOlive, kGreen};

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "model/Scales.h"
+#include "model/TypedNumber.h"
 
 namespace merida::curves {
 
@@ -157,11 +158,11 @@ std::string BandQText(int qIndex) { return Fixed(BandQ(qIndex), 2); }
 std::string BandGainText(double db) { return Fixed(db, 1) + "dB"; }
 
 std::optional<int> ReadTypedFrequency(std::string_view typed) {
-    std::string text(typed);
+    std::string text = CommaAsDecimalPoint(typed);
     DropFor(text, {"HZ", "Hz", "hZ", "hz"}, 2);
     bool kilo = false;
     DropFor(text, {"k", "K"}, 1, &kilo);
-    if (PlainNumberInvalid(text, "0123456789.,")) return std::nullopt;
+    if (PlainNumberInvalid(text, "0123456789.")) return std::nullopt;
     double v = LeadingNumber(text);
     if (kilo) v *= 1000.0;
     // A number that reads as zero has no logarithm: the lowest index.
@@ -169,8 +170,9 @@ std::optional<int> ReadTypedFrequency(std::string_view typed) {
     return Clamp(index, kMinFreqIndex, kMaxFreqIndex) - kFreqIndex1kHz;
 }
 
-std::optional<int> ReadTypedQ(std::string_view text) {
-    if (PlainNumberInvalid(text, "0123456789.,")) return std::nullopt;
+std::optional<int> ReadTypedQ(std::string_view typed) {
+    const std::string text = CommaAsDecimalPoint(typed);
+    if (PlainNumberInvalid(text, "0123456789.")) return std::nullopt;
     double v = LeadingNumber(text);
     if (v > kMaxQ) v = kMaxQ;
     if (v <= kMinQ) v = kMinQ;
@@ -178,9 +180,9 @@ std::optional<int> ReadTypedQ(std::string_view text) {
 }
 
 std::optional<int> ReadTypedGain(std::string_view typed) {
-    std::string text(typed);
+    std::string text = CommaAsDecimalPoint(typed);
     DropFor(text, {"DB", "Db", "dB", "db"}, 2);
-    if (text.empty() || text == "-" || text == "." || !OnlyFrom(text, "0123456789.,-") || Count(text, '.') > 1 ||
+    if (text.empty() || text == "-" || text == "." || !OnlyFrom(text, "0123456789.-") || Count(text, '.') > 1 ||
         Count(text, '-') > 1)
         return std::nullopt;
     const std::size_t point = text.find('.');

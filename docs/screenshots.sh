@@ -24,6 +24,9 @@ rm -f "$out.prs"
 "$bin/merida-cli" tone pink --address "127.0.0.1:$port" >/dev/null
 shot docs/editor-gain.png --address "127.0.0.1:$port" --screenshot-delay 2500
 shot docs/editor-gain-zh.png --address "127.0.0.1:$port" --screenshot-delay 2500 --language chinese
+# A laptop's 1280 x 640 client area: the window opens no larger and keeps everything in view.
+xvfb-run -a -s "-screen 0 1280x640x24" "$bin/merida-editor" --screenshot docs/editor-gain-1280x640.png \
+  --address "127.0.0.1:$port" --screenshot-delay 2500 2>&1 | grep -v XDG_RUNTIME || true
 shot docs/editor-geq.png --address "127.0.0.1:$port" --screenshot-delay 2500 --page 18
 shot docs/editor-geq-zh.png --address "127.0.0.1:$port" --screenshot-delay 2500 --page 18 --language chinese
 shot docs/editor-delay.png --address "127.0.0.1:$port" --screenshot-delay 2500 --page 13
@@ -60,6 +63,8 @@ done
 rm -f "$out.prs"
 shot docs/editor-eq.png --address "127.0.0.1:$port" --screenshot-delay 2500 --page 4 --select-band 4
 shot docs/editor-eq-zh.png --address "127.0.0.1:$port" --screenshot-delay 2500 --page 4 --select-band 4 --language chinese
+shot docs/editor-input.png --address "127.0.0.1:$port" --screenshot-delay 2500 --page 0 --select-band 2
+shot docs/editor-input-zh.png --address "127.0.0.1:$port" --screenshot-delay 2500 --page 0 --select-band 2 --language chinese
 # A published measurement on Out1, its predicted result and nine bands fitted to it; the fit
 # dialog with a result not yet applied.
 meas=tests/measure/data/kef-r3-in-room.txt

@@ -4,6 +4,8 @@
 #include <initializer_list>
 #include <string>
 
+#include "model/TypedNumber.h"
+
 namespace merida {
 
 const std::array<double, kRatioCount> kRatioValues{1.0, 1.1, 1.3, 1.5, 1.7, 2.0, 2.5, 3.0,
@@ -45,9 +47,9 @@ struct DbEntry {
 };
 
 std::optional<DbEntry> ReadDbEntry(std::string_view typed) {
-    const std::string s = DropSuffix(typed, kDbSpellings);
+    const std::string s = DropSuffix(CommaAsDecimalPoint(typed), kDbSpellings);
     if (s.empty() || s == "-" || s == ".") return std::nullopt;
-    if (!OnlyChars(s, "0123456789.,-+ ")) return std::nullopt;
+    if (!OnlyChars(s, "0123456789.-+ ")) return std::nullopt;
     if (std::count(s.begin(), s.end(), '.') > 1 || std::count(s.begin(), s.end(), '-') > 1) return std::nullopt;
     if (const auto dot = s.find('.'); dot != std::string::npos && (dot + 1 >= s.size() || !IsDigit(s[dot + 1])))
         return std::nullopt;
@@ -81,8 +83,8 @@ std::optional<int> ParseThresholdPosition(std::string_view text) {
 }
 
 std::optional<int> ParseTimeMs(std::string_view text, StepRange sliderRange) {
-    const std::string s = DropSuffix(text, kMsSpellings);
-    if (s.empty() || !OnlyChars(s, "0123456789., ")) return std::nullopt;
+    const std::string s = DropSuffix(CommaAsDecimalPoint(text), kMsSpellings);
+    if (s.empty() || !OnlyChars(s, "0123456789. ")) return std::nullopt;
     std::size_t i = 0;
     while (i < s.size() && s[i] == ' ') ++i;
     long ms = 0;
@@ -97,7 +99,7 @@ std::optional<int> ParseTimeMs(std::string_view text, StepRange sliderRange) {
 }
 
 std::optional<int> ParseRatio(std::string_view text) {
-    const std::string s = DropSuffix(text, kDbSpellings);
+    const std::string s = DropSuffix(CommaAsDecimalPoint(text), kDbSpellings);
     if (s.empty() || s == ":" || s == ".") return std::nullopt;
     if (!OnlyChars(s, "0123456789:.")) return std::nullopt;
     const auto colons = std::count(s.begin(), s.end(), ':');

@@ -146,7 +146,7 @@ NumberRead ReadNumber(std::string_view tok, double& out) {
 }
 
 // A line "Word: rest" or "Word 3: rest": the word and the rest, when the line has that form.
-bool SplitCommand(std::string_view line, std::string& word, std::string_view& rest) {
+bool SplitCommand(std::string_view line, std::string& word, std::string_view& rest, int& number) {
     const auto colon = line.find(':');
     if (colon == std::string_view::npos) return false;
     const auto head = Tokens(line.substr(0, colon));
@@ -155,12 +155,15 @@ bool SplitCommand(std::string_view line, std::string& word, std::string_view& re
         return false;
     word = Upper(head[0]);
     rest = line.substr(colon + 1);
+    number = 0;
+    if (head.size() == 2 && head[1].size() <= 6) number = std::stoi(head[1]);
     return true;
 }
 
 struct LineRead {
     std::optional<FilterLine> filter;
-    std::optional<std::string> problem;  // a note; empty optional with no filter = silently skipped
+    std::optional<std::string> problem;  // a note
+    bool emptySlot = false;              // "OFF None": an unused slot of a filter list
     bool notFinite = false;
     std::optional<std::string> noFiniteQ;  // refuses the file, as a number that is not finite does
 };
@@ -201,7 +204,10 @@ LineRead ReadFilter(std::string_view rest) {
         return r;
     }
     f.type = Upper(tok[i++]);
-    if (f.type == "NONE") return r;  // an empty slot of a filter list
+    if (f.type == "NONE") {
+        r.emptySlot = true;
+        return r;
+    }
     auto number = [&](std::size_t at, double& v) -> bool {
         if (at >= tok.size()) return false;
         std::string_view t = tok[at];
@@ -343,6 +349,7 @@ struct Mapped {
     PeqBand band;
     bool bypassed = false;
     int line = 0;
+    int number = 0;  // the file's own number, 0 when it gives none
 };
 
 std::optional<PeqType> TypeOf(const std::string& t) {
@@ -401,6 +408,7 @@ std::optional<Mapped> MapFilter(const FilterLine& f, std::vector<Note>& notes) {
 
     Mapped m;
     m.line = line;
+    m.number = f.number;
     m.bypassed = !f.enabled;
     m.band.type = static_cast<std::uint8_t>(t);
 
@@ -513,9 +521,16 @@ ParseResult Parse(std::span<const std::uint8_t> bytes) {
         std::string_view rest;
         const auto first = line.find_first_not_of(" \t");
         if (first == std::string_view::npos || line[first] == '#') continue;
-        if (!SplitCommand(line, word, rest)) continue;
+        int number = 0;
+        if (!SplitCommand(line, word, rest, number)) continue;
         if (word == "FILTER") {
             auto read = ReadFilter(rest);
+            if (read.emptySlot) {
+                // Said with the line as the file has it ("Filter 9: ON None"), spaces folded.
+                std::string shown;
+                for (const auto& t : Tokens(line)) shown += (shown.empty() ? "" : " ") + t;
+                file.notes.push_back({lineNo, "\"" + shown + "\" is an empty slot — skipped"});
+            }
             if (read.notFinite) {
                 result.error = "line " + std::to_string(lineNo) + ": a number is not finite";
                 return result;
@@ -527,6 +542,7 @@ ParseResult Parse(std::span<const std::uint8_t> bytes) {
             if (read.problem) file.notes.push_back({lineNo, *read.problem});
             if (read.filter) {
                 read.filter->line = lineNo;
+                read.filter->number = number;
                 read.filter->channels = selection;
                 file.filters.push_back(std::move(*read.filter));
             }
@@ -601,10 +617,14 @@ ImportResult Map(const ParsedFile& file, std::span<const PeqBand> defaults, std:
         return result;
     }
     const int total = static_cast<int>(mapped.size());
-    for (int k = bandCount; k < total; ++k)
-        notes.push_back({mapped[static_cast<std::size_t>(k)].line,
-                         "filter " + std::to_string(k + 1) + " of " + std::to_string(total) +
-                             ": more filters than the channel's " + std::to_string(bandCount) + " bands — dropped"});
+    // A dropped filter is named as the file numbers it ("Filter 12"); a file without numbers
+    // by its place among the filters set.
+    for (int k = bandCount; k < total; ++k) {
+        const Mapped& m = mapped[static_cast<std::size_t>(k)];
+        const std::string which = m.number > 0 ? "Filter " + std::to_string(m.number)
+                                               : "filter " + std::to_string(k + 1) + " of " + std::to_string(total);
+        notes.push_back({m.line, which + ": more filters than the channel's " + std::to_string(bandCount) + " bands — dropped"});
+    }
     plan.bands.assign(defaults.begin(), defaults.end());
     plan.sourceLines.assign(static_cast<std::size_t>(bandCount), 0);
     for (int b = 0; b < bandCount && b < total; ++b) {

@@ -68,6 +68,7 @@ std::string NoteText(const Note& note);
 // One filter line as read.
 struct FilterLine {
     int line = 0;          // 1-based
+    int number = 0;        // the file's own number ("Filter 12:"), 0 when it gives none
     bool enabled = true;   // ON / OFF
     std::string type;      // upper case, as written: "PK", "LSC", "HPQ", ...
     std::optional<double> fc, gain, q, bwOct, slopeDb;

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "model/TypedNumber.h"
+
 namespace merida {
 
 namespace {
@@ -42,7 +44,7 @@ std::optional<double> ReadNumber(const std::string& s) {
 }  // namespace
 
 std::optional<int> ParseDelayEntry(std::string_view text, DelayUnit unit) {
-    std::string s(text);
+    std::string s = CommaAsDecimalPoint(text);
     switch (unit) {
     case DelayUnit::Ms:
         DropSuffixForms(s, std::array<std::string_view, 4>{"ms", "Ms", "mS", "MS"}, 2);
@@ -54,7 +56,7 @@ std::optional<int> ParseDelayEntry(std::string_view text, DelayUnit unit) {
         DropSuffixForms(s, std::array<std::string_view, 4>{"ft", "Ft", "fT", "FT"}, 2);
         break;
     }
-    if (s.empty() || s.find_first_not_of("0123456789., ") != std::string::npos) return std::nullopt;
+    if (s.empty() || s.find_first_not_of("0123456789. ") != std::string::npos) return std::nullopt;
     const std::optional<double> value = ReadNumber(WithoutSpaces(s));
     if (!value) return std::nullopt;
     // Far beyond the range still means the range's end (the sample conversion gives up
@@ -63,11 +65,14 @@ std::optional<int> ParseDelayEntry(std::string_view text, DelayUnit unit) {
     return kDelayRange.Clamp(DelayToSamples(bounded, unit));
 }
 
-std::optional<int> ParseMixEntry(std::string_view text) {
-    std::string s(text);
+namespace {
+
+// A typed level on the strips' scale, limited to -60 ... maxTenths / 10 dB.
+std::optional<int> ParseLevelEntry(std::string_view text, long long maxTenths) {
+    std::string s = CommaAsDecimalPoint(text);
     DropSuffixForms(s, std::array<std::string_view, 4>{"dB", "DB", "db", "Db"}, 2);
     if (s.empty() || s == "-" || s == ".") return std::nullopt;
-    if (s.find_first_not_of("0123456789.,-+ ") != std::string::npos) return std::nullopt;
+    if (s.find_first_not_of("0123456789.-+ ") != std::string::npos) return std::nullopt;
     if (std::count(s.begin(), s.end(), '.') > 1 || std::count(s.begin(), s.end(), '-') > 1) return std::nullopt;
     s = WithoutSpaces(s);
     if (const std::size_t dot = s.find('.'); dot != std::string::npos) {
@@ -83,11 +88,17 @@ std::optional<int> ParseMixEntry(std::string_view text) {
         const long long decimal = magnitude % 10;
         tenths = -(magnitude - decimal + (decimal >= 5 ? 5 : 0));
     }
-    tenths = std::clamp(tenths, -600LL, 0LL);
+    tenths = std::clamp(tenths, -600LL, maxTenths);
     int v = static_cast<int>(tenths);
     if (v < -200) v = (v + 200) / 5 - 200;
     return v;
 }
+
+}  // namespace
+
+std::optional<int> ParseMixEntry(std::string_view text) { return ParseLevelEntry(text, 0); }
+
+std::optional<int> ParseGainEntry(std::string_view text) { return ParseLevelEntry(text, 120); }
 
 int SpeakerLeft(int samples, int lineWidth) {
     const long long span = std::max(lineWidth - kLineMargin, 0);

@@ -21,6 +21,9 @@ std::optional<int> ParseDelayEntry(std::string_view text, DelayUnit unit);
 // zero to a multiple of 0.5 dB; limited to -60 ... 0 dB. Returns the control position
 // (-280 ... 0, the scale of FormatLevel), or nullopt for text that is no level.
 std::optional<int> ParseMixEntry(std::string_view text);
+// A typed channel gain: the same rules, limited to -60 ... +12 dB. Returns the gain
+// slider's position (-280 ... 120).
+std::optional<int> ParseGainEntry(std::string_view text);
 
 // Delay line geometry: the speaker picture's left edge for a delay on a line of the given
 // width, and the delay a drag to x asks for (limited to the slider's range).

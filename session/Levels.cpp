@@ -47,8 +47,11 @@ int MeterPosition(float level, bool input) {
 std::optional<MeterFrame> DecodeLevels(ByteView payload, const DynamicsControls& controls) {
     if (payload.size() < kLevelReplySize) return std::nullopt;
     MeterFrame frame;
-    for (int c = 0; c < kChannelCount; ++c)
-        frame.position[static_cast<std::size_t>(c)] = MeterPosition(LevelOf(payload, c), IsInput(c));
+    for (int c = 0; c < kChannelCount; ++c) {
+        const float level = LevelOf(payload, c);
+        frame.position[static_cast<std::size_t>(c)] = MeterPosition(level, IsInput(c));
+        frame.clipped[static_cast<std::size_t>(c)] = std::fabs(level) >= 1.0f;
+    }
     const unsigned status = payload[36] | (unsigned{payload[37]} << 8);
     for (std::size_t n = 0; n < 8; ++n) {
         frame.compressor[n] = (status & (1u << n)) != 0 && controls.compRatio[n] != kRatioOff;

@@ -28,6 +28,8 @@ struct MeterFrame {
     // Output n (0-7): its compressor / limiter is acting and the control allows it.
     std::array<bool, 8> compressor{};
     std::array<bool, 8> limiter{};
+    // Channel c's level reached digital full scale (1.0, 0 dBFS): the signal clips.
+    std::array<bool, 12> clipped{};
     bool operator==(const MeterFrame&) const = default;
 };
 

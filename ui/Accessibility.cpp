@@ -18,7 +18,7 @@ struct Pattern {
 constexpr std::array kPatterns{
     Pattern{Role::PageButton, u"%1 page", u"%1 页面"},
     Pattern{Role::ConnectionButton, u"Connection to the unit", u"与设备的连接"},
-    Pattern{Role::CurrentPresetName, u"Current preset name", u"当前预设名称"},
+    Pattern{Role::CurrentPresetName, u"Current preset", u"当前预设"},
     Pattern{Role::CurrentPresetNumber, u"Current preset number", u"当前预设编号"},
     Pattern{Role::InterfaceLabel, u"Link in use", u"当前连接方式"},
     Pattern{Role::AddressLabel, u"Unit IP address", u"设备 IP 地址"},
@@ -88,6 +88,14 @@ void SetAccessibleName(QWidget* widget, const Texts& texts, Role role, const QSt
 void SetAccessibleName(QWidget* widget, const EditorContext& context, Role role, const QString& subject,
                        const QString& item) {
     SetAccessibleName(widget, context.texts(), role, subject, item);
+}
+
+void SetAccessibleValueName(QWidget* widget, const EditorContext& context, Role role, const QString& value,
+                            const QString& subject, const QString& item) {
+    if (widget == nullptr) return;
+    const QString name = AccessibleName(context.texts(), role, subject, item);
+    const QString shown = value.trimmed();
+    widget->setAccessibleName(shown.isEmpty() ? name : name + QStringLiteral(": ") + shown);
 }
 
 }  // namespace merida

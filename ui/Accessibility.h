@@ -82,5 +82,9 @@ void SetAccessibleName(QWidget* widget, const Texts& texts, Role role, const QSt
                        const QString& item = {});
 void SetAccessibleName(QWidget* widget, const EditorContext& context, Role role, const QString& subject = {},
                        const QString& item = {});
+// A label that shows a value is read with it: "Current preset: Bühne 1", "Unit ID: 1".
+// Called again whenever the value changes.
+void SetAccessibleValueName(QWidget* widget, const EditorContext& context, Role role, const QString& value,
+                            const QString& subject = {}, const QString& item = {});
 
 }  // namespace merida

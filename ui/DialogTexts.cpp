@@ -116,6 +116,7 @@ constexpr std::array kEntries{
     Entry{Say::CompareSendEditor, u"Send the editor's settings to the unit", u"将编辑器的设置发送到设备"},
     Entry{Say::CompareTakeUnit, u"Take the unit's settings", u"采用设备的设置"},
     Entry{Say::CompareFailed, u"The unit could not be read for the comparison.", u"无法读取设备进行比较。"},
+    Entry{Say::ImportStep, u"import of %1 bands on %2", u"导入 %2 的 %1 个频段"},
 };
 
 }  // namespace

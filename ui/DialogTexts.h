@@ -100,6 +100,7 @@ enum class Say {
     CompareSendEditor,
     CompareTakeUnit,
     CompareFailed,
+    ImportStep,          // "import of %1 bands on %2": the undo step of a filter import
 };
 
 // The text in the current language; %1 and %2 replaced by the arguments given.

@@ -53,6 +53,7 @@ void EditHistory::CloseStep() {
         return;
     }
     record.name = NameOf(diffs, record.channel);
+    record.label = stepLabel_;
     undo_.push_back(record);
     redo_.clear();
     if (clean_ && *clean_ >= undo_.size()) clean_.reset();  // the clean state was among the redo steps
@@ -119,6 +120,13 @@ std::optional<ParamId> EditHistory::UndoParam() const {
     return undo_.back().name;
 }
 
+QString EditHistory::UndoLabel() const {
+    if (open_ && open_->before != context_.model().image()) return guards_ > 0 ? stepLabel_ : QString();
+    return undo_.empty() ? QString() : undo_.back().label;
+}
+
+QString EditHistory::RedoLabel() const { return redo_.empty() ? QString() : redo_.back().label; }
+
 std::optional<ParamId> EditHistory::RedoParam() const {
     if (redo_.empty()) return std::nullopt;
     return redo_.back().name;
@@ -171,14 +179,20 @@ void EditHistory::MarkClean() {
 
 bool EditHistory::IsClean() const { return clean_ && *clean_ == undo_.size() && UndoCount() == static_cast<int>(undo_.size()); }
 
-EditHistory::Step::Step(EditHistory& history) : history_(history) {
+EditHistory::Step::Step(EditHistory& history, const QString& label) : history_(history) {
     // What was open before the action is a step of its own.
-    if (history_.guards_ == 0) history_.CloseStep();
+    if (history_.guards_ == 0) {
+        history_.CloseStep();
+        history_.stepLabel_ = label;
+    }
     ++history_.guards_;
 }
 
 EditHistory::Step::~Step() {
-    if (--history_.guards_ == 0) history_.CloseStep();
+    if (--history_.guards_ == 0) {
+        history_.CloseStep();
+        history_.stepLabel_.clear();
+    }
 }
 
 // ---- Applying a step back ---------------------------------------------------------------------

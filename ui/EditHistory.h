@@ -45,6 +45,10 @@ public:
     // The parameter a step is named after ("Out3 PEQ band 2"); none without a step.
     std::optional<ParamId> UndoParam() const;
     std::optional<ParamId> RedoParam() const;
+    // The name an action gave its step ("import of 9 bands on Out2"); empty when the step
+    // is named after its parameter.
+    QString UndoLabel() const;
+    QString RedoLabel() const;
 
     void Undo();
     void Redo();
@@ -81,7 +85,8 @@ public:
     // Every edit while one lives belongs to one step (nested ones to the outermost).
     class Step {
     public:
-        explicit Step(EditHistory& history);
+        // `label` names the step in the Edit menu instead of its first parameter.
+        explicit Step(EditHistory& history, const QString& label = {});
         ~Step();
         Step(const Step&) = delete;
         Step& operator=(const Step&) = delete;
@@ -122,6 +127,7 @@ private:
     std::optional<Record> open_;
     std::optional<Record> nextLoad_;
     int guards_ = 0;
+    QString stepLabel_;  // the outermost Step's label
     bool applying_ = false;
     std::uint64_t gesture_ = 0;  // counts gesture boundaries, so a late close stays away from a new step
     QPointer<QObject> wheelTarget_;

@@ -1,6 +1,8 @@
 #include "ui/EditorContext.h"
 
 #include "session/Session.h"
+#include "ui/Channels.h"
+#include "ui/UnitText.h"
 
 namespace merida {
 
@@ -34,6 +36,18 @@ void EditorContext::Send(const LCmd& cmd, bool keep) {
 void EditorContext::SetCommandObserver(CommandObserver observer) {
     observer_ = std::move(observer);
     if (session_ != nullptr) session_->SetCommandObserver(observer_);
+}
+
+QString EditorContext::ChannelNameText(int ch) const {
+    if (!IsChannel(ch)) return {};
+    const QString name = UnitTextToQString(model_.GetNameText(ch)).trimmed();
+    return name.isEmpty() ? ChannelSuffix(ch) : name;
+}
+
+QString EditorContext::ChannelTitle(int ch) const {
+    const QString name = ChannelNameText(ch);
+    const QString suffix = ChannelSuffix(ch);
+    return name == suffix ? suffix : suffix + QLatin1Char(' ') + name;
 }
 
 int EditorContext::UnitId() const { return session_ != nullptr ? session_->UnitId() : model_.UnitId(); }

@@ -89,6 +89,14 @@ public:
         setChannelName_ = std::move(handler);
     }
 
+    // ---- Channel names ------------------------------------------------------------------------
+    // The channel's name as the unit stores it ("Bühne C"), or its short name ("InC") when
+    // it has none.
+    QString ChannelNameText(int ch) const;
+    // What a heading, hint or accessible name calls the channel: "InC" when it carries its
+    // short name or none, "InC Bühne C" otherwise.
+    QString ChannelTitle(int ch) const;
+
     // ---- Commands --------------------------------------------------------------------------
     void Send(const LCmd& cmd, bool keep);
     void SetCommandObserver(CommandObserver observer);

@@ -15,7 +15,7 @@ void Apply(QApplication& app) {
     QPalette p;
     p.setColor(QPalette::Window, kWindow);
     p.setColor(QPalette::WindowText, kText);
-    p.setColor(QPalette::Base, QColor(0x1c, 0x1e, 0x21));
+    p.setColor(QPalette::Base, kBase);
     p.setColor(QPalette::AlternateBase, kPanel);
     p.setColor(QPalette::ToolTipBase, kPanel);
     p.setColor(QPalette::ToolTipText, kText);
@@ -31,7 +31,7 @@ void Apply(QApplication& app) {
     p.setColor(QPalette::Shadow, QColor(0x10, 0x10, 0x10));
     p.setColor(QPalette::Highlight, kAccent);
     p.setColor(QPalette::HighlightedText, Qt::white);
-    p.setColor(QPalette::Link, kAccent);
+    p.setColor(QPalette::Link, kLink);
     p.setColor(QPalette::Disabled, QPalette::Text, kDimText);
     p.setColor(QPalette::Disabled, QPalette::WindowText, kDimText);
     p.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(0x80, 0x84, 0x88));
@@ -41,6 +41,30 @@ void Apply(QApplication& app) {
     QFont font(QStringLiteral("DejaVu Sans"), 9);
     font.setFamilies({QStringLiteral("DejaVu Sans"), QStringLiteral("Noto Sans CJK SC")});
     app.setFont(font);
+}
+
+std::vector<TextPair> TextPairs() {
+    const QColor white(Qt::white);
+    const QColor black(Qt::black);
+    return {
+        {"text on the window", kText, kWindow},
+        {"text on a panel", kText, kPanel},
+        {"dim text on the window", kDimText, kWindow},
+        {"dim text on a panel", kDimText, kPanel},
+        {"text in a text field", kText, kBase},
+        {"placeholder in a text field", kDimText, kBase},
+        {"button caption", kText, kButton},
+        {"page button caption", kCaption, kPanel},
+        {"selected page caption, value labels", kSelectedCaption, kPanel},
+        {"block diagram caption", kSelectedCaption, kBlock},
+        {"pressed toggle, selection", white, kAccent},
+        {"pressed mute", white, kMuteDown},
+        {"tooltip", kText, kPanel},
+        {"link", kLink, kWindow},
+        {"chart captions and read-outs", kSelectedCaption, black},
+        {"delay speaker names", QColor(200, 200, 200), black},
+        {"delay line", QColor(160, 160, 160), black},
+    };
 }
 
 QFrame* MakePanel(const QString& name, QWidget* parent) {

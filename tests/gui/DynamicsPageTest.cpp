@@ -129,8 +129,8 @@ TEST_F(DynamicsTest, TypedValuesSetTheControlAndSendTheWholeRecordOnce) {
     // Editing input B's gate shows its curve at once.
     EXPECT_EQ(Page(page::kGate).drawnChannel(), 1);
     EXPECT_EQ(Drawn(page::kGate), Points(GateCurve(180)));
-    EXPECT_EQ(Text(QStringLiteral("lbGateName")), QStringLiteral("In B  Gate"));
-    EXPECT_EQ(Text(QStringLiteral("lbHeadGateIn")), QStringLiteral("In B"));
+    EXPECT_EQ(Text(QStringLiteral("lbGateName")), QStringLiteral("InB  Gate"));
+    EXPECT_EQ(Text(QStringLiteral("lbHeadGateIn")), QStringLiteral("InB"));
 
     // Limiter knee and threshold.
     window->rzbMenuInAClick(page::kLimit);
@@ -195,7 +195,7 @@ TEST_F(DynamicsTest, ALinkedPairMovesTogetherWithOneCommandForTheEditedOutput) {
     EXPECT_EQ(window->model().GetComp(4).threshold, 210);
     EXPECT_EQ(window->model().GetComp(5).threshold, 210);
     // Output 2's curve, drawn on the display timer's tick.
-    QTRY_COMPARE(Text(QStringLiteral("lbCompName")), QStringLiteral("Out 2  RMS Compressor"));
+    QTRY_COMPARE(Text(QStringLiteral("lbCompName")), QStringLiteral("Out2  RMS Compressor"));
     EXPECT_EQ(Page(page::kComp).drawnChannel(), 5);
 
     // Arrows follow the group too.
@@ -220,11 +220,11 @@ TEST_F(DynamicsTest, MouseDownOnAColumnShowsItsCurveAndTheRefreshShowsTheFirstCh
     QTest::mousePress(W<QLabel>(QStringLiteral("lbCompOut3")), Qt::LeftButton);
     EXPECT_EQ(Page(page::kComp).drawnChannel(), 6);
     EXPECT_EQ(Drawn(page::kComp), Points(CompCurve(160, 4, 9)));
-    EXPECT_EQ(Text(QStringLiteral("lbHeadCompOut")), QStringLiteral("Out 3"));
+    EXPECT_EQ(Text(QStringLiteral("lbHeadCompOut")), QStringLiteral("Out3"));
     EXPECT_TRUE(sent.empty());
     // The language switch keeps the channel shown.
     window->SelectLanguage(0);
-    EXPECT_TRUE(Text(QStringLiteral("lbCompName")).startsWith(QStringLiteral("Out 3  ")));
+    EXPECT_TRUE(Text(QStringLiteral("lbCompName")).startsWith(QStringLiteral("Out3  ")));
     window->SelectLanguage(2);
 
     window->RefreshAllControls();

@@ -85,6 +85,8 @@ TEST_F(FilterFileTest, ConfirmedImportReachesTheUnitAndCancelChangesNothing) {
     });
     window->Action(QStringLiteral("ImportFilters"))->trigger();
     EXPECT_EQ(SentCount(code::Peq), kOutputPeqBands);
+    // One undo step, named after what was done.
+    EXPECT_EQ(window->Action(QStringLiteral("Undo"))->text(), QStringLiteral("Undo import of 3 bands on Out3"));
     ASSERT_TRUE(WaitFor([&] { return window->session()->IsLevelPolling(); }));
     QTest::qWait(300);  // the queued band commands reach the unit
 

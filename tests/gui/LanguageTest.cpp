@@ -37,10 +37,11 @@ TEST(LanguageTable, ShippedTablesHoldTheSameKeysInTheSameOrder) {
     ASSERT_NE(chinese, nullptr);
     EXPECT_EQ(texts.Table(kLanguageChineseBIG5), nullptr);
 
-    // 139 key lines, 137 distinct keys in English; Chinese lacks one.
-    EXPECT_EQ(english->Lines().filter(QRegularExpression(QStringLiteral("^SID_"))).size(), 139);
+    // 141 key lines, 139 distinct keys in English (the last two caption the EQ chart's
+    // magnitude and phase views); Chinese lacks one.
+    EXPECT_EQ(english->Lines().filter(QRegularExpression(QStringLiteral("^SID_"))).size(), 141);
     QStringList englishKeys = english->Keys();
-    EXPECT_EQ(englishKeys.size(), 137);
+    EXPECT_EQ(englishKeys.size(), 139);
     englishKeys.removeAll(QStringLiteral("SID_DOWNLOAD_PARAMETER"));
     EXPECT_EQ(chinese->Keys(), englishKeys);
     // The section headings match line for line too.
@@ -61,12 +62,12 @@ TEST(Texts, LooksUpTheCurrentLanguageWithEnglishAsFallback) {
         {"English", "SID_NUMBER", "Number :"},
         {"English", "SID_LANGUAGE", "语言"},
         {"English", "SID_INPUT_ID", " Input ID Number"},
-        {"ChineseGB", "SID_EXIT", "取消"},
+        {"ChineseGB", "SID_EXIT", "退出"},  // the table once read "取消" (Cancel)
         {"ChineseGB", "SID_NUMBER", "ID 位址:"},
         {"ChineseGB", "SID_LANGUAGE", "Language"},
         {"ChineseGB", "SID_HPF", "低切"},
         {"ChineseGB", "SID_LPF", "高切"},
-        {"ChineseGB", "SID_UNIT_FT", "英寸"},
+        {"ChineseGB", "SID_UNIT_FT", "英尺"},  // feet; the table once read inches
         {"ChineseGB", "SID_PANEL_INC", "InC"},
         {"ChineseGB", "SID_INFO_TITLE", "讯息"},
         // The Chinese table has no such key: the English text, never a heading line.

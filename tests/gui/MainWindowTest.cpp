@@ -82,9 +82,9 @@ TEST_F(WindowTest, MenuShowsTheLanguageTextsAndHidesTheHiddenItems) {
     EXPECT_EQ(Text(QStringLiteral("bStore")), QStringLiteral("Store"));
     EXPECT_EQ(Text(QStringLiteral("bRecall")), QStringLiteral("Recall"));
     EXPECT_EQ(Text(QStringLiteral("lPreset")), QStringLiteral("Preset"));
-    EXPECT_EQ(Text(QStringLiteral("lbGateName")), QStringLiteral("In A  Gate"));
-    EXPECT_EQ(Text(QStringLiteral("lbCompName")), QStringLiteral("Out 1  RMS Compressor"));
-    EXPECT_EQ(Text(QStringLiteral("lbLimitName")), QStringLiteral("Out 1  Peak Limit"));
+    EXPECT_EQ(Text(QStringLiteral("lbGateName")), QStringLiteral("InA  Gate"));
+    EXPECT_EQ(Text(QStringLiteral("lbCompName")), QStringLiteral("Out1  RMS Compressor"));
+    EXPECT_EQ(Text(QStringLiteral("lbLimitName")), QStringLiteral("Out1  Peak Limit"));
 }
 
 TEST_F(WindowTest, UnitIdOutsideItsRangeIsIgnored) {
@@ -390,11 +390,15 @@ TEST_F(WindowTest, SwitchingToChineseRewritesEveryCaption) {
     EXPECT_TRUE(window->Action(QStringLiteral("ChineseSimplified"))->isChecked());
     EXPECT_FALSE(window->Action(QStringLiteral("English"))->isChecked());
     EXPECT_EQ(window->Action(QStringLiteral("File"))->text(), QString::fromUtf8("文件"));
-    EXPECT_EQ(window->Action(QStringLiteral("Exit"))->text(), QString::fromUtf8("取消"));
+    EXPECT_EQ(window->Action(QStringLiteral("Exit"))->text(), QString::fromUtf8("退出"));
+    window->rzbMenuInAClick(5);  // Out2
+    EXPECT_EQ(Text(QStringLiteral("rbShowGainOut2")), QString::fromUtf8("幅度"));
+    EXPECT_EQ(Text(QStringLiteral("rbShowPhaseOut2")), QString::fromUtf8("相位"));
+    window->rzbMenuInAClick(page::kGain);
     EXPECT_EQ(Text(QStringLiteral("rzbMenuLink")), QString::fromUtf8("离线"));
     EXPECT_EQ(Text(QStringLiteral("bStore")), QString::fromUtf8("存储"));
     EXPECT_EQ(Text(QStringLiteral("lbFftGainIn")), QString::fromUtf8("输入"));
-    EXPECT_EQ(Text(QStringLiteral("lbGateName")), QString::fromUtf8("In A  噪声门"));
+    EXPECT_EQ(Text(QStringLiteral("lbGateName")), QString::fromUtf8("InA  噪声门"));
     // Page buttons keep their form captions.
     EXPECT_EQ(Text(QStringLiteral("rzbMenuGain")), QStringLiteral("Gain"));
 

@@ -21,7 +21,7 @@ TEST(TypedThreshold, RoundsTowardZeroToHalfDbAndLimits) {
         {"-12.7", -25}, {"-12.4", -24}, {"3.3", 6}, {"3.5", 7}, {"3.99", 7}, {"25", 40}, {"-95", -180},
         {"10", 20},  // a gate slider limits this to 0 dB itself
         {"-0.3", 0}, {"-.5", -1}, {".5", 1}, {"+6", 12}, {" -6 dB", -12}, {"-6dB", -12}, {"-6DB", -12},
-        {"-6db", -12}, {"-6Db", -12}, {"1,5", 2}, {"99999999999999999999", 40},
+        {"-6db", -12}, {"-6Db", -12}, {"1,5", 3}, {"-3,5", -7}, {"1,2,5", kRefused}, {"99999999999999999999", 40},
         {"", kRefused}, {"-", kRefused}, {".", kRefused}, {"dB", kRefused}, {"5.", kRefused}, {"5.x", kRefused},
         {"1.2.3", kRefused}, {"--5", kRefused}, {"12a", kRefused}, {"+", kRefused}, {"1:2", kRefused},
     };

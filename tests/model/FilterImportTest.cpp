@@ -116,6 +116,7 @@ TEST(FilterImport, AWholeRoomMeasurementExportInUtf16WithBom) {
         EXPECT_EQ(p.bands[2], (PeqBand{150, 70, 10, 1}));
         EXPECT_EQ(p.sourceLines[2], 14);
         EXPECT_TRUE(HasNote(p, "line 13: type NO (notch) has no counterpart on the unit — skipped"));
+        EXPECT_TRUE(HasNote(p, "line 12: \"Filter 3: OFF None\" is an empty slot — skipped"));
         EXPECT_TRUE(HasNote(p, "bands 4-8: no filter in the file"));
         EXPECT_EQ(p.bands.size(), 8u);
     };
@@ -185,8 +186,8 @@ TEST(FilterImport, MoreFiltersThanBandsAreDroppedAndSaid) {
         EXPECT_EQ(r.plan->filtersSet, kept);
         EXPECT_EQ(r.plan->sourceLines.back(), kept + 1);
         for (int k = kept + 1; k <= 12; ++k)
-            EXPECT_TRUE(HasNote(*r.plan, "line " + std::to_string(k + 1) + ": filter " + std::to_string(k) +
-                                             " of 12: more filters than the channel's " + std::to_string(kept) +
+            EXPECT_TRUE(HasNote(*r.plan, "line " + std::to_string(k + 1) + ": Filter " + std::to_string(k) +
+                                             ": more filters than the channel's " + std::to_string(kept) +
                                              " bands — dropped"))
                 << AllNotes(*r.plan);
         EXPECT_FALSE(HasNote(*r.plan, "no filter in the file"));

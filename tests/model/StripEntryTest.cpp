@@ -31,7 +31,7 @@ TEST(StripEntry, TypedDelayByUnit) {
              Case{"ms", DelayUnit::Ms, std::nullopt},
              Case{"-5", DelayUnit::Ms, std::nullopt},
              Case{"1.2.3", DelayUnit::Ms, std::nullopt},
-             Case{"1,5", DelayUnit::Ms, std::nullopt},
+             Case{"1,5", DelayUnit::Ms, 144}, Case{"1,5,0", DelayUnit::Ms, std::nullopt},
              Case{"2ft", DelayUnit::Ms, std::nullopt},  // another unit's suffix is no number
          }) {
         EXPECT_EQ(ParseDelayEntry(c.text, c.unit), c.samples) << c.text;

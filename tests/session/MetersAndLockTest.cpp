@@ -71,6 +71,24 @@ TEST(Levels, LampsFollowStatusBitsUnlessTheControlRulesThemOut) {
     EXPECT_FALSE(DecodeLevels(ByteView(payload).first(37), controls));
 }
 
+// Clipping is the signal at digital full scale, not a bar at its top: an output bar is
+// full from -10 dBFS, an input bar from -3 dBFS.
+TEST(Levels, ClippedMeansFullScaleOfTheSignal) {
+    Bytes payload(38, 0);
+    PutLevel(payload, 0, FromDb(-2.0));   // input bar full, no clipping
+    PutLevel(payload, 1, 1.0f);           // 0 dBFS
+    PutLevel(payload, 4, FromDb(-9.0));   // output bar full, no clipping
+    PutLevel(payload, 5, 1.5f);
+    PutLevel(payload, 6, -1.0f);          // a full-scale sample of either sign
+    PutLevel(payload, 7, 0.999f);
+    const auto frame = DecodeLevels(payload, DynamicsControls{});
+    ASSERT_TRUE(frame);
+    EXPECT_EQ(frame->position[0], kInputMeterMax);
+    EXPECT_EQ(frame->position[4], kOutputMeterMax);
+    const std::array<bool, 12> expected{false, true, false, false, false, true, true, false, false, false, false, false};
+    EXPECT_EQ(frame->clipped, expected);
+}
+
 using Meters = SessionTest;
 
 TEST_F(Meters, LevelReplyUsesTheModelsDynamicsControls) {

@@ -137,7 +137,7 @@ TEST_F(BandEditor, TypedTextIsCheckedNormalisedAndReported) {
         {TypingCase::Freq, "1000", "1.00KHz", false},  {TypingCase::Freq, "1000Hz", "1.00KHz", false},
         {TypingCase::Freq, "1khz", "1.00KHz", false},  {TypingCase::Freq, "20k", "20.16KHz", false},
         {TypingCase::Freq, "25000", "20.16KHz", false}, {TypingCase::Freq, "10", "19.7Hz", false},
-        {TypingCase::Freq, "1,5k", "1.00KHz", false},  {TypingCase::Freq, "0", "", true},
+        {TypingCase::Freq, "1,5k", "1.52KHz", false},  {TypingCase::Freq, "0", "", true},
         {TypingCase::Freq, ".", "", true},             {TypingCase::Freq, "1.2.3", "", true},
         {TypingCase::Freq, "abc", "", true},           {TypingCase::Q, "200", "128.00", false},
         {TypingCase::Q, "0.1", "0.40", false},         {TypingCase::Q, "0.4", "0.40", false},

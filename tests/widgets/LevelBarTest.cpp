@@ -5,6 +5,7 @@
 #include <QAccessibleValueInterface>
 #include <QImage>
 #include <QPaintEvent>
+#include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -170,7 +171,7 @@ TEST(LevelBar, AccessibleAsAProgressBarWithItsValue) {
 namespace merida {
 namespace {
 
-TEST(LevelBar, PeakTickHoldsThenFallsBackAndClipStaysUntilClicked) {
+TEST(LevelBar, PeakTickHoldsThenFallsBackAndClipMarkIsTheOwners) {
     auto bar = std::make_unique<LProgressBar>();
     bar->SetZones(1, 2, 6);
     bar->SetMax(9);
@@ -190,12 +191,36 @@ TEST(LevelBar, PeakTickHoldsThenFallsBackAndClipStaysUntilClicked) {
     EXPECT_EQ(image.pixelColor(peak.left() + 5, peak.top() + 1), LProgressBar::kGreen);
     EXPECT_FALSE(bar->Clipped());
 
+    // A tick whose hold ran out while the level stayed is held again once the level falls,
+    // and falls back when that hold ends - no further position needed.
+    bar->SetPosition(6);
+    bar->ReleasePeak();
+    EXPECT_EQ(bar->PeakCount(), 6);
+    bar->SetPosition(1);
+    EXPECT_TRUE(bar->IsPeakHeld());
+    bar->ReleasePeak();
+    EXPECT_EQ(bar->PeakCount(), 1);
+    // A reset takes the tick away at once.
+    bar->SetPosition(7);
+    bar->SetPosition(0);
+    bar->ResetMarks();
+    EXPECT_EQ(bar->PeakCount(), 0);
+    EXPECT_FALSE(bar->IsPeakHeld());
+
+    // Full scale on the bar is not clipping: the mark is set by the owner only.
+    QSignalSpy clicks(bar.get(), &LProgressBar::clicked);
     bar->SetPosition(9);
     bar->SetPosition(0);
+    EXPECT_FALSE(bar->Clipped());
+    bar->SetClipMark(true);
     EXPECT_TRUE(bar->Clipped());
     EXPECT_EQ(bar->grab().toImage().pixelColor(bar->SegmentRect(0).left() + 1, bar->SegmentRect(0).center().y()),
               QColor(Qt::white));
     QTest::mouseClick(bar.get(), Qt::LeftButton);
+    EXPECT_FALSE(bar->Clipped());
+    EXPECT_EQ(clicks.count(), 1);
+    bar->SetClipMark(true);
+    bar->ResetMarks();
     EXPECT_FALSE(bar->Clipped());
 
     // A lamp (one segment) has neither.
@@ -204,6 +229,7 @@ TEST(LevelBar, PeakTickHoldsThenFallsBackAndClipStaysUntilClicked) {
     lamp.SetMax(1);
     lamp.SetPosition(1);
     lamp.SetPosition(0);
+    lamp.SetClipMark(true);
     EXPECT_EQ(lamp.PeakCount(), 0);
     EXPECT_FALSE(lamp.Clipped());
 }

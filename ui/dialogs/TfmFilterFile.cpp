@@ -28,7 +28,10 @@ void ApplyImportedBands(EditorContext& context, int ch, const filters::ImportPla
     // One undo step; one command per band (the link keeps a queued frame of each band:
     // only a newer frame for the same channel and band replaces it).
     std::optional<EditHistory::Step> step;
-    if (context.history() != nullptr) step.emplace(*context.history());
+    if (context.history() != nullptr) {
+        step.emplace(*context.history(), DialogText(context.texts(), Say::ImportStep, QString::number(plan.filtersSet),
+                                                    ChannelSuffix(ch)));
+    }
     filters::Apply(model, ch, plan);
     context.NotifyChannelsChanged(model.GroupChannels(ch));
 }

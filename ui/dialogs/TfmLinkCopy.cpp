@@ -119,11 +119,14 @@ void TfmLinkSel::FormShow() {
     headings_[1]->setText(T("SID_OUT"));
     bnSet_->setText(T("SID_SET"));
     bnExit_->setText(T("SID_EXIT"));
+    // Rows and hints carry the channels' names ("InC Bühne C"); the toggles keep the short one.
     for (int y = 0; y < kChannelCount; ++y) {
+        rowLabels_[static_cast<std::size_t>(y)]->setText(context_.ChannelTitle(y));
         for (int leader = SideBase(y); leader <= y; ++leader) {
-            Toggle(y, leader)->setAccessibleName(leader == y ? DialogText(texts_, Say::LinkLeads, ChannelSuffix(y))
-                                                             : DialogText(texts_, Say::LinkFollows, ChannelSuffix(y),
-                                                                          ChannelSuffix(leader)));
+            Toggle(y, leader)->setToolTip(context_.ChannelTitle(leader));
+            Toggle(y, leader)->setAccessibleName(leader == y ? DialogText(texts_, Say::LinkLeads, context_.ChannelTitle(y))
+                                                             : DialogText(texts_, Say::LinkFollows, context_.ChannelTitle(y),
+                                                                          context_.ChannelTitle(leader)));
         }
     }
     ShowLinkState();
@@ -287,6 +290,11 @@ void TfmCopy::FormShow() {
     cbOutSource_->setAccessibleName(DialogText(texts_, Say::CopySource, T("SID_OUT")));
     cbOutDestination_->setAccessibleName(DialogText(texts_, Say::CopyDestination, T("SID_OUT")));
     bnExit_->setText(T("SID_EXIT"));
+    for (int ch = 0; ch < kChannelCount; ++ch) {
+        const int index = IsInput(ch) ? ch : ch - kInputCount;
+        for (QComboBox* cb : IsInput(ch) ? std::array{cbInSource_, cbInDestination_} : std::array{cbOutSource_, cbOutDestination_})
+            cb->setItemText(index, context_.ChannelTitle(ch));
+    }
 }
 
 void TfmCopy::Copy(int from, int to) {

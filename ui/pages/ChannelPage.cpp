@@ -50,6 +50,7 @@ void ChannelPage::Retranslate() {
     eq_->Retranslate();
     measurement_->Retranslate();
     SetAccessibleName(chartArea_, context_, Role::Chart, suffix);
+    ShowNames();
 }
 
 void ChannelPage::Layout(const FormGeometry& g) {
@@ -60,10 +61,19 @@ void ChannelPage::Layout(const FormGeometry& g) {
 
 void ChannelPage::Shown(int p, int /*channel*/) {
     // The group head's panels carry the heading of the channel the user asked for.
-    const QString heading = ChannelSuffix(p);
-    title_->setText(heading);
-    name_->setText(heading);
+    shownAs_ = p;
+    ShowNames();
     eq_->Shown();
+}
+
+void ChannelPage::ShowNames() {
+    const int shown = IsChannel(shownAs_) ? shownAs_ : channel();
+    const QString heading = context_.ChannelTitle(shown);
+    SetFittedText(title_, heading, heading);
+    SetFittedText(name_, heading, heading);
+    SetAccessibleName(title_, context_, Role::Heading, heading);
+    strip_->ShowNames();
+    eq_->ShowNames();
 }
 
 }  // namespace merida

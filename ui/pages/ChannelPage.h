@@ -33,8 +33,10 @@ public:
     void Retranslate() override;
     void Layout(const FormGeometry& g) override;
     void Shown(int p, int channel) override;
+    void ShowNames() override;
 
 private:
+    int shownAs_ = -1;   // the page number it was last shown for (a linked channel's)
     QLabel* title_;      // lbFftChannel<ch>
     QFrame* chartArea_;  // pnChart<ch>
     QLabel* name_;       // lbGainName<ch>

@@ -2,6 +2,7 @@
 
 #include <QButtonGroup>
 #include <QEvent>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -73,13 +74,13 @@ DelayPage::DelayPage(EditorContext& context, QWidget* area) : Page(context, page
         const int x = input ? 12 : 372;
         const int y = 30 + SideIndex(ch) * 31;
         r.caption = MakeLabel(QStringLiteral("lbDelayName") + suffix, suffix, lower());
-        r.caption->setGeometry(x, y, 44, 26);
+        r.caption->setGeometry(x, y, 70, 26);  // room for a channel name
         theme::SetTextColour(r.caption, theme::kSelectedCaption);
         r.slider = new QSlider(Qt::Horizontal, lower());
         r.slider->setObjectName(QStringLiteral("isDelay") + suffix);
         r.slider->setRange(kDelayRange.min, kDelayRange.max);
         r.slider->setPageStep(kDelayPageStep);
-        r.slider->setGeometry(x + 46, y, input ? 190 : 360, 26);
+        r.slider->setGeometry(x + 72, y, input ? 164 : 334, 26);
         SetTag(r.slider, ch);
         r.text = new QLineEdit(QString::fromStdString(FormatDelay(0, DelayUnit::Ms)), lower());
         r.text->setObjectName(QStringLiteral("cvdDelay") + suffix);
@@ -101,6 +102,18 @@ DelayPage::DelayPage(EditorContext& context, QWidget* area) : Page(context, page
         r.time->setAttribute(Qt::WA_TransparentForMouseEvents);
         theme::SetTextColour(r.time, theme::kSelectedCaption);
         SetTag(r.time, ch);
+        // The speaker carries its channel's name after the time.
+        r.speakerName = MakeLabel(QStringLiteral("lbDelaySpeaker") + suffix, suffix, r.line);
+        r.speakerName->setAttribute(Qt::WA_TransparentForMouseEvents);
+        theme::SetTextColour(r.speakerName, QColor(200, 200, 200));
+        SetTag(r.speakerName, ch);
+        for (QLabel* label : {r.time, r.speakerName}) {
+            // Drawn over the dashes when they sit left of the speaker.
+            label->setAutoFillBackground(true);
+            QPalette palette = label->palette();
+            palette.setColor(QPalette::Window, Qt::black);  // the chart area's
+            label->setPalette(palette);
+        }
 
         connect(r.slider, &QSlider::valueChanged, this, [this, ch](int s) { SliderChanged(ch, s); });
         connect(r.text, &QLineEdit::editingFinished, this, [this, ch] { Typed(ch); });
@@ -153,6 +166,8 @@ void DelayPage::UnitClicked(int unit) {
         const QString text = QString::fromStdString(FormatDelay(r.slider->value(), u));
         r.text->setText(text);
         r.time->setText(text);
+        SetAccessibleValueName(r.time, context_, Role::Delay, text, ChannelSuffix(Tag(r.time)));
+        PlacePicture(Tag(r.time));
     }
 }
 
@@ -163,6 +178,7 @@ void DelayPage::ShowDelay(int ch) {
     const QString text = QString::fromStdString(FormatDelay(samples, CurrentUnit(context_.model())));
     r.text->setText(text);
     r.time->setText(text);
+    SetAccessibleValueName(r.time, context_, Role::Delay, text, ChannelSuffix(ch));
     PlacePicture(ch);
 }
 
@@ -170,9 +186,42 @@ void DelayPage::PlacePicture(int ch) {
     const Row& r = rows_[static_cast<std::size_t>(ch)];
     const int left = SpeakerLeft(r.slider->value(), LineSpan(r.line));
     const int top = (r.line->height() - kPictureHeight) / 2;
-    r.picture->setGeometry(left - kLineOrigin, top, kPictureWidth, kPictureHeight);
-    r.time->setGeometry(left - kLineOrigin + kPictureWidth, top + kPictureHeight / 4 - 4, 90, 20);
+    const int pictureLeft = left - kLineOrigin;
+    r.picture->setGeometry(pictureLeft, top, kPictureWidth, kPictureHeight);
+    // The time and the name follow the speaker on its right; near the end of the line, where
+    // they would be cut off, they go to its left.
+    const QFontMetrics metrics(r.time->font());
+    const int timeWidth = metrics.horizontalAdvance(r.time->text()) + 6;
+    const int nameWidth = QFontMetrics(r.speakerName->font()).horizontalAdvance(r.speakerName->text()) + 6;
+    int x = pictureLeft + kPictureWidth;
+    if (x + timeWidth + nameWidth > r.line->width()) x = std::max(0, pictureLeft - timeWidth - nameWidth);
+    const int y = top + kPictureHeight / 4 - 4;
+    r.time->setGeometry(x, y, timeWidth, 20);
+    r.speakerName->setGeometry(x + timeWidth, y, nameWidth, 20);
     r.line->setText(QString(DelayLineDashes(left), QLatin1Char('-')));
+}
+
+void DelayPage::Shown(int /*p*/, int ch) {
+    if (!IsChannel(ch)) return;
+    lower()->show();  // a hidden widget takes no focus
+    rows_[static_cast<std::size_t>(ch)].text->setFocus(Qt::OtherFocusReason);
+}
+
+void DelayPage::ShowNames() {
+    for (int ch = 0; ch < kChannelCount; ++ch) {
+        const Row& r = rows_[static_cast<std::size_t>(ch)];
+        const QString title = context_.ChannelTitle(ch);
+        SetFittedText(r.caption, context_.ChannelNameText(ch), title);
+        r.speakerName->setText(context_.ChannelNameText(ch));
+        for (QWidget* w : std::initializer_list<QWidget*>{r.picture, r.line}) w->setToolTip(title);
+        SetAccessibleName(r.caption, context_, Role::Heading, title);
+        SetAccessibleName(r.slider, context_, Role::Delay, title);
+        SetAccessibleName(r.text, context_, Role::DelayText, title);
+        SetAccessibleName(r.line, context_, Role::DelayPicture, title);
+        SetAccessibleName(r.picture, context_, Role::DelayPicture, title);
+        SetAccessibleName(r.speakerName, context_, Role::Heading, title);
+        PlacePicture(ch);
+    }
 }
 
 void DelayPage::Refresh() {
@@ -234,8 +283,9 @@ void DelayPage::Retranslate() {
         SetAccessibleName(r.text, context_, Role::DelayText, suffix);
         SetAccessibleName(r.line, context_, Role::DelayPicture, suffix);
         SetAccessibleName(r.picture, context_, Role::DelayPicture, suffix);
-        SetAccessibleName(r.time, context_, Role::Delay, suffix);
+        SetAccessibleValueName(r.time, context_, Role::Delay, r.time->text(), suffix);
     }
+    ShowNames();
 }
 
 void DelayPage::PlaceRows() {
@@ -243,8 +293,10 @@ void DelayPage::PlaceRows() {
         const Row& r = rows_[static_cast<std::size_t>(ch)];
         QFrame* panel = IsInput(ch) ? lineIn_ : lineOut_;
         const int rows = IsInput(ch) ? kInputCount : kOutputCount;
-        const int pitch = std::max((panel->height() - 8) / rows, kLineHeight);
-        r.line->setGeometry(10, 4 + SideIndex(ch) * pitch + (pitch - kLineHeight) / 2, panel->width() - 20, kLineHeight);
+        // A low window gives the lines less room: they come closer, down to 18 pixels.
+        const int pitch = std::max((panel->height() - 8) / rows, 18);
+        const int height = std::min(kLineHeight, pitch);
+        r.line->setGeometry(10, 4 + SideIndex(ch) * pitch + (pitch - height) / 2, panel->width() - 20, height);
         PlacePicture(ch);
     }
 }

@@ -27,6 +27,10 @@ public:
     void Refresh() override;
     void Retranslate() override;
     void Layout(const FormGeometry& g) override;
+    // From the block diagram: the clicked channel's delay text takes the focus.
+    void Shown(int p, int channel) override;
+    void ShowNames() override;
+    QLabel* speakerName(int ch) const { return rows_[static_cast<std::size_t>(ch)].speakerName; }
 
     QSlider* slider(int ch) const { return rows_[static_cast<std::size_t>(ch)].slider; }
     QLineEdit* text(int ch) const { return rows_[static_cast<std::size_t>(ch)].text; }
@@ -46,6 +50,7 @@ private:
         QLabel* line = nullptr;     // lbDelayLine<ch>
         QLabel* picture = nullptr;  // imDelay<ch>
         QLabel* time = nullptr;     // lbFftDelayTime<ch>
+        QLabel* speakerName = nullptr;  // lbDelaySpeaker<ch>
     };
 
     void SliderChanged(int ch, int samples);

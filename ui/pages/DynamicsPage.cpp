@@ -196,11 +196,6 @@ constexpr int kBarHeight = 185;
 constexpr std::array<const char*, 9> kInputScale{"Clip", "+12", "+5", "+0", "-5", "-10", "-20", "-30", "-50"};
 constexpr std::array<const char*, 8> kOutputScale{"Clip", "+12", "+5", "+0", "-5", "-10", "-20", "-50"};
 
-// "In A", "Out 3": how the dynamics pages name a channel.
-QString DynamicsChannelName(int ch) {
-    return (IsInput(ch) ? QStringLiteral("In ") : QStringLiteral("Out ")) + ChannelLetterOrNumber(ch);
-}
-
 void SetupLevelBar(LProgressBar* bar, bool input) {
     if (input) {
         bar->SetZones(1, 2, 6);
@@ -476,6 +471,17 @@ bool DynamicsPage::eventFilter(QObject* watched, QEvent* event) {
     return Page::eventFilter(watched, event);
 }
 
+void DynamicsPage::ShowNames() {
+    for (const Column& column : columns_) {
+        SetFittedText(column.name, context_.ChannelNameText(column.channel), context_.ChannelTitle(column.channel));
+    }
+    Retranslate();  // the accessible names carry the names too
+}
+
+void DynamicsPage::Shown(int /*p*/, int ch) {
+    if (ColumnOf(ch) != nullptr) SelectChannel(ch);
+}
+
 void DynamicsPage::SelectChannel(int ch) {
     channel_ = ch;
     DrawCurve(ch);
@@ -500,7 +506,7 @@ void DynamicsPage::DrawCurve(int ch) {
 }
 
 void DynamicsPage::ShowDrawnChannel() {
-    const QString channel = DynamicsChannelName(drawn_);
+    const QString channel = context_.ChannelTitle(drawn_);
     head_->setText(channel);
     name_->setText(channel + QStringLiteral("  ") + context_.Text(QLatin1String(kind_.blockKey)));
     SetAccessibleName(plot_, context_, Role::TransferPlot, name_->text());
@@ -521,7 +527,7 @@ void DynamicsPage::Retranslate() {
     const QString block = context_.Text(QLatin1String(kind_.blockKey));
     if (lampCaption_ != nullptr) lampCaption_->setText(block);
     for (const Column& column : columns_) {
-        const QString suffix = ChannelSuffix(column.channel);
+        const QString suffix = context_.ChannelTitle(column.channel);
         SetAccessibleName(column.name, context_, Role::Heading, suffix);
         SetAccessibleName(column.level, context_, Role::Level, suffix);
         if (column.lamp != nullptr) SetAccessibleName(column.lamp, context_, Role::ActivityLamp, suffix, block);

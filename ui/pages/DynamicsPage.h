@@ -44,6 +44,9 @@ public:
     void Retranslate() override;
     void Layout(const FormGeometry& g) override;
     void ShowMeters(const MeterFrame& meters) override;
+    // From the block diagram: the clicked channel's column and curve.
+    void Shown(int p, int channel) override;
+    void ShowNames() override;
 
     // The parameters of a block, in column order.
     enum class Param { Threshold, Attack, Release, Hold, Ratio, Knee };

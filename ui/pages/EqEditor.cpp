@@ -451,6 +451,8 @@ void EqEditor::Retranslate() {
     SetAccessibleName(showAll_, context_, Role::EqShowAll, suffix_);
     SetAccessibleName(reset_, context_, Role::EqReset, suffix_);
     SetAccessibleName(bypass_, context_, Role::EqBypass, suffix_);
+    showGain_->setText(context_.Text(std::string_view("SID_VIEW_MAG")));
+    showPhase_->setText(context_.Text(std::string_view("SID_VIEW_PHASE")));
     SetAccessibleName(showGain_, context_, Role::MagnitudeView, suffix_);
     SetAccessibleName(showPhase_, context_, Role::PhaseView, suffix_);
     for (const Overlay& o : overlays_) SetAccessibleName(o.toggle, context_, Role::CurveOverlay, suffix_, ChannelSuffix(o.other));
@@ -494,6 +496,13 @@ void EqEditor::Refresh(bool deselect) {
     curves::RefreshChannelCurves(plot(), ch_, model);
     ShowSelectedParameters();
     chart_->UpdateCurvePage();
+}
+
+void EqEditor::ShowNames() {
+    for (const Overlay& o : overlays_) {
+        o.toggle->setToolTip(context_.ChannelTitle(o.other));
+        SetAccessibleName(o.toggle, context_, Role::CurveOverlay, context_.ChannelTitle(ch_), context_.ChannelTitle(o.other));
+    }
 }
 
 void EqEditor::Shown() {

@@ -96,6 +96,8 @@ public:
     // SuppressSending guard. `deselect`: release the selected band first (a full refresh).
     void Refresh(bool deselect);
     void Retranslate();
+    // The overlay toggles' hints and accessible names carry the channels' names.
+    void ShowNames();
     void Layout(const FormGeometry& g);
     // The page came to the front: bring the other channels' curves up to date.
     void Shown();

@@ -132,10 +132,17 @@ void GainPage::Retranslate() {
     SetAccessibleName(chartOut_, context_, Role::Chart, out);
     SetAccessibleName(overviewIn_, context_, Role::Chart, in);
     SetAccessibleName(overviewOut_, context_, Role::Chart, out);
-    for (int ch = 0; ch < kChannelCount; ++ch) {
-        SetAccessibleName(toggles_[static_cast<std::size_t>(ch)], context_, Role::OverviewToggle, ChannelSuffix(ch));
-    }
     for (const auto& strip : strips_) strip->Retranslate();
+    ShowNames();
+}
+
+void GainPage::ShowNames() {
+    for (int ch = 0; ch < kChannelCount; ++ch) {
+        QWidget* toggle = toggles_[static_cast<std::size_t>(ch)];
+        toggle->setToolTip(context_.ChannelTitle(ch));
+        SetAccessibleName(toggle, context_, Role::OverviewToggle, context_.ChannelTitle(ch));
+    }
+    for (const auto& strip : strips_) strip->ShowNames();
 }
 
 void GainPage::Layout(const FormGeometry& g) {

@@ -35,6 +35,7 @@ public:
     void Retranslate() override;
     void Layout(const FormGeometry& g) override;
     void Shown(int p, int channel) override;
+    void ShowNames() override;
 
     // Copies every channel's total into the overview charts and draws those that changed
     // and are switched on.

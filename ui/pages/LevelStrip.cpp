@@ -8,6 +8,7 @@
 #include "controls/LProgressBar.h"
 #include "controls/Tag.h"
 #include "model/LUnitControl.h"
+#include "model/StripEntry.h"
 #include "session/Levels.h"
 #include "session/SessionView.h"
 #include "ui/Accessibility.h"
@@ -73,7 +74,6 @@ LevelStrip::LevelStrip(EditorContext& context, int ch, const QString& infix, QWi
 
     gainText_ = new QLineEdit(LevelText(0), parent);
     gainText_->setObjectName(QStringLiteral("cvdGain") + suffix);
-    gainText_->setReadOnly(true);
     gainText_->setAlignment(Qt::AlignCenter);
     gainText_->setGeometry(x + 2, y + 174, kLevelStripWidth - 4, 22);
     SetTag(gainText_, ch);
@@ -93,6 +93,9 @@ LevelStrip::LevelStrip(EditorContext& context, int ch, const QString& infix, QWi
     SetTag(phase_, ch);
 
     QObject::connect(gain_, &QSlider::valueChanged, gain_, [this](int p) { GainChanged(p); });
+    // A typed gain ("-3,5", "+4 dB", "-70") sets the slider, limited to its range; the text
+    // is written again from the slider, so what is shown is what was set.
+    QObject::connect(gainText_, &QLineEdit::editingFinished, gainText_, [this] { GainTyped(); });
     QObject::connect(mute_, &QPushButton::clicked, mute_, [this](bool down) { MuteClicked(down); });
     QObject::connect(phase_, &QPushButton::clicked, phase_, [this](bool down) { PhaseClicked(down); });
     QObject::connect(&context_, &EditorContext::channelsChanged, gain_, [this](unsigned channels) {
@@ -108,6 +111,12 @@ void LevelStrip::GainChanged(int position) {
     gainText_->setText(LevelText(position));
     model.SetGain(ch_, position + kLevelZero);
     context_.NotifyChannelsChanged(context_.model().GroupChannels(ch_));
+}
+
+void LevelStrip::GainTyped() {
+    if (const std::optional<int> position = ParseGainEntry(gainText_->text().toStdString())) gain_->setValue(*position);
+    gainText_->setText(LevelText(gain_->value()));
+    gainText_->end(false);
 }
 
 void LevelStrip::MuteClicked(bool down) {
@@ -140,11 +149,17 @@ void LevelStrip::ShowPhaseCaption() {
 }
 
 void LevelStrip::Retranslate() {
-    const QString suffix = ChannelSuffix(ch_);
     mute_->setText(context_.Text(std::string_view("SID_MUTE")));
-    if (caption_->objectName().startsWith(QLatin1String("lbGain" "Backup"))) caption_->setText(suffix);
-    else caption_->setText(context_.Text(std::string_view("SID_GAIN")));
+    if (!caption_->objectName().startsWith(QLatin1String("lbGain" "Backup"))) caption_->setText(context_.Text(std::string_view("SID_GAIN")));
     ShowPhaseCaption();
+    ShowNames();
+}
+
+void LevelStrip::ShowNames() {
+    // The Gain page's strip is captioned with the channel's name; every control is named
+    // after the channel as the user named it.
+    const QString suffix = context_.ChannelTitle(ch_);
+    if (caption_->objectName().startsWith(QLatin1String("lbGain" "Backup"))) Page::SetFittedText(caption_, context_.ChannelNameText(ch_), suffix);
     SetAccessibleName(caption_, context_, Role::Heading, suffix);
     SetAccessibleName(gain_, context_, Role::Gain, suffix);
     SetAccessibleName(gainText_, context_, Role::GainText, suffix);

@@ -39,6 +39,8 @@ public:
     // Writes every control from the model; the caller holds a SuppressSending guard.
     void Refresh();
     void Retranslate();
+    void GainTyped();
+    void ShowNames();
     void ShowMeters(const MeterFrame& meters);
 
 private:

@@ -50,7 +50,7 @@ constexpr std::array<Block, 7> kOutputBlocks{{
 // Routing lines: y of each input's start and each output's end inside pbMatrix at the
 // design height, and the colour of each input.
 constexpr std::array<int, 4> kInputRowY{16, 76, 138, 199};
-constexpr std::array<int, 8> kOutputRowY{0, 31, 61, 91, 121, 156, 182, 209};
+constexpr std::array<int, 8> kOutputRowY{0, 30, 60, 90, 120, 150, 180, 210};  // evenly spaced
 const std::array<QColor, 4> kRoutingColours{QColor(128, 0, 128), QColor(128, 128, 0), QColor(0, 128, 128),
                                             QColor(128, 0, 0)};
 
@@ -61,6 +61,35 @@ constexpr int kOutputBlockPitch = 63;
 constexpr int kOutputBlockWidth = 56;
 
 constexpr int kTargetName = -2;  // the Tag-independent marker of a name label
+
+// Up-down arrows for a level: the upper arrow (and the Up key) raises the value, the lower
+// one lowers it. A vertical scroll bar's upper arrow steps towards its minimum, so the steps
+// a mouse press starts (and their auto-repeat) are turned round before they apply.
+class LevelArrows final : public QScrollBar {
+public:
+    explicit LevelArrows(QWidget* parent) : QScrollBar(Qt::Vertical, parent) {
+        setInvertedAppearance(true);   // the handle sits high for a high level
+        setInvertedControls(false);    // Up adds
+        connect(this, &QAbstractSlider::actionTriggered, this, [this](int action) {
+            if (!pressed_) return;
+            if (action == SliderSingleStepAdd) setSliderPosition(value() - singleStep());
+            if (action == SliderSingleStepSub) setSliderPosition(value() + singleStep());
+        });
+    }
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override {
+        pressed_ = true;
+        QScrollBar::mousePressEvent(event);
+    }
+    void mouseReleaseEvent(QMouseEvent* event) override {
+        QScrollBar::mouseReleaseEvent(event);
+        pressed_ = false;
+    }
+
+private:
+    bool pressed_ = false;
+};
 
 }  // namespace
 
@@ -133,13 +162,10 @@ MatrixPage::MatrixPage(EditorContext& context, QWidget* area) : Page(context, pa
             c.text->setObjectName(QStringLiteral("cvd") + letter + QStringLiteral("Matrix") + out);
             c.text->setGeometry(x, y + 27, 90, 24);
             SetTag(c.text, i);
-            c.arrows = new QScrollBar(Qt::Vertical, lower());
+            c.arrows = new LevelArrows(lower());
             c.arrows->setObjectName(QStringLiteral("udMixGain") + letter + out);
             c.arrows->setRange(kMixPositionRange.min, kMixPositionRange.max);
             c.arrows->setValue(0);
-            // The upper arrow raises the level.
-            c.arrows->setInvertedAppearance(true);
-            c.arrows->setInvertedControls(true);
             c.arrows->setGeometry(x + 92, y + 27, 18, 24);
             SetTag(c.arrows, i);
             connect(c.routing, &QPushButton::clicked, this, [this, i, o](bool down) { RoutingClicked(i, o, down); });
@@ -178,7 +204,9 @@ void MatrixPage::MixTyped(int input, int output) {
 
 void MatrixPage::Refresh() {
     for (int ch = 0; ch < kChannelCount; ++ch) {
-        names_[static_cast<std::size_t>(ch)]->setText(UnitTextToQString(context_.model().GetNameText(ch)));
+        QLabel* name = names_[static_cast<std::size_t>(ch)];
+        name->setText(UnitTextToQString(context_.model().GetNameText(ch)));
+        SetAccessibleValueName(name, context_, Role::ChannelNameLabel, name->text(), ChannelSuffix(ch));
     }
     const LUnitControl& model = context_.model();
     for (int o = 0; o < kOutputCount; ++o) {
@@ -198,7 +226,7 @@ void MatrixPage::Retranslate() {
     for (int ch = 0; ch < kChannelCount; ++ch) {
         const auto c = static_cast<std::size_t>(ch);
         const QString suffix = ChannelSuffix(ch);
-        SetAccessibleName(names_[c], context_, Role::ChannelNameLabel, suffix);
+        SetAccessibleValueName(names_[c], context_, Role::ChannelNameLabel, names_[c]->text(), suffix);
         for (TClickLabel* label : blocks_[c]) {
             if (label != nullptr) SetAccessibleName(label, context_, Role::Block, suffix, label->text());
         }
@@ -210,6 +238,33 @@ void MatrixPage::Retranslate() {
         for (int i = 0; i < kInputCount; ++i) {
             const Cell& c = cell(i, o);
             const QString in = ChannelSuffix(i);
+            SetAccessibleName(c.routing, context_, Role::RoutingButton, out, in);
+            SetAccessibleName(c.text, context_, Role::MixLevel, out, in);
+            SetAccessibleName(c.arrows, context_, Role::MixArrows, out, in);
+        }
+    }
+    ShowNames();
+}
+
+void MatrixPage::ShowNames() {
+    for (int ch = 0; ch < kChannelCount; ++ch) {
+        const auto c = static_cast<std::size_t>(ch);
+        const QString title = context_.ChannelTitle(ch);
+        names_[c]->setText(context_.ChannelNameText(ch));
+        SetAccessibleValueName(names_[c], context_, Role::ChannelNameLabel, names_[c]->text(), ChannelSuffix(ch));
+        for (TClickLabel* label : blocks_[c]) {
+            if (label != nullptr) SetAccessibleName(label, context_, Role::Block, title, label->text());
+        }
+    }
+    // Each output's column is headed with its name; the routing buttons carry the inputs'.
+    for (int o = 0; o < kOutputCount; ++o) {
+        const QString out = context_.ChannelTitle(kInputCount + o);
+        SetFittedText(columnHeadings_[static_cast<std::size_t>(o)], out, out);
+        SetAccessibleName(columnHeadings_[static_cast<std::size_t>(o)], context_, Role::Heading, out);
+        for (int i = 0; i < kInputCount; ++i) {
+            const Cell& c = cell(i, o);
+            const QString in = context_.ChannelTitle(i);
+            SetFittedText(c.routing, context_.ChannelNameText(i), in);
             SetAccessibleName(c.routing, context_, Role::RoutingButton, out, in);
             SetAccessibleName(c.text, context_, Role::MixLevel, out, in);
             SetAccessibleName(c.arrows, context_, Role::MixArrows, out, in);
@@ -254,11 +309,14 @@ void MatrixPage::Layout(const FormGeometry& g) {
     for (int j = 0; j < kOutputCount; ++j) {
         const auto c = static_cast<std::size_t>(kInputCount + j);
         const int top = pbTop + kOutputRowY[static_cast<std::size_t>(j)] + (dh / 9) * (j + 1) - kBlockHeight / 2;
-        outputRows_[static_cast<std::size_t>(j)]->setGeometry(2 * dw / 3 + 561, top, dw / 3 + 510, kBlockHeight);
+        // A window lower than the design size brings the rows closer: the blocks get thinner
+        // rather than overlap.
+        const int height = std::min(kBlockHeight, kOutputRowY[1] + dh / 9 - 1);
+        outputRows_[static_cast<std::size_t>(j)]->setGeometry(2 * dw / 3 + 561, top, dw / 3 + 510, height);
         for (std::size_t k = 0; k < kOutputBlocks.size(); ++k) {
-            blocks_[c][k]->setGeometry(static_cast<int>(k) * pitchOut, 0, widthOut, kBlockHeight);
+            blocks_[c][k]->setGeometry(static_cast<int>(k) * pitchOut, 0, widthOut, height);
         }
-        names_[c]->setGeometry(static_cast<int>(kOutputBlocks.size()) * pitchOut, 0, widthOut, kBlockHeight);
+        names_[c]->setGeometry(static_cast<int>(kOutputBlocks.size()) * pitchOut, 0, widthOut, height);
     }
 }
 

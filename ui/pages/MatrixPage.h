@@ -27,6 +27,7 @@ public:
     void Refresh() override;
     void Retranslate() override;
     void Layout(const FormGeometry& g) override;
+    void ShowNames() override;
 
     // The routing button, mixing level text and arrows of input i (0-3) to output o (0-7).
     QPushButton* routingButton(int i, int o) const { return cell(i, o).routing; }

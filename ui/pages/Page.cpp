@@ -1,8 +1,12 @@
 #include "ui/pages/Page.h"
 
+#include <QAbstractButton>
+#include <QFontMetrics>
 #include <QFrame>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <array>
 
 #include "model/LUnitControl.h"
@@ -21,9 +25,9 @@ constexpr int kLowerPageHeight = 284;
 }  // namespace
 
 void ShowBypassOverlay(LMyFFTDrawHpLp6dB& chart, bool bypassed) {
-    // Where and how the unit's editor always drew it: a third in, a quarter down, 60 pt
-    // in the button face colour.
-    chart.DrawTextA(chart.width() / 3, chart.height() / 4, 60, QColor(240, 240, 240), QStringLiteral("Times New Roman"),
+    // A third in, a quarter down (the chart keeps it there when it is resized), 60 pt in
+    // the button face colour and the window's font.
+    chart.DrawTextA(chart.width() / 3, chart.height() / 4, 60, QColor(240, 240, 240), QGuiApplication::font().family(),
                     bypassed ? QStringLiteral("BYPASS") : QString());
 }
 
@@ -79,6 +83,17 @@ QFont Page::HeadingFont(int delta) const {
     font.setBold(true);
     font.setPointSize(font.pointSize() + delta);
     return font;
+}
+
+void Page::SetFittedText(QWidget* widget, const QString& text, const QString& hint) {
+    if (widget == nullptr) return;
+    const QFontMetrics metrics(widget->font());
+    auto* button = qobject_cast<QAbstractButton*>(widget);
+    const int room = std::max(widget->width() - (button != nullptr ? 10 : 2), 8);
+    const QString fitted = metrics.elidedText(text, Qt::ElideRight, room);
+    if (button != nullptr) button->setText(fitted);
+    else if (auto* label = qobject_cast<QLabel*>(widget)) label->setText(fitted);
+    widget->setToolTip(hint);
 }
 
 }  // namespace merida

@@ -63,6 +63,13 @@ public:
     // `channel` is the channel the user came for (the block diagram's GEQ block), or -1.
     virtual void Shown(int /*p*/, int /*channel*/) {}
     virtual void ShowMeters(const MeterFrame& /*meters*/) {}
+    // Writes the channel names (headings, strips, buttons, hints, accessible names) from
+    // the model: after a load and after a rename.
+    virtual void ShowNames() {}
+
+    // `text` in a label or button too narrow for it: shortened with "…"; the hint says
+    // `hint` (the whole name) either way.
+    static void SetFittedText(QWidget* widget, const QString& text, const QString& hint);
 
 protected:
     QLabel* MakeLabel(const QString& name, const QString& text, QWidget* parent) const;

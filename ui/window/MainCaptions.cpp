@@ -91,8 +91,8 @@ void TfmMain::ShowEditCaptions() {
     const auto caption = [&](const char* name, std::optional<ParamId> step, const QString& label, Say plain, Say named) {
         QAction* action = Action(QLatin1String(name));
         if (action == nullptr) return;
-        const QString stepName = !label.isEmpty() ? label : step ? StepName(texts, *step) : QString();
-        action->setText(step ? DialogText(texts, named, stepName) : DialogText(texts, plain));
+        const QString what = !step ? QString() : !label.isEmpty() ? label : StepName(texts, *step);
+        action->setText(step ? DialogText(texts, named, what) : DialogText(texts, plain));
         action->setEnabled(step.has_value());
     };
     caption("Undo", history_->UndoParam(), history_->UndoLabel(), Say::Undo, Say::UndoStep);
@@ -124,11 +124,7 @@ void TfmMain::ApplyAllCaptions() {
     presetCaptions_[1]->setText(c.Text(std::string_view("SID_ADDRESS")));
     presetButtons_[0]->setText(c.Text(std::string_view("SID_BT_STORE")));
     presetButtons_[1]->setText(c.Text(std::string_view("SID_BT_RECALL")));
-    SetAccessibleName(presetName_, c, Role::CurrentPresetName);
-    SetAccessibleName(presetNumber_, c, Role::CurrentPresetNumber);
-    SetAccessibleName(interface_, c, Role::InterfaceLabel);
-    SetAccessibleName(showIp_, c, Role::AddressLabel);
-    SetAccessibleName(showId_, c, Role::UnitIdLabel);
+    ShowValueNames();
     // 4-8. Every page.
     for (Page* p : pages_) {
         if (p != nullptr) p->Retranslate();

@@ -1,7 +1,10 @@
 // TfmMain: layout on resize. The form is designed for an outer size of 1125 x 727; a
 // taller window stretches the upper panels downward and moves the lower pages and the
 // preset bar down, a wider one widens the panels, keeps the lower pages centred and
-// spreads the block diagram. Below the design size nothing moves and the form scrolls.
+// spreads the block diagram. A window lower than the design size (down to kMinFormHeight,
+// a 1280 x 640 laptop client area) takes the height from the upper panels, so the charts
+// get shorter and nothing a user needs leaves the window; narrower than the design width
+// or lower than that, the form scrolls.
 // The rules use the window's outer size, as the unit's editor always has: the frame the
 // platform draws around the client area is added back (none where it reports none).
 
@@ -9,6 +12,8 @@
 #include <QMenuBar>
 #include <QResizeEvent>
 #include <QScrollArea>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QShowEvent>
 #include <algorithm>
 
@@ -24,6 +29,16 @@ constexpr int kPageBarHeight = 36;
 constexpr int kMainTop = 44;
 constexpr int kPresetBarWidth = 1105;
 constexpr int kPresetBarHeight = 34;
+// The lowest height the form shrinks to before it scrolls.
+constexpr int kMinFormHeight = 640;
+
+// The window's size limited to the screen's available area (the desktop's panels left out).
+QSize FitScreen(const QWidget& w, QSize wanted, QSize frame) {
+    const QScreen* screen = w.screen();
+    if (screen == nullptr) return wanted;
+    const QSize room = screen->availableGeometry().size() - frame;
+    return wanted.boundedTo(room.expandedTo(QSize(1, 1)));
+}
 
 }  // namespace
 
@@ -35,11 +50,15 @@ QSize TfmMain::FrameExtra() const {
 void TfmMain::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
     // The frame is known once the window is on screen: from then on the outer size is the
-    // design size, as the create step asks.
+    // design size, as the create step asks, but never more than the screen has room for
+    // (a 1280 x 720 laptop after its panel and the title bar). The offscreen platform's
+    // 800 x 600 is no screen a user sees.
     const QSize extra = FrameExtra();
-    if (!frameApplied_ && !extra.isEmpty()) {
+    const bool realScreen = QGuiApplication::platformName() != QLatin1String("offscreen");
+    if (!frameApplied_ && (!extra.isEmpty() || realScreen)) {
         frameApplied_ = true;
-        resize(kDesignWidth - extra.width(), kDesignHeight - extra.height());
+        const QSize design(kDesignWidth - extra.width(), kDesignHeight - extra.height());
+        resize(realScreen ? FitScreen(*this, design, extra) : design);
     }
 }
 
@@ -51,13 +70,13 @@ void TfmMain::resizeEvent(QResizeEvent* event) {
 
 void TfmMain::FormResize(int w, int h) {
     if (form_ == nullptr) return;
-    const bool small = w < kDesignWidth || h < kDesignHeight;
+    const bool small = w < kDesignWidth || h < kMinFormHeight;
     scroll_->setHorizontalScrollBarPolicy(small ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
     scroll_->setVerticalScrollBarPolicy(small ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
     // Below the design size the form keeps its design geometry and scrolls.
     FormGeometry g;
     g.W = std::max(w, kDesignWidth);
-    g.H = std::max(h, kDesignHeight);
+    g.H = std::max(h, kMinFormHeight);
     g.dw = g.W - kDesignWidth;
     g.dh = g.H - kDesignHeight;
     g.chartHeight = 2 * (g.H / 2) - 471;

@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 
+#include "controls/LProgressBar.h"
 #include "controls/TToggleButton.h"
 #include "controls/Tag.h"
 #include "session/Session.h"
@@ -341,8 +342,51 @@ Page* TfmMain::BuildPage(int p) {
     built->Retranslate();
     SuppressSending quiet(model());
     built->Refresh();
+    built->ShowNames();
     if (meters_) built->ShowMeters(*meters_);
+    RegisterMeterBars(built, p);
+    ShowClipMarks();
     return built;
+}
+
+void TfmMain::RegisterMeterBars(Page* built, int p) {
+    for (QWidget* side : {built->upper(), built->lower()}) {
+        for (LProgressBar* bar : side->findChildren<LProgressBar*>()) {
+            if (bar->SegmentCount() <= 1) continue;  // the dynamics lamps
+            // pbLevelInA, pbLevelBackupOut3, pbLevelCompOut8, ...: the name ends with the
+            // channel; the dynamics pages' upper bar has none.
+            int channel = -1;
+            for (int ch = 0; ch < kChannelCount; ++ch) {
+                const QString end = (IsInput(ch) ? QStringLiteral("In") : QStringLiteral("Out")) + ChannelLetterOrNumber(ch);
+                if (bar->objectName().endsWith(end)) channel = ch;
+            }
+            meterBars_.push_back({bar, p, channel});
+            const MeterBar m = meterBars_.back();
+            connect(bar, &LProgressBar::clicked, this, [this, m] { ClearClip(MeterBarChannel(m)); });
+        }
+    }
+}
+
+int TfmMain::MeterBarChannel(const MeterBar& m) const {
+    if (m.channel >= 0) return m.channel;
+    if (auto* dynamics = qobject_cast<DynamicsPage*>(pages_[static_cast<std::size_t>(m.page)])) return dynamics->drawnChannel();
+    return -1;
+}
+
+void TfmMain::ShowClipMarks() {
+    for (const MeterBar& m : meterBars_) m.bar->SetClipMark(ClipLatched(MeterBarChannel(m)));
+}
+
+void TfmMain::ClearClip(int ch) {
+    if (!IsChannel(ch)) return;
+    clipLatch_[static_cast<std::size_t>(ch)] = false;
+    ShowClipMarks();
+}
+
+void TfmMain::ResetMeters() {
+    clipLatch_ = {};
+    ShowMeters(MeterFrame{});
+    for (const MeterBar& m : meterBars_) m.bar->ResetMarks();
 }
 
 bool TfmMain::BuildMissingPages() {
@@ -470,6 +514,9 @@ void TfmMain::SetChannelNameAndShow(int ch, const ChannelName& name) {
     }
     pageButtons_[static_cast<std::size_t>(ch)]->setToolTip(text);
     model().SetChannelName(ch, std::span<const std::uint8_t>(name));
+    for (Page* p : pages_) {
+        if (p != nullptr) p->ShowNames();
+    }
 }
 
 void TfmMain::ShowLinkCaptions() {
@@ -482,11 +529,15 @@ void TfmMain::ShowLinkCaptions() {
     }
 }
 
-void TfmMain::ShowUnitId() { showId_->setText(QStringLiteral("ID : ") + QString::number(context_->UnitId())); }
+void TfmMain::ShowUnitId() {
+    showId_->setText(QStringLiteral("ID : ") + QString::number(context_->UnitId()));
+    ShowValueNames();
+}
 
 void TfmMain::ShowAddress() {
     const auto& o = context_->network().octets;
     showIp_->setText(QStringLiteral("IP : %1.%2.%3.%4").arg(o[0]).arg(o[1]).arg(o[2]).arg(o[3]));
+    ShowValueNames();
 }
 
 void TfmMain::AttachTrafficLog(bool visible) {
@@ -529,6 +580,7 @@ void TfmMain::rzbMenuInAClick(int p, int channel) {
     shown->lower()->raise();
     shownPage_ = shown;
     currentPage_ = p;
+    ShowClipMarks();  // a dynamics page may draw another channel now
     if (session_) session_->PageSwitched();
     emit pageShown(p);
 }
@@ -557,7 +609,10 @@ void TfmMain::ShowModel() {
     ShowLinkCaptions();
     ShowTestTone();
     for (Page* p : pages_) {
-        if (p != nullptr) p->Refresh();
+        if (p != nullptr) {
+            p->Refresh();
+            p->ShowNames();
+        }
     }
 }
 
@@ -566,6 +621,9 @@ void TfmMain::ShowMeters(const MeterFrame& meters) {
     for (Page* p : pages_) {
         if (p != nullptr) p->ShowMeters(meters);
     }
+    for (std::size_t c = 0; c < clipLatch_.size(); ++c) clipLatch_[c] = clipLatch_[c] || meters.clipped[c];
+    // Also for the dynamics pages' upper bar, which may show another channel now.
+    ShowClipMarks();
 }
 
 // ---- Connection and preset indicators ----------------------------------------------------------------
@@ -587,6 +645,7 @@ void TfmMain::ShowConnectionState(bool online, const QString& interfaceLabel) {
     SetConnectCaption(key);
     if (QAction* connected = Action(QStringLiteral("Connected"))) connected->setText(context_->Text(key));
     interface_->setText(interfaceLabel);
+    ShowValueNames();
     rzbMenuLink_->setChecked(online);
     ShowTestTone();
     ShowTitle();
@@ -599,6 +658,17 @@ void TfmMain::ShowConnectionState(bool online, const QString& interfaceLabel) {
 void TfmMain::ShowCurrentPreset(const QString& label, const QString& name) {
     presetNumber_->setText(label);
     presetName_->setText(name);
+    ShowValueNames();
+}
+
+void TfmMain::ShowValueNames() {
+    const EditorContext& c = *context_;
+    SetAccessibleValueName(presetName_, c, Role::CurrentPresetName, presetName_->text());
+    SetAccessibleValueName(presetNumber_, c, Role::CurrentPresetNumber, presetNumber_->text());
+    SetAccessibleValueName(interface_, c, Role::InterfaceLabel, interface_->text());
+    const auto& o = c.network().octets;
+    SetAccessibleValueName(showIp_, c, Role::AddressLabel, QStringLiteral("%1.%2.%3.%4").arg(o[0]).arg(o[1]).arg(o[2]).arg(o[3]));
+    SetAccessibleValueName(showId_, c, Role::UnitIdLabel, QString::number(c.UnitId()));
 }
 
 // ---- Menu ---------------------------------------------------------------------------------------------

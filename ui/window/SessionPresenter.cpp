@@ -176,7 +176,7 @@ void SessionPresenter::RefreshAllControls() { window_.RefreshAllControls(); }
 
 void SessionPresenter::ShowMeters(const MeterFrame& meters) { window_.ShowMeters(meters); }
 
-void SessionPresenter::ResetMeters() { window_.ShowMeters(MeterFrame{}); }
+void SessionPresenter::ResetMeters() { window_.ResetMeters(); }
 
 void SessionPresenter::ResetPresetNames() {
     presetNames_.fill(QStringLiteral("Default Preset"));

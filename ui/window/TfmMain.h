@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "model/LUnitControl.h"
 #include "session/SessionView.h"
@@ -32,6 +33,7 @@ namespace merida {
 class DialogRunner;
 class EditHistory;
 class EditorDialogs;
+class LProgressBar;
 class FileCommands;
 class LinkProvider;
 class Scheduler;
@@ -132,6 +134,15 @@ public:
     // lbPstNum and lbPstName.
     void ShowCurrentPreset(const QString& label, const QString& name);
     void ShowMeters(const MeterFrame& meters);
+    // The preset bar's value labels read with their values by assistive technology.
+    void ShowValueNames();
+    // The meter reset (start-up, disconnect): every bar and lamp at 0, no peak ticks, no
+    // clip marks.
+    void ResetMeters();
+    // A clip mark, once a frame says the channel clipped, stays on every copy of the
+    // channel's bar until a reset, a disconnect or a click on any of them.
+    bool ClipLatched(int ch) const { return IsChannel(ch) && clipLatch_[static_cast<std::size_t>(ch)]; }
+    void ClearClip(int ch);
 
     // ---- Menu and buttons -------------------------------------------------------------------------
     void rzbMenuLinkClick();
@@ -218,6 +229,17 @@ private:
     Page* shownPage_ = nullptr;
     FormGeometry geometry_;  // of the last layout, for pages built later
     std::optional<MeterFrame> meters_;  // the last levels shown, for pages built later
+    std::array<bool, kChannelCount> clipLatch_{};
+    // Every level bar of the built pages with the page it sits on.
+    struct MeterBar {
+        LProgressBar* bar;
+        int page;
+        int channel;  // from the bar's name; -1: the channel its dynamics page draws
+    };
+    std::vector<MeterBar> meterBars_;
+    void RegisterMeterBars(Page* built, int p);
+    int MeterBarChannel(const MeterBar& m) const;
+    void ShowClipMarks();
     QLabel* presetName_ = nullptr;    // lbPstName
     QLabel* presetNumber_ = nullptr;  // lbPstNum
     QLabel* interface_ = nullptr;     // lbConInterface
