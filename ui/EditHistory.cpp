@@ -99,13 +99,6 @@ void EditHistory::RecordNextLoad(const Image& before, const QString& label, int 
     nextLoad_ = Record{before, {}, channel, {}, label};
 }
 
-QString EditHistory::UndoLabel() const {
-    if (open_ && open_->before != context_.model().image()) return {};
-    return undo_.empty() ? QString() : undo_.back().label;
-}
-
-QString EditHistory::RedoLabel() const { return redo_.empty() ? QString() : redo_.back().label; }
-
 int EditHistory::UndoCount() const {
     const bool openChanged = open_ && open_->before != context_.model().image();
     return static_cast<int>(undo_.size()) + (openChanged ? 1 : 0);

@@ -45,8 +45,8 @@ public:
     // The parameter a step is named after ("Out3 PEQ band 2"); none without a step.
     std::optional<ParamId> UndoParam() const;
     std::optional<ParamId> RedoParam() const;
-    // The name an action gave its step ("import of 9 bands on Out2"); empty when the step
-    // is named after its parameter.
+    // The name an action gave the step an undo or redo would apply ("import of 9 bands on
+    // Out2", "Open loud.prs"); empty when the step is named after its parameter.
     QString UndoLabel() const;
     QString RedoLabel() const;
 
@@ -70,11 +70,6 @@ public:
     void RecordNextLoad(const Image& before, const QString& label, int channel = -1);
     // The action awaited no load after all (nothing changed, or the link went).
     void DropNextLoad() { nextLoad_.reset(); }
-    // The label of the step an undo or redo would apply; empty for a step named by its
-    // parameter.
-    QString UndoLabel() const;
-    QString RedoLabel() const;
-
     // Sends `target` to the unit parameter by parameter through the model's setters (as an
     // undo does) and has the controls written again; no step is recorded.
     void ApplyImage(const Image& target);
