@@ -82,6 +82,12 @@ constexpr std::array kEntries{
           u"将“%1”中的设置发送到设备？设备当前的设置将被替换；“编辑 > 撤销”可将其恢复。"},
     Entry{Say::OpenConfirm, u"Send to unit", u"发送到设备"},
     Entry{Say::OpenUndoStep, u"Open %1", u"打开 %1"},
+    Entry{Say::OpenOutOfRange,
+          u"\"%1\" holds %2. Sent as they stand, they would set what no control can show. Bring them to the nearest "
+          u"values the controls hold and open the file, or cancel?",
+          u"“%1”中有%2。如果原样发送，它们会设置任何控件都无法显示的值。要将它们调整到控件可表示的最接近的值并打开文件，还是取消？"},
+    Entry{Say::OpenOutOfRangeCount, u"%1 value(s) the controls cannot hold (first: %2)", u"%1 个控件无法表示的值（第一个：%2）"},
+    Entry{Say::OpenClamp, u"Bring within and open", u"调整并打开"},
     Entry{Say::UploadSaved, u"The unit's settings and %2 stored preset(s) were saved to \"%1\".",
           u"设备设置和 %2 个已存储的预设已保存到“%1”。"},
     Entry{Say::LinkTakes, u"%1 takes the settings of %2.", u"%1 将采用 %2 的设置。"},

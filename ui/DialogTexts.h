@@ -64,6 +64,9 @@ enum class Say {
     OpenQuestion,        // %1 file
     OpenConfirm,
     OpenUndoStep,        // the Edit menu's name of the step
+    OpenOutOfRange,      // %1 file, %2 "N value(s) ..., first: ..."
+    OpenOutOfRangeCount, // %1 number of values, %2 the first of them
+    OpenClamp,
     UploadSaved,         // %1 file, %2 stored presets in it
     // Link and copy.
     LinkTakes,           // "%1 takes the settings of %2."

@@ -21,6 +21,7 @@
 #include "app/cli/Cli.h"
 #include "app/cli/OnlineCommandsRunner.h"
 #include "app/cli/PresetDoc.h"
+#include "curves/ControlRanges.h"
 #include "model/FileIo.h"
 #include "model/PresetFile.h"
 #include "model/UnitFile.h"

@@ -56,9 +56,4 @@ std::optional<std::string> SavePresetDocument(const std::string& path, const Ima
 // The text report of `preset show`.
 void PrintPreset(std::ostream& out, const Image& image);
 
-// The stored values of the preset part of `image` that the unit's controls cannot hold
-// (a value no scale or list has, bits no channel uses), one "Input A gain: steps 999"
-// each; empty when every value is one the editor could have set.
-std::vector<std::string> ValuesOutsideTheControls(const Image& image);
-
 }  // namespace merida::cli

@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -16,6 +17,7 @@
 #include <QWheelEvent>
 #include <QProcess>
 
+#include "model/PresetFile.h"
 #include "protocol/Commands.h"
 #include "session/Session.h"
 #include "ui/EditHistory.h"
@@ -243,6 +245,47 @@ TEST_F(TrustTest, LockSaysTheLinkClosedAndAnEmptyUnlockSendsNothing) {
 
 // File > Open on a live unit asks first; sending is one undo step that sends the previous
 // values back. Upload ends by saying what it saved.
+// A file holding a value no control can hold (a damaged file) is not sent as it stands:
+// the window names it and offers to bring it within the controls, or to cancel.
+TEST_F(TrustTest, AFileWithValuesNoControlHoldsIsClampedOrNotOpened) {
+    Simulator sim({QStringLiteral("--verbose")});
+    Connect(sim);
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("damaged.prs"));
+    Image damaged = window->model().image();
+    WriteWord(damaged, layout::Gain(5), 5891);  // Out2
+    damaged[layout::Band(6, 2) + 5] = 40;        // Out3 band 3: a type past the list
+    const PresetFileBytes bytes = MakePresetFile(damaged);
+    {
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size()));
+    }
+    ASSERT_TRUE(Idle());
+    const Image live = window->model().image();
+
+    AnswerQuestion(false);
+    sent.clear();
+    runner.SetNextFileName(file);
+    window->Action(QStringLiteral("Open"))->trigger();
+    EXPECT_TRUE(Question().contains(QStringLiteral("2 value(s) the controls cannot hold (first: Output 2 gain: steps 5891)")))
+        << Question().toStdString();
+    EXPECT_TRUE(sent.empty());
+    EXPECT_TRUE(window->model().image() == live);
+
+    AnswerQuestion(true);
+    runner.SetNextFileName(file);
+    window->Action(QStringLiteral("Open"))->trigger();
+    ASSERT_TRUE(Idle());
+    EXPECT_EQ(window->model().GetGain(5), kMaxChannelGain);
+    EXPECT_EQ(window->model().GetPeqBand(6, 2).type, 0);
+    // The unit holds what the window shows.
+    window.reset();
+    Connect(sim);
+    EXPECT_EQ(window->model().GetGain(5), kMaxChannelGain);
+    EXPECT_EQ(window->model().GetPeqBand(6, 2).type, 0);
+}
+
 TEST_F(TrustTest, OpeningAFileOnALiveUnitAsksAndIsOneUndoStep) {
     Simulator sim({QStringLiteral("--verbose")});
     Connect(sim);

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "curves/ControlRanges.h"
 #include "model/FileIo.h"
 #include "model/FileName.h"
 #include "model/FilterImport.h"
@@ -50,14 +51,28 @@ FileCommands::~FileCommands() = default;
 void FileCommands::Open() {
     const QString name = context_.runner().OpenFileName(&window_, QStringLiteral("Preset (*.prs)"));
     if (name.isEmpty()) return;
-    const FileBytes file = ReadWholeFile(name.toStdString(), kPresetFileSize);
+    FileBytes file = ReadWholeFile(name.toStdString(), kPresetFileSize);
     if (!file.ok()) {
         context_.dialogs().Inform(QStringLiteral("SID_INFO_ERROR_FILE"));
         return;
     }
+    const QString shown = QFileInfo(name).fileName();
+    const Texts& texts = context_.texts();
+    // Values no control can hold (a damaged file) would reach the unit as they stand while
+    // the window shows something else: offer to bring them within the controls first.
+    if (Image preview = context_.model().image(); ApplyPresetFile(file.bytes, preview) == PresetFileError::None) {
+        const std::vector<std::string> outside = ValuesOutsideTheControls(preview);
+        if (!outside.empty()) {
+            const QString what = DialogText(texts, Say::OpenOutOfRangeCount, QString::number(outside.size()),
+                                             QString::fromStdString(outside.front()));
+            if (!context_.dialogs().Ask(DialogText(texts, Say::OpenTitle), DialogText(texts, Say::OpenOutOfRange, shown, what),
+                                        DialogText(texts, Say::OpenClamp)))
+                return;
+            const PresetFileBytes clamped = MakePresetFile(ClampedToTheControls(preview));
+            file.bytes.assign(clamped.begin(), clamped.end());
+        }
+    }
     if (context_.session() != nullptr) {
-        const QString shown = QFileInfo(name).fileName();
-        const Texts& texts = context_.texts();
         // On a live unit the file replaces what plays: ask first, and keep the step undoable.
         if (context_.HasAnswered() &&
             !context_.dialogs().Ask(DialogText(texts, Say::OpenTitle), DialogText(texts, Say::OpenQuestion, shown),
