@@ -35,7 +35,9 @@ public:
 
     // Feeds bytes and calls onFrame(ByteView) for each complete frame, in order; the view
     // is valid during the call. onFrame may return bool: false stops the feed (the link
-    // was closed); the bytes not yet scanned are then forgotten.
+    // was closed, or its owner destroyed along with this cutter: nothing of it is touched
+    // after such a call); the bytes not yet scanned are then forgotten, as the next feed
+    // starts its own scan.
     template <class OnFrame>
     void Feed(ByteView bytes, OnFrame&& onFrame) {
         for (const auto b : bytes) {
@@ -45,10 +47,7 @@ public:
                 if (!Step(rescan_[--rescanSize_])) continue;
                 const ByteView frame{buffer_.data(), completeSize_};
                 if constexpr (std::is_same_v<std::invoke_result_t<OnFrame&, ByteView>, bool>) {
-                    if (!onFrame(frame)) {
-                        rescanSize_ = 0;
-                        return;
-                    }
+                    if (!onFrame(frame)) return;
                 } else {
                     onFrame(frame);
                 }
