@@ -1,6 +1,7 @@
 #include "ui/EditorDialogs.h"
 
 #include <QDialog>
+#include <utility>
 
 #include "ui/DialogRunner.h"
 #include "ui/EditorContext.h"
@@ -22,9 +23,20 @@ void EditorDialogs::Register(DialogId id, QDialog* dialog) {
     if (i < dialogs_.size()) dialogs_[i] = dialog;
 }
 
+void EditorDialogs::Register(DialogId id, Factory make) {
+    const auto i = static_cast<std::size_t>(id);
+    if (i < factories_.size()) factories_[i] = std::move(make);
+}
+
 QDialog* EditorDialogs::Get(DialogId id) const {
     const auto i = static_cast<std::size_t>(id);
-    return i < dialogs_.size() ? dialogs_[i].data() : nullptr;
+    if (i >= dialogs_.size()) return nullptr;
+    if (dialogs_[i].isNull() && factories_[i]) dialogs_[i] = std::exchange(factories_[i], Factory{})();
+    return dialogs_[i].data();
+}
+
+void EditorDialogs::MakeAll() const {
+    for (std::size_t i = 0; i < kCount; ++i) Get(static_cast<DialogId>(i));
 }
 
 int EditorDialogs::Exec(DialogId id) {
@@ -33,7 +45,9 @@ int EditorDialogs::Exec(DialogId id) {
 }
 
 void EditorDialogs::Close(DialogId id) {
-    if (QDialog* dialog = Get(id); dialog != nullptr && dialog->isVisible()) dialog->done(QDialog::Accepted);
+    const auto i = static_cast<std::size_t>(id);
+    if (i >= dialogs_.size()) return;
+    if (QDialog* dialog = dialogs_[i].data(); dialog != nullptr && dialog->isVisible()) dialog->done(QDialog::Accepted);
 }
 
 void EditorDialogs::Inform(const QString& key) {

@@ -10,6 +10,7 @@
 #include <QStringView>
 #include <array>
 #include <cstddef>
+#include <functional>
 #include <optional>
 
 class QDialog;
@@ -71,9 +72,15 @@ class EditorDialogs {
 public:
     explicit EditorDialogs(EditorContext& context) : context_(context) {}
 
+    // A dialog made already, or one made when it is first asked for (most dialogs are
+    // never opened in a session; making them all would cost the start-up a third).
+    using Factory = std::function<QDialog*()>;
     void Register(DialogId id, QDialog* dialog);
-    // nullptr while none is registered.
+    void Register(DialogId id, Factory make);
+    // nullptr while none is registered; a registered one is made now if it was not yet.
     QDialog* Get(DialogId id) const;
+    // Makes every registered dialog (a walk over all of them).
+    void MakeAll() const;
     template <typename T>
     T* As(DialogId id) const {
         return qobject_cast<T*>(Get(id));
@@ -87,7 +94,7 @@ public:
     }
     // Runs it modally through the runner; QDialog::Rejected when none is registered.
     int Exec(DialogId id);
-    // Closes it (accepted) when it is on screen.
+    // Closes it (accepted) when it is on screen; one never made is not made for this.
     void Close(DialogId id);
 
     // The information box with the text of key, modal.
@@ -105,7 +112,9 @@ public:
 
 private:
     EditorContext& context_;
-    std::array<QPointer<QDialog>, static_cast<std::size_t>(DialogId::Count)> dialogs_{};
+    static constexpr std::size_t kCount = static_cast<std::size_t>(DialogId::Count);
+    mutable std::array<QPointer<QDialog>, kCount> dialogs_{};
+    mutable std::array<Factory, kCount> factories_{};
 };
 
 }  // namespace merida

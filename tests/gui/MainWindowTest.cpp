@@ -488,6 +488,7 @@ TEST_F(WindowTest, ATallerWindowMovesTheLowerPagesDownAndStretchesTheUpperPanels
 
 // No caption clipped at the design size: every label, button and block fits its text.
 TEST_F(WindowTest, NoCaptionIsClippedAtTheDesignSizeInEitherLanguage) {
+    window->BuildAllPages();  // pages are built when first shown: walk them all
     window->show();
     for (int tag : {2, 0}) {
         window->SelectLanguage(tag);

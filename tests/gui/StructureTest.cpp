@@ -162,6 +162,9 @@ TEST_F(WindowTest, EveryMenuItemAndSessionCallReachesALiveDialog) {
 // Every control a user operates or reads has a name that says what it is for, in both
 // languages.
 TEST_F(WindowTest, EveryOperableControlHasAnAccessibleName) {
+    // Pages and most dialogs are made when first needed: make them all to walk them.
+    window->BuildAllPages();
+    window->dialogs().MakeAll();
     for (int tag : {2, 0}) {
         window->SelectLanguage(tag);
         std::vector<QWidget*> roots{window.get()};

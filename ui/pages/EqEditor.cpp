@@ -970,10 +970,11 @@ void EqEditor::ShowView(bool phase) {
 void EqEditor::RefreshOverlays() {
     ResponseCurves& curves = context_.curves();
     for (const Overlay& o : overlays_) {
-        if (!curves.TakeOverlayDirty(ch_, o.other)) continue;
+        // A hidden overlay keeps its dirty mark: its copy is taken when it is switched on.
+        if (!o.toggle->isChecked() || !curves.TakeOverlayDirty(ch_, o.other)) continue;
         const int slot = curves::kFirstOverlaySlot + SideIndex(o.other);
         plot().SetValues(slot, curves.MagnitudeTotal(o.other));
-        if (o.toggle->isChecked()) plot().DrawSlot(slot, curves::TotalColour(o.other));
+        plot().DrawSlot(slot, curves::TotalColour(o.other));
     }
     chart_->UpdateCurvePage();
 }
@@ -981,9 +982,9 @@ void EqEditor::RefreshOverlays() {
 void EqEditor::OverlayClicked(const Overlay& o) {
     ResponseCurves& curves = context_.curves();
     const int slot = curves::kFirstOverlaySlot + SideIndex(o.other);
-    // A copy made while the toggle was up may be stale; take the other total as it is now.
-    if (curves.TakeOverlayDirty(ch_, o.other)) plot().SetValues(slot, curves.MagnitudeTotal(o.other));
     if (o.toggle->isChecked()) {
+        // A copy made while the toggle was up may be stale; take the other total as it is now.
+        if (curves.TakeOverlayDirty(ch_, o.other)) plot().SetValues(slot, curves.MagnitudeTotal(o.other));
         plot().DrawSlot(slot, curves::TotalColour(o.other));
     } else {
         plot().RemoveSlotCurve(slot);
