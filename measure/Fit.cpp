@@ -13,6 +13,7 @@
 #include <unordered_map>
 
 #include "curves/Biquad.h"
+#include "curves/FastMath.h"
 #include "curves/Grid.h"
 #include "curves/Tables.h"
 #include "model/Scales.h"
@@ -25,6 +26,26 @@ constexpr int kLowShelf = 1;
 constexpr int kHighShelf = 2;
 constexpr int kShelfMaxQ = 35;  // shelves take Q up to 3.0
 constexpr int kMinGainSteps = 0;  // -12 dB
+
+// Gauss-Jordan elimination with partial pivoting of the augmented system A (n rows, n + 1
+// columns), in place: unknown j is then A[j][n] / A[j][j]. False when a pivot falls below
+// `tiny` (the system is singular for the caller's purpose).
+bool EliminateInPlace(std::vector<std::vector<double>>& A, std::size_t n, double tiny) {
+    for (std::size_t c = 0; c < n; ++c) {
+        std::size_t piv = c;
+        for (std::size_t q = c + 1; q < n; ++q)
+            if (std::fabs(A[q][c]) > std::fabs(A[piv][c])) piv = q;
+        std::swap(A[c], A[piv]);
+        if (std::fabs(A[c][c]) < tiny) return false;
+        for (std::size_t q = 0; q < n; ++q) {
+            if (q == c) continue;
+            const double f = A[q][c] / A[c][c];
+            if (f == 0.0) continue;
+            for (std::size_t k = c; k <= n; ++k) A[q][k] -= f * A[c][k];
+        }
+    }
+    return true;
+}
 
 // The points a fit works on: the RMS points of the range first, then the points where
 // only the boost limit is checked (every band centre of the unit's grid, and 1/48 octave
@@ -84,28 +105,7 @@ std::optional<Poly> BandPoly(const PeqBand& b) {
                 a * a, -4.0 * (c->a1 + 4.0 * c->a2 + c->a1 * c->a2), 16.0 * c->a2};
 }
 
-// Natural logarithm for x > 0 without library calls, so that the loop below vectorises (the
-// same approximation as the chart's curves: error below 3e-10, 1e-9 dB). NaN stays NaN.
-inline double FastLn(double x) {
-    constexpr double kMin = std::numeric_limits<double>::min();
-    constexpr double kMax = std::numeric_limits<double>::max();
-    double xc = x < kMin ? kMin : x;
-    xc = xc > kMax ? kMax : xc;
-    constexpr std::uint64_t kOne = 0x3FF0000000000000ULL;
-    constexpr std::uint64_t kSqrtHalf = 0x3FE6A09E667F3BCDULL;
-    const std::uint64_t bits = std::bit_cast<std::uint64_t>(xc);
-    const std::uint64_t shifted = bits + (kOne - kSqrtHalf);
-    const std::uint64_t exponentField = shifted & 0xFFF0000000000000ULL;
-    const double z = std::bit_cast<double>(bits - exponentField + kOne);
-    constexpr double kTwo52 = 4503599627370496.0;
-    const double k = std::bit_cast<double>((shifted >> 52) | 0x4330000000000000ULL) - (kTwo52 + 1023.0);
-    const double f = z - 1.0;
-    const double t = f / (2.0 + f);
-    const double u = t * t;
-    const double p = 0.9999999993114527 + u * (0.3333340792718962 + u * (0.19987401835781657 + u * 0.14962726256807776));
-    const double ln = k * std::numbers::ln2 + 2.0 * t * p;
-    return x == x ? ln : x;
-}
+using curves::FastLn;  // vectorises; the chart's curves use the same (error below 1e-9 dB)
 
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && defined(__linux__)
 __attribute__((target_clones("arch=x86-64-v3", "default")))
@@ -327,24 +327,7 @@ public:
                     if (!held[a]) A[a][a] += mu * (JtJ[a][a] + 1e-9);
                     A[a][nv] = held[a] ? 0.0 : -g[a];
                 }
-                bool singular = false;
-                for (std::size_t c = 0; c < nv && !singular; ++c) {
-                    std::size_t piv = c;
-                    for (std::size_t q = c + 1; q < nv; ++q)
-                        if (std::fabs(A[q][c]) > std::fabs(A[piv][c])) piv = q;
-                    std::swap(A[c], A[piv]);
-                    if (std::fabs(A[c][c]) < 1e-300) {
-                        singular = true;
-                        break;
-                    }
-                    for (std::size_t q = 0; q < nv; ++q) {
-                        if (q == c) continue;
-                        const double fac = A[q][c] / A[c][c];
-                        if (fac == 0.0) continue;
-                        for (std::size_t kk = c; kk <= nv; ++kk) A[q][kk] -= fac * A[c][kk];
-                    }
-                }
-                if (singular) {
+                if (!EliminateInPlace(A, nv, 1e-300)) {
                     mu *= 4.0;
                     continue;
                 }
@@ -714,24 +697,7 @@ private:
                 A[a][a] += lambda * JtJ[a][a] + 1e-9 * n;
                 A[a][nv] = -Jtr[a];
             }
-            bool singular = false;
-            for (std::size_t c = 0; c < nv && !singular; ++c) {
-                std::size_t piv = c;
-                for (std::size_t q = c + 1; q < nv; ++q)
-                    if (std::fabs(A[q][c]) > std::fabs(A[piv][c])) piv = q;
-                std::swap(A[c], A[piv]);
-                if (std::fabs(A[c][c]) < 1e-15) {
-                    singular = true;
-                    break;
-                }
-                for (std::size_t q = 0; q < nv; ++q) {
-                    if (q == c) continue;
-                    const double f = A[q][c] / A[c][c];
-                    if (f == 0.0) continue;
-                    for (std::size_t k = c; k <= nv; ++k) A[q][k] -= f * A[c][k];
-                }
-            }
-            if (singular) continue;
+            if (!EliminateInPlace(A, nv, 1e-15)) continue;
             // Along the step: as solved, shorter, longer; each rounded to the grid.
             for (const double scale : {1.0, 0.5, 2.0, 4.0}) {
                 bool changed = false;
@@ -802,18 +768,7 @@ private:
             for (std::size_t i = 0; i < rms_; ++i) s += u[a][i] * (rest[i] - restMean);
             A[a][m] = -s;
         }
-        for (std::size_t c = 0; c < m; ++c) {
-            std::size_t piv = c;
-            for (std::size_t r = c + 1; r < m; ++r)
-                if (std::fabs(A[r][c]) > std::fabs(A[piv][c])) piv = r;
-            std::swap(A[c], A[piv]);
-            if (std::fabs(A[c][c]) < 1e-12) return false;
-            for (std::size_t r = 0; r < m; ++r) {
-                if (r == c) continue;
-                const double f = A[r][c] / A[c][c];
-                for (std::size_t k = c; k <= m; ++k) A[r][k] -= f * A[c][k];
-            }
-        }
+        if (!EliminateInPlace(A, m, 1e-12)) return false;
         const auto savedBands = bands_;
         const auto savedCur = cur_;
         const auto savedSum = sum_;

@@ -161,6 +161,7 @@ QString AccessibleNameOf(QWidget* w) {
 TEST_F(ReadableTest, ValueLabelsAreReadWithTheirValues) {
     window->ShowCurrentPreset(QStringLiteral("P03"), QStringLiteral("Bühne 1"));
     window->context().SetUnitId(7);
+    // Only shown: this window has no session and no links, so nothing connects anywhere.
     window->context().SetAddress({192, 168, 1, 50});
     struct Case {
         const char* label;
