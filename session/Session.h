@@ -217,6 +217,9 @@ public:
     // Factory default with a read of the whole unit after it. "SID_INFO_CON_FIRST" and
     // false without a unit.
     bool ResetToFactory();
+    // Shows the preset names read or stored so far again, in the process's code page (after
+    // it changed).
+    void ReshowPresetNames();
 
     // ---- Level meters ------------------------------------------------------------------------
     void StartLevelPolling();
@@ -415,8 +418,11 @@ private:
     DownloadState download_;
     std::optional<Outstanding> outstanding_;
     bool filePlayerRunning_ = false;
+    void RememberPresetName(int index, ByteView name);
     int currentPreset_ = 0;
     int presetBeingRead_ = 0;
+    // The preset names as the unit stores them, by index; unset until read or stored.
+    std::array<std::optional<std::array<std::uint8_t, kPresetNameSize>>, kPresetCount> presetNames_;
     bool adaptiveResend_ = false;
     // The upload reads each preset until two reads in a row agree: the preset selected for
     // reading is one setting for the whole unit, which another client (over another
