@@ -97,7 +97,7 @@ void TfmChannelName::btnOKClick() {
     QString lacking;
     const auto name = ChannelNameBytes(edName_->text(), &lacking);
     if (!name) {
-        context_.dialogs().Inform(DialogText(texts_, Say::NameNotInCodePage, lacking));
+        context_.dialogs().Inform(DialogText(texts_, Say::NameNotInCodePage, lacking, CurrentCodePageScript(texts_)));
         edName_->setFocus();
         return;
     }
@@ -167,7 +167,7 @@ void TfmChNameList::btnOKClick() {
         QString lacking;
         const auto name = ChannelNameBytes(edits_[c]->text(), &lacking);
         if (!name) {
-            context_.dialogs().Inform(DialogText(texts_, Say::NameNotInCodePage, lacking));
+            context_.dialogs().Inform(DialogText(texts_, Say::NameNotInCodePage, lacking, CurrentCodePageScript(texts_)));
             edits_[c]->setFocus();
             edits_[c]->selectAll();
             return;

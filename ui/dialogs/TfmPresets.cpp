@@ -211,7 +211,7 @@ void TfmStoreName::btnOKClick() {
         const QString typed = edName_->text();
         if (!FitsUnitText(typed)) {
             const QString lacking = LackingUnitText(typed);
-            context_.dialogs().Inform(DialogText(texts_, Say::NameNotInCodePage, lacking));
+            context_.dialogs().Inform(DialogText(texts_, Say::NameNotInCodePage, lacking, CurrentCodePageScript(texts_)));
             edName_->setFocus();
             return;
         }
