@@ -341,9 +341,9 @@ TEST_F(FeatureDialogsTest, RenamingInCFromTheDiagramAndFromTheList) {
     EXPECT_EQ(Button(QStringLiteral("rzbMenuInC"))->toolTip(), QStringLiteral("Keys"));
 }
 
-// A Chinese user (code page 936 from the Edit menu) names a channel in Chinese: eight bytes
-// hold four characters, a fifth is not taken, and the unit stores the GBK bytes.
-TEST_F(FeatureDialogsTest, AChineseChannelNameInCodePage936ReachesTheUnitAsGbk) {
+// A Chinese user (code page 936 from the Edit menu) names a channel and a preset in Chinese:
+// eight bytes hold four characters, a fifth is not taken, and the unit stores the GBK bytes.
+TEST_F(FeatureDialogsTest, ChineseNamesInCodePage936ReachTheUnitAsGbk) {
     struct Restore {
         ~Restore() { SetAnsiCodePage(CodePage::Western); }
     } restore;
@@ -372,8 +372,21 @@ TEST_F(FeatureDialogsTest, AChineseChannelNameInCodePage936ReachesTheUnitAsGbk) 
     payload.insert(payload.end(), gbk.begin(), gbk.end());
     EXPECT_EQ(sent.back().cmd.data, payload);
 
-    // The unit's live image holds the GBK bytes.
+    // A Chinese preset name, stored on the unit.
     ASSERT_TRUE(Idle());
+    const QString preset = QString::fromUtf8("主厅");  // D6 F7 CC FC
+    Button(QStringLiteral("bStore"))->click();
+    auto* store = window->dialogs().As<TfmPresetList>(DialogId::StorePreset);
+    ASSERT_TRUE(store->isVisible());
+    ClickCell(store->findChild<QTableWidget*>(QStringLiteral("vledPresetName")), 4);
+    auto* presetEdit = In<QLineEdit>(DialogId::StoreName, "edName");
+    presetEdit->selectAll();
+    Type(presetEdit, preset);
+    QTest::keyClick(presetEdit, Qt::Key_Return);
+    ASSERT_TRUE(Idle());
+    EXPECT_EQ(Text(QStringLiteral("lbPstName")), preset);
+
+    // The unit's live image holds the GBK bytes, and its memory U05 the preset's name.
     QTest::mouseClick(Button(QStringLiteral("rzbMenuLink")), Qt::LeftButton);
     ASSERT_TRUE(WaitFor([&] { return !window->IsOnline() && !window->session()->ActiveLinkKind(); }));
     QTemporaryDir dir;
@@ -386,6 +399,8 @@ TEST_F(FeatureDialogsTest, AChineseChannelNameInCodePage936ReachesTheUnitAsGbk) 
     Image image{};
     ASSERT_EQ(LoadPresetFile(file.toStdString(), image), PresetFileError::None);
     EXPECT_TRUE(std::equal(gbk.begin(), gbk.end(), image.begin() + static_cast<std::ptrdiff_t>(layout::Name(2))));
+    const std::array<std::uint8_t, 4> presetGbk{0xD6, 0xF7, 0xCC, 0xFC};
+    EXPECT_TRUE(std::equal(presetGbk.begin(), presetGbk.end(), image.begin() + static_cast<std::ptrdiff_t>(layout::kPresetName)));
 
     // Read in 1252 the same bytes are other characters; back in 936 the name again.
     window->SelectCodePage(1252);
