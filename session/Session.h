@@ -409,6 +409,9 @@ private:
     std::vector<std::string> serialPorts_;
     std::string serialPortName_;
 
+    // Keeps a preset name's bytes for ReshowPresetNames.
+    void RememberPresetName(int index, ByteView name);
+
     // Reply state.
     PendingAction pending_ = PendingAction::Idle;
     std::uint64_t stepsAnswered_ = 0;
@@ -418,7 +421,6 @@ private:
     DownloadState download_;
     std::optional<Outstanding> outstanding_;
     bool filePlayerRunning_ = false;
-    void RememberPresetName(int index, ByteView name);
     int currentPreset_ = 0;
     int presetBeingRead_ = 0;
     // The preset names as the unit stores them, by index; unset until read or stored.

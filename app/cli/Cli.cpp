@@ -4,8 +4,8 @@
 #include <array>
 #include <charconv>
 #include <optional>
-#include <string>
 #include <ostream>
+#include <string>
 
 #include "session/AnsiText.h"
 

@@ -54,15 +54,15 @@
 namespace {
 
 using merida::DialogId;
-
-// The editor's one kept setting: the code page of names chosen in the Edit menu (0: the
-// locale's), in merida-editor/merida-editor.conf of the user's configuration folder.
-constexpr const char* kCodePageKey = "names/codePage";
 using merida::TfmChannelName;
 using merida::TfmFilterFile;
 using merida::TfmMain;
 using merida::TfmPresetList;
 using merida::TfmStoreName;
+
+// The editor's one kept setting: the code page of names chosen in the Edit menu (0: the
+// locale's), in merida-editor/merida-editor.conf of the user's configuration folder.
+constexpr const char* kCodePageKey = "names/codePage";
 
 // An exception that escapes an event handler is shown and the program keeps running.
 class EditorApplication final : public QApplication {

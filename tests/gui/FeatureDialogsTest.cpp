@@ -403,10 +403,13 @@ TEST_F(FeatureDialogsTest, ChineseNamesInCodePage936ReachTheUnitAsGbk) {
     EXPECT_TRUE(std::equal(presetGbk.begin(), presetGbk.end(), image.begin() + static_cast<std::ptrdiff_t>(layout::kPresetName)));
 
     // Read in 1252 the same bytes are other characters; back in 936 the name again.
+    auto* recall = window->dialogs().As<TfmPresetList>(DialogId::RecallPreset);
     window->SelectCodePage(1252);
     EXPECT_EQ(Text(QStringLiteral("lbMatrixChNameInC")), QString::fromUtf8("ÎèÌ¨ÖÐÎÄ"));
+    EXPECT_EQ(recall->PresetListName(5).trimmed(), QString::fromUtf8("Ö÷Ìü"));
     window->SelectCodePage(936);
     EXPECT_EQ(Text(QStringLiteral("lbMatrixChNameInC")), name);
+    EXPECT_EQ(recall->PresetListName(5).trimmed(), preset);
 }
 
 TEST_F(WindowTest, NameListRefusesWhatTheUnitCannotStoreAndSendsNothing) {
