@@ -81,8 +81,9 @@ inline constexpr Millis kUnlockCommand = 100;
 inline constexpr Millis kLockClose = 100;
 }  // namespace timing
 
-// The lock code as the unit takes it: the first four bytes of the text in the Windows
-// ANSI code page (1252; characters it lacks become '?'), zero-padded. `text` is UTF-8.
+// The lock code as the unit takes it: the first four bytes of the text in the process's
+// ANSI code page (session/AnsiText.h; characters it lacks become '?', a double-byte
+// character that does not fit whole is left out), zero-padded. `text` is UTF-8.
 std::array<std::uint8_t, kLockCodeSize> LockCodeBytes(std::string_view text);
 
 class Session final : public LinkOwner {
