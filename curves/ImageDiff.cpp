@@ -74,10 +74,15 @@ std::string Members(unsigned bits, int count, bool inputs) {
     return out;
 }
 
-std::string Quoted(std::span<const std::uint8_t> bytes, ByteDecoder decode) {
+std::string Quoted(std::span<const std::uint8_t> bytes, ByteDecoder decode, NameDecoder decodeName) {
     std::size_t size = bytes.size();
     while (size > 0 && bytes[size - 1] == 0) --size;
     std::string out = "'";
+    if (decodeName != nullptr) {
+        out += decodeName(bytes.first(size));
+        out += '\'';
+        return out;
+    }
     for (std::size_t i = 0; i < size; ++i) {
         const std::uint8_t b = bytes[i];
         if (b >= 0x80 && decode != nullptr) {
@@ -290,14 +295,16 @@ std::string ParamName(const ParamId& p) {
     return c;
 }
 
-std::vector<Difference> DiffImages(const Image& from, const Image& to, DiffScope scope, ByteDecoder decode) {
+namespace {
+
+std::vector<Difference> Diff(const Image& from, const Image& to, DiffScope scope, ByteDecoder decode, NameDecoder decodeName) {
     std::vector<Difference> out;
     for (const Field& f : Fields()) {
         if (!InScope(f, scope) || Same(from, to, f)) continue;
         Difference d{f.param, f.label, {}, {}};
         if (f.access == Access::Bytes) {
-            d.from = Quoted(std::span(from).subspan(f.at, f.arg), decode);
-            d.to = Quoted(std::span(to).subspan(f.at, f.arg), decode);
+            d.from = Quoted(std::span(from).subspan(f.at, f.arg), decode, decodeName);
+            d.to = Quoted(std::span(to).subspan(f.at, f.arg), decode, decodeName);
         } else {
             const unsigned a = Read(from, f);
             const unsigned b = Read(to, f);
@@ -312,6 +319,16 @@ std::vector<Difference> DiffImages(const Image& from, const Image& to, DiffScope
         out.push_back(std::move(d));
     }
     return out;
+}
+
+}  // namespace
+
+std::vector<Difference> DiffImages(const Image& from, const Image& to, DiffScope scope, ByteDecoder decode) {
+    return Diff(from, to, scope, decode, nullptr);
+}
+
+std::vector<Difference> DiffImages(const Image& from, const Image& to, DiffScope scope, NameDecoder decode) {
+    return Diff(from, to, scope, nullptr, decode);
 }
 
 bool SameParam(const Image& a, const Image& b, const ParamId& param) {

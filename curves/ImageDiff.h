@@ -55,6 +55,11 @@ using ByteDecoder = std::string (*)(std::uint8_t byte);
 std::vector<Difference> DiffImages(const Image& from, const Image& to, DiffScope scope = DiffScope::LiveImage,
                                    ByteDecoder decode = nullptr);
 
+// Turns a whole stored name (its 0x00 padding dropped) into the text shown between the
+// quotes, escapes included: for code pages where a character may take two bytes.
+using NameDecoder = std::string (*)(std::span<const std::uint8_t> name);
+std::vector<Difference> DiffImages(const Image& from, const Image& to, DiffScope scope, NameDecoder decode);
+
 // Whether a and b hold the same value for the parameter (every byte and bit it covers).
 bool SameParam(const Image& a, const Image& b, const ParamId& param);
 

@@ -81,8 +81,9 @@ inline constexpr Millis kUnlockCommand = 100;
 inline constexpr Millis kLockClose = 100;
 }  // namespace timing
 
-// The lock code as the unit takes it: the first four bytes of the text in the Windows
-// ANSI code page (1252; characters it lacks become '?'), zero-padded. `text` is UTF-8.
+// The lock code as the unit takes it: the first four bytes of the text in the process's
+// ANSI code page (session/AnsiText.h; characters it lacks become '?', a double-byte
+// character that does not fit whole is left out), zero-padded. `text` is UTF-8.
 std::array<std::uint8_t, kLockCodeSize> LockCodeBytes(std::string_view text);
 
 class Session final : public LinkOwner {
@@ -217,6 +218,9 @@ public:
     // Factory default with a read of the whole unit after it. "SID_INFO_CON_FIRST" and
     // false without a unit.
     bool ResetToFactory();
+    // Shows the preset names read or stored so far again, in the process's code page (after
+    // it changed).
+    void ReshowPresetNames();
 
     // ---- Level meters ------------------------------------------------------------------------
     void StartLevelPolling();
@@ -406,6 +410,9 @@ private:
     std::vector<std::string> serialPorts_;
     std::string serialPortName_;
 
+    // Keeps a preset name's bytes for ReshowPresetNames.
+    void RememberPresetName(int index, ByteView name);
+
     // Reply state.
     PendingAction pending_ = PendingAction::Idle;
     std::uint64_t stepsAnswered_ = 0;
@@ -417,6 +424,8 @@ private:
     bool filePlayerRunning_ = false;
     int currentPreset_ = 0;
     int presetBeingRead_ = 0;
+    // The preset names as the unit stores them, by index; unset until read or stored.
+    std::array<std::optional<std::array<std::uint8_t, kPresetNameSize>>, kPresetCount> presetNames_;
     bool adaptiveResend_ = false;
     // The upload reads each preset until two reads in a row agree: the preset selected for
     // reading is one setting for the whole unit, which another client (over another

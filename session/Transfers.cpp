@@ -128,6 +128,7 @@ void Session::OnPresetFlags(const LCmd& reply) {
     SetTimeOut(StepTimeOut());
     model_.SetPresetFlags(reply.data);
     view_.ResetPresetNames();
+    presetNames_.fill(std::nullopt);
     if (readDepth_ == ReadDepth::Flags) {
         FinishReadAll(false);
         return;
@@ -158,6 +159,7 @@ void Session::OnPresetNameReply(const LCmd& reply) {
     // index equals the current preset number, as the unit's protocol has it; the live
     // pages that follow carry the name again and overwrite it.
     view_.SetPresetName(index + 1, ListName(name));
+    RememberPresetName(index, name);
     if (index == currentPreset_) model_.SetPresetName(name);
     if (index + 1 == kPresetCount && readDepth_ == ReadDepth::Names)
         FinishReadAll(false);
@@ -510,6 +512,18 @@ void Session::StorePreset(int index, std::string_view name) {
         view_.ShowProgressDialog(true);
     }
     view_.SetPresetName(index + 1, shown);
+    RememberPresetName(index, padded);
+}
+
+void Session::RememberPresetName(int index, ByteView name) {
+    if (index < 0 || index >= kPresetCount || name.size() < kPresetNameSize) return;
+    auto& kept = presetNames_[static_cast<std::size_t>(index)].emplace();
+    std::copy_n(name.begin(), kPresetNameSize, kept.begin());
+}
+
+void Session::ReshowPresetNames() {
+    for (int index = 0; index < kPresetCount; ++index)
+        if (const auto& name = presetNames_[static_cast<std::size_t>(index)]) view_.SetPresetName(index + 1, ListName(*name));
 }
 
 void Session::RecallPreset(int number) {

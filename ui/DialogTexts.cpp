@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "session/AnsiText.h"
 #include "ui/Language.h"
 
 namespace merida {
@@ -15,8 +16,8 @@ struct Entry {
 };
 
 constexpr std::array kEntries{
-    Entry{Say::NameNotInCodePage, u"The unit cannot store \"%1\" in a name. Use letters, digits and Western European characters.",
-          u"设备无法在名称中保存“%1”。请使用字母、数字和西欧字符。"},
+    Entry{Say::NameNotInCodePage, u"The unit cannot store \"%1\" in a name. Use letters, digits and %2 characters.",
+          u"设备无法在名称中保存“%1”。请使用字母、数字和%2字符。"},
     Entry{Say::CodeNotInCodePage, u"The unit cannot take \"%1\" in a lock code. Use letters and digits.",
           u"设备无法在锁定密码中使用“%1”。请使用字母和数字。"},
     Entry{Say::LockRepeat, u"Repeat Password", u"再次输入密码"},
@@ -123,12 +124,36 @@ constexpr std::array kEntries{
     Entry{Say::CompareTakeUnit, u"Take the unit's settings", u"采用设备的设置"},
     Entry{Say::CompareFailed, u"The unit could not be read for the comparison.", u"无法读取设备进行比较。"},
     Entry{Say::ImportStep, u"import of %1 bands on %2", u"导入 %2 的 %1 个频段"},
+    Entry{Say::CodePageMenu, u"Code page of names", u"名称编码"},
+    Entry{Say::CodePageAutomatic, u"Automatic: %1", u"自动：%1"},
+    Entry{Say::CodePageItem, u"%1 (%2)", u"%1 (%2)"},
+    Entry{Say::ScriptWestern, u"Western European", u"西欧"},
+    Entry{Say::ScriptSimplifiedChinese, u"Simplified Chinese", u"简体中文"},
+    Entry{Say::ScriptTraditionalChinese, u"Traditional Chinese", u"繁体中文"},
+    Entry{Say::ScriptJapanese, u"Japanese", u"日文"},
+    Entry{Say::ScriptKorean, u"Korean", u"韩文"},
 };
 
 }  // namespace
 
 QString DialogText(const Texts& texts, Say what, const QString& a1, const QString& a2) {
     return LookUpBilingual(texts, kEntries, what, a1, a2).value_or(QString());
+}
+
+QString CodePageScriptText(const Texts& texts, int codePage) {
+    switch (codePage) {
+        case 936: return DialogText(texts, Say::ScriptSimplifiedChinese);
+        case 950: return DialogText(texts, Say::ScriptTraditionalChinese);
+        case 932: return DialogText(texts, Say::ScriptJapanese);
+        case 949: return DialogText(texts, Say::ScriptKorean);
+        default: return DialogText(texts, Say::ScriptWestern);
+    }
+}
+
+QString CurrentCodePageScript(const Texts& texts) { return CodePageScriptText(texts, CodePageNumber(AnsiCodePage())); }
+
+QString CodePageText(const Texts& texts, int codePage) {
+    return DialogText(texts, Say::CodePageItem, CodePageScriptText(texts, codePage), QString::number(codePage));
 }
 
 }  // namespace merida

@@ -11,7 +11,7 @@ namespace merida {
 class Texts;
 
 enum class Say {
-    NameNotInCodePage,   // a name holds characters the unit's code page lacks
+    NameNotInCodePage,   // a name holds characters the unit's code page lacks; %2 its script
     CodeNotInCodePage,   // the same for a lock code
     LockRepeat,          // label of the lock code's second field
     LockCodesDiffer,     // the two fields differ
@@ -104,9 +104,25 @@ enum class Say {
     CompareTakeUnit,
     CompareFailed,
     ImportStep,          // "import of %1 bands on %2": the undo step of a filter import
+    // The code page of names (Edit menu).
+    CodePageMenu,
+    CodePageAutomatic,   // %1 the locale's code page ("Automatic: Simplified Chinese (936)")
+    CodePageItem,        // %1 script, %2 number
+    ScriptWestern,
+    ScriptSimplifiedChinese,
+    ScriptTraditionalChinese,
+    ScriptJapanese,
+    ScriptKorean,
 };
 
 // The text in the current language; %1 and %2 replaced by the arguments given.
 QString DialogText(const Texts& texts, Say what, const QString& a1 = {}, const QString& a2 = {});
+
+// A code page of names (1252, 936, 950, 932, 949) in the current language:
+// "Simplified Chinese (936)"; the script alone: "Simplified Chinese".
+QString CodePageText(const Texts& texts, int codePage);
+QString CodePageScriptText(const Texts& texts, int codePage);
+// The script of the code page names are read and written in now.
+QString CurrentCodePageScript(const Texts& texts);
 
 }  // namespace merida

@@ -2,7 +2,12 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
+#include <optional>
 #include <ostream>
+#include <string>
+
+#include "session/AnsiText.h"
 
 namespace merida::cli {
 namespace {
@@ -44,7 +49,39 @@ void PrintHelp(std::ostream& out) {
     out << "Usage: merida-cli COMMAND [ARGS...]\n"
            "The MERIDA loudspeaker processor from the command line.\n\nCommands:\n";
     for (const auto& s : kSubcommands) out << "  " << s.name << ' ' << s.summary << '\n';
-    out << "\nRun 'merida-cli COMMAND --help' for a command's options.\n";
+    out << "\nOptions of every command:\n"
+           "  --code-page N   read and write names and lock codes in code page N: 1252 (Western),\n"
+           "                  936 (GBK), 950 (Big5), 932 (Shift JIS) or 949 (Korean); by default\n"
+           "                  the one Windows would use for the locale (LC_ALL, LC_CTYPE, LANG)\n"
+           "\nRun 'merida-cli COMMAND --help' for a command's options.\n";
+}
+
+// Takes --code-page N (or --code-page=N) out of the arguments, wherever it stands, and sets
+// the process's code page from it or from the locale. The error line, or nullopt.
+std::optional<std::string> TakeCodePage(Args& argv) {
+    std::optional<std::string> value;
+    for (std::size_t i = 1; i < argv.size();) {
+        if (argv[i] == "--code-page") {
+            if (i + 1 >= argv.size()) return "--code-page needs a number: " + std::string(CodePageNumbers());
+            value = argv[i + 1];
+            argv.erase(argv.begin() + static_cast<std::ptrdiff_t>(i), argv.begin() + static_cast<std::ptrdiff_t>(i + 2));
+        } else if (argv[i].starts_with("--code-page=")) {
+            value = argv[i].substr(12);
+            argv.erase(argv.begin() + static_cast<std::ptrdiff_t>(i));
+        } else {
+            ++i;
+        }
+    }
+    if (!value) {
+        SetAnsiCodePage(CodePageFromEnvironment());
+        return std::nullopt;
+    }
+    long number = 0;
+    const auto [end, ec] = std::from_chars(value->data(), value->data() + value->size(), number);
+    const auto cp = ec == std::errc{} && end == value->data() + value->size() ? CodePageFromNumber(number) : std::nullopt;
+    if (!cp) return "--code-page must be " + std::string(CodePageNumbers()) + ", not '" + *value + "'";
+    SetAnsiCodePage(*cp);
+    return std::nullopt;
 }
 
 }  // namespace
@@ -58,7 +95,9 @@ int UsageError(Io io, std::string_view message) {
     return kExitUsage;
 }
 
-int Main(const Args& argv, Io io) {
+int Main(const Args& arguments, Io io) {
+    Args argv = arguments;
+    if (const auto error = TakeCodePage(argv)) return UsageError(io, *error);
     if (argv.size() < 2 || argv[1] == "--help" || argv[1] == "-h" || argv[1] == "help") {
         PrintHelp(io.out);
         return argv.size() < 2 ? kExitUsage : kExitOk;

@@ -148,16 +148,24 @@ std::string Hex(ByteView bytes) {
 }
 
 // Why the unit cannot hold `name` as given, or nullopt: every character must exist in its
-// code page (1252) and none may be a control character.
+// code page and none may be a control character.
 std::optional<std::string> NameProblem(std::string_view name) {
-    const auto bytes = Utf8ToAnsi(name, 100);
-    for (const auto b : bytes)
-        if (b < 0x20 || b == 0x7F || b == 0x81 || b == 0x8D || b == 0x8F || b == 0x90 || b == 0x9D)
-            return "a preset name cannot hold control characters";
-    if (AnsiToUtf8(bytes) != name)
-        return "the unit cannot store every character of \"" + Visible(name) +
-               "\" (its names use the Western European code page 1252)";
+    const CodePage cp = AnsiCodePage();
+    const auto bytes = Utf8ToAnsi(name, 100, cp);
+    for (const AnsiChar& c : SplitAnsi(bytes, cp))
+        if (c.ch < 0x20 || (c.ch >= 0x7F && c.ch <= 0x9F)) return "a preset name cannot hold control characters";
+    if (AnsiToUtf8(bytes, cp) != name)
+        return "the unit cannot store every character of \"" + Visible(name) + "\" (its names use the " +
+               std::string(CodePageScript(cp)) + " code page " + std::to_string(CodePageNumber(cp)) + ")";
     return std::nullopt;
+}
+
+// The limit in characters; where a character may take two bytes, in bytes.
+std::string SizeLimit(std::string_view characters, std::string_view prefix, std::size_t size) {
+    const CodePage cp = AnsiCodePage();
+    if (cp == CodePage::Western) return std::string(characters);
+    return std::string(prefix) + std::to_string(size) + " bytes in code page " + std::to_string(CodePageNumber(cp)) +
+           " (a double-byte character takes two)";
 }
 
 std::string Trimmed(std::string text) {
@@ -506,7 +514,7 @@ int Store(OnlineRun& run, const OnlineOptions& options, const std::vector<std::s
     if (!n) return run.Fail("the preset to store into is 1-20, not " + args[0], kExitUsage);
     if (const auto problem = NameProblem(args[1])) return run.Fail(*problem, kExitUsage);
     if (Utf8ToAnsi(args[1], 100).size() > kPresetNameSize)
-        return run.Fail("a preset name has at most 14 characters", kExitUsage);
+        return run.Fail(SizeLimit("a preset name has at most 14 characters", "a preset name has at most ", kPresetNameSize), kExitUsage);
     // Only the preset flags: nothing here needs the unit's parameters.
     run.session().SetReadDepth(Session::ReadDepth::Flags);
     if (!run.Connect(options.code)) return run.ExitStatus();
@@ -580,7 +588,7 @@ int Tone(OnlineRun& run, const OnlineOptions& options, const std::vector<std::st
 
 int Lock(OnlineRun& run, const OnlineOptions& options, const std::vector<std::string>& args) {
     if (args[0].empty() || Utf8ToAnsi(args[0], 100).size() > kLockCodeSize)
-        return run.Fail("a lock code has one to four characters", kExitUsage);
+        return run.Fail(SizeLimit("a lock code has one to four characters", "a lock code has one to ", kLockCodeSize), kExitUsage);
     // Only the preset flags: nothing here needs the unit's parameters.
     run.session().SetReadDepth(Session::ReadDepth::Flags);
     if (!run.Connect(options.code)) return run.ExitStatus();

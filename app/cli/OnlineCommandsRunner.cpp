@@ -140,7 +140,8 @@ std::optional<std::string> ParseOnlineOptions(const Args& args, OnlineOptions& o
 }
 
 // Text from a unit (identity, names) made safe for a terminal: control characters, C0 and
-// C1, are shown as \xNN instead of reaching it raw.
+// C1, are shown as \xNN instead of reaching it raw, and so are bytes the code page does not
+// read (U+F700 + byte).
 std::string Visible(std::string_view utf8) {
     std::string out;
     char buf[8];
@@ -154,6 +155,12 @@ std::string Visible(std::string_view utf8) {
             std::snprintf(buf, sizeof buf, "\\x%02X", unsigned{next});
             out += buf;
             ++i;
+        } else if (b == 0xEF && next >= 0x9C && next <= 0x9F && i + 2 < utf8.size()) {
+            // U+F700 + byte: a byte the code page does not read (session/AnsiText.h).
+            const auto last = static_cast<unsigned char>(utf8[i + 2]);
+            std::snprintf(buf, sizeof buf, "\\x%02X", ((next & 0x03u) << 6) | (last & 0x3Fu));
+            out += buf;
+            i += 2;
         } else {
             out += static_cast<char>(b);
         }

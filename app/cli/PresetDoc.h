@@ -24,12 +24,13 @@ inline constexpr const auto& kPeqTypeNames = curves::PeqTypeNames;
 inline constexpr const auto& kSlopeNames = curves::SlopeNames;
 inline constexpr const auto& kGeqCentres = curves::GeqCentreLabels;
 
-// Stored name bytes as UTF-8 text: trailing 0x00 padding dropped, every other byte one
-// character U+0000-U+00FF (so any bytes survive a round trip).
+// Stored name bytes as UTF-8 text in the process's code page (session/AnsiText.h): trailing
+// 0x00 padding dropped; any bytes survive a round trip through the text in that code page.
 std::string NameText(std::span<const std::uint8_t> bytes);
 
-// Stored text bytes quoted for a terminal: trailing 0x00 padding dropped, printable ASCII
-// as it is, every other byte as \xNN.
+// Stored text bytes quoted for a terminal: trailing 0x00 padding dropped, printable
+// characters of the code page as they are; controls, quotes, backslashes, the no-break space
+// and bytes the code page does not read as \xNN.
 std::string Quoted(std::span<const std::uint8_t> bytes);
 
 // The JSON document of the preset part of `image`, pretty-printed, ending in a newline.

@@ -223,15 +223,20 @@ unsigned Members(const Json& j, const std::string& path, std::span<const std::st
     return bits;
 }
 
-// UTF-8 text in the unit's code page (1252), one stored byte each, 0x00-padded to `size`.
-void ReadName(const Json& j, const std::string& path, std::span<std::uint8_t> out) {
+// UTF-8 text in code page cp, its stored bytes, 0x00-padded to `size`.
+void ReadName(const Json& j, const std::string& path, std::span<std::uint8_t> out, CodePage cp) {
     if (!j.is_string()) Fail(path, "expected a text, found " + TypeName(j));
     const auto text = j.get<std::string>();
-    const auto converted = Utf8ToAnsiExact(text);
-    if (!converted) Fail(path, "only characters of the unit's code page (Western European, 1252) can be stored");
+    const auto converted = Utf8ToAnsiExact(text, cp);
+    if (!converted)
+        Fail(path, "only characters of the unit's code page (" + std::string(CodePageScript(cp)) + ", " +
+                       std::to_string(CodePageNumber(cp)) + ") can be stored");
     const std::vector<std::uint8_t>& bytes = *converted;
-    if (bytes.size() > out.size())
-        Fail(path, "\"" + text + "\" is longer than " + std::to_string(out.size()) + " characters");
+    if (bytes.size() > out.size()) {
+        // In 1252 a character is a byte; elsewhere a character may take two.
+        Fail(path, "\"" + text + "\" is longer than " + std::to_string(out.size()) +
+                       (cp == CodePage::Western ? " characters" : " bytes in code page " + std::to_string(CodePageNumber(cp))));
+    }
     std::fill(out.begin(), out.end(), 0);
     std::copy(bytes.begin(), bytes.end(), out.begin());
 }
@@ -282,7 +287,7 @@ unsigned UnusedBits(const Json& obj, const std::string& path, std::string_view k
     return static_cast<unsigned>(it->get<long long>());
 }
 
-void ReadChannel(const Json& j, const std::string& path, Image& image, int ch, unsigned& muteBits) {
+void ReadChannel(const Json& j, const std::string& path, Image& image, int ch, unsigned& muteBits, CodePage codePage) {
     using namespace layout;
     ExpectObject(j, path);
     const bool input = IsInput(ch);
@@ -298,7 +303,7 @@ void ReadChannel(const Json& j, const std::string& path, Image& image, int ch, u
         Fail(Child(path, "channel"), "expected \"" + ChannelLabel(ch) + "\" (channels are listed in order)");
 
     const std::size_t base = Channel(ch);
-    ReadName(Member(j, path, "name"), Child(path, "name"), std::span(image).subspan(Name(ch), kNameSize));
+    ReadName(Member(j, path, "name"), Child(path, "name"), std::span(image).subspan(Name(ch), kNameSize), codePage);
     WriteWord(image, Gain(ch), ScaledValue(Member(j, path, "gain_db"), Child(path, "gain_db"), kChannelGain));
     {
         const Json& inv = Member(j, path, "inverted");
@@ -392,7 +397,7 @@ void ReadDocument(const Json& doc, Image& image) {
     using namespace layout;
     const std::string root;
     ExpectObject(doc, "document");
-    OnlyKeys(doc, root, {"format", "version", "name", "inputs", "outputs", "unused_mute_bits"});
+    OnlyKeys(doc, root, {"format", "version", "code_page", "name", "inputs", "outputs", "unused_mute_bits"});
     const Json& format = Member(doc, root, "format");
     if (!format.is_string() || format.get<std::string>() != kFormatName)
         Fail("format", "expected \"" + std::string(kFormatName) + "\"");
@@ -400,7 +405,17 @@ void ReadDocument(const Json& doc, Image& image) {
     if (!version.is_number_integer() || version.get<long long>() != kPresetJsonVersion)
         Fail("version", "expected " + std::to_string(kPresetJsonVersion) + " (this program reads format version " +
                             std::to_string(kPresetJsonVersion) + ")");
-    ReadName(Member(doc, root, "name"), "name", std::span(image).subspan(kPresetName, layout::kPresetNameSize));
+    // The names were read from their bytes in the stated code page: the same code page gives
+    // the same bytes back, whatever this program's code page is. Documents written before
+    // the field existed (and by hand) are in the code page in use.
+    CodePage cp = AnsiCodePage();
+    if (const auto it = doc.find("code_page"); it != doc.end()) {
+        const bool number = it->is_number_integer() && it->get<long long>() >= 0 && it->get<long long>() <= 0xFFFF;
+        const auto stated = number ? CodePageFromNumber(static_cast<long>(it->get<long long>())) : std::nullopt;
+        if (!stated) Fail("code_page", "expected " + std::string(CodePageNumbers()));
+        cp = *stated;
+    }
+    ReadName(Member(doc, root, "name"), "name", std::span(image).subspan(kPresetName, layout::kPresetNameSize), cp);
 
     unsigned inputMutes = 0, outputMutes = 0;
     if (const auto it = doc.find("unused_mute_bits"); it != doc.end()) {
@@ -412,11 +427,11 @@ void ReadDocument(const Json& doc, Image& image) {
     const Json& inputs = List(doc, root, "inputs", kInputCount);
     for (int ch = 0; ch < kInputCount; ++ch)
         ReadChannel(inputs[static_cast<std::size_t>(ch)], Item("inputs", static_cast<std::size_t>(ch)), image, ch,
-                    inputMutes);
+                    inputMutes, cp);
     const Json& outputs = List(doc, root, "outputs", kOutputCount);
     for (int ch = kInputCount; ch < kChannelCount; ++ch)
         ReadChannel(outputs[static_cast<std::size_t>(ch - kInputCount)],
-                    Item("outputs", static_cast<std::size_t>(ch - kInputCount)), image, ch, outputMutes);
+                    Item("outputs", static_cast<std::size_t>(ch - kInputCount)), image, ch, outputMutes, cp);
     WriteWord(image, kInputMutes, inputMutes);
     WriteWord(image, kOutputMutes, outputMutes);
 }
@@ -541,6 +556,7 @@ std::string PresetToJson(const Image& image) {
     Json doc;
     doc["format"] = kFormatName;
     doc["version"] = kPresetJsonVersion;
+    doc["code_page"] = CodePageNumber(AnsiCodePage());  // what the names below were read in
     doc["name"] = NameText(std::span(image).subspan(kPresetName, layout::kPresetNameSize));
     const unsigned inputMutes = ReadWord(image, kInputMutes);
     const unsigned outputMutes = ReadWord(image, kOutputMutes);

@@ -37,20 +37,20 @@ std::string Quoted(std::span<const std::uint8_t> bytes) {
     std::size_t size = bytes.size();
     while (size > 0 && bytes[size - 1] == 0) --size;
     std::string out = "\"";
-    for (std::size_t i = 0; i < size; ++i) {
-        const auto b = bytes[i];
-        // Printable characters of the unit's code page as themselves; controls, quotes,
-        // backslashes and the bytes the code page leaves undefined escaped.
-        const bool undefined = b == 0x81 || b == 0x8D || b == 0x8F || b == 0x90 || b == 0x9D;
-        if (b >= 0x80 && b != 0xA0 && !undefined) {
-            out += AnsiToUtf8(bytes.subspan(i, 1));
-        } else if (b >= 0x20 && b < 0x7F && b != '"' && b != '\\') {
-            out += static_cast<char>(b);
+    std::size_t at = 0;
+    for (const AnsiChar& c : SplitAnsi(bytes.first(size), AnsiCodePage())) {
+        const bool printable = c.ch >= 0x20 && c.ch != 0x7F && !(c.ch >= 0x80 && c.ch <= 0xA0) && c.ch != '"' &&
+                               c.ch != '\\' && !c.undefined;
+        if (printable) {
+            AppendUtf8(out, c.ch);
         } else {
-            char buf[8];
-            std::snprintf(buf, sizeof buf, "\\x%02X", unsigned{b});
-            out += buf;
+            for (std::size_t i = at; i < at + c.size; ++i) {
+                char buf[8];
+                std::snprintf(buf, sizeof buf, "\\x%02X", unsigned{bytes[i]});
+                out += buf;
+            }
         }
+        at += c.size;
     }
     return out + "\"";
 }

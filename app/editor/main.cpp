@@ -15,6 +15,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
+#include <QSettings>
 #include <QSplashScreen>
 #include <QTimer>
 #include <algorithm>
@@ -24,11 +25,13 @@
 #include <memory>
 #include <initializer_list>
 #include <optional>
+#include <string>
 #include <time.h>
 #include <unistd.h>
 
 #include "link/hid/HidApiController.h"
 #include "link/qt/QtScheduler.h"
+#include "session/AnsiText.h"
 #include "session/Session.h"
 #include "ui/DialogRunner.h"
 #include "ui/EditHistory.h"
@@ -56,6 +59,10 @@ using merida::TfmFilterFile;
 using merida::TfmMain;
 using merida::TfmPresetList;
 using merida::TfmStoreName;
+
+// The editor's one kept setting: the code page of names chosen in the Edit menu (0: the
+// locale's), in merida-editor/merida-editor.conf of the user's configuration folder.
+constexpr const char* kCodePageKey = "names/codePage";
 
 // An exception that escapes an event handler is shown and the program keeps running.
 class EditorApplication final : public QApplication {
@@ -352,6 +359,12 @@ int main(int argc, char** argv) {
     const QCommandLineOption languageOption(QStringLiteral("language"),
                                             QStringLiteral("Captions in english (default) or chinese."),
                                             QStringLiteral("LANGUAGE"));
+    const QCommandLineOption codePageOption(
+        QStringLiteral("code-page"),
+        QStringLiteral("Read and write names and lock codes in code page N: 1252 (Western), 936 (GBK), 950 (Big5), "
+                       "932 (Shift JIS) or 949 (Korean). Default: the one chosen in Edit > Code page of names, else "
+                       "the one Windows would use for the locale (LC_ALL, LC_CTYPE, LANG)."),
+        QStringLiteral("N"));
     QCommandLineOption screenshotOption(QStringLiteral("screenshot"), QStringLiteral("Save a picture and quit."),
                                         QStringLiteral("FILE"));
     QCommandLineOption screenshotDelayOption(QStringLiteral("screenshot-delay"), QStringLiteral("Delay in ms."),
@@ -377,7 +390,7 @@ int main(int argc, char** argv) {
           &memoryOption, &measurementOption, &fitOption}) {
         hidden->setFlags(QCommandLineOption::HiddenFromHelp);
     }
-    parser.addOptions({addressOption, serialOption, noConnectOption, languageOption, screenshotOption,
+    parser.addOptions({addressOption, serialOption, noConnectOption, languageOption, codePageOption, screenshotOption,
                        screenshotDelayOption, screenshotOfOption, pageOption, bandOption, startupOption, memoryOption,
                        measurementOption, fitOption});
     AddQtOptions(parser);
@@ -405,6 +418,16 @@ int main(int argc, char** argv) {
     if (!language.isEmpty() && language != QLatin1String("english") && language != QLatin1String("chinese")) {
         std::fprintf(stderr, "merida-editor: --language is english or chinese\n");
         return 2;
+    }
+    std::optional<int> codePage;
+    if (parser.isSet(codePageOption)) {
+        bool ok = false;
+        const int number = parser.value(codePageOption).toInt(&ok);
+        if (!ok || !merida::CodePageFromNumber(number)) {
+            std::fprintf(stderr, "merida-editor: --code-page must be %s\n", std::string(merida::CodePageNumbers()).c_str());
+            return 2;
+        }
+        codePage = number;
     }
     const bool measuring = parser.isSet(startupOption);
     const bool screenshot = parser.isSet(screenshotOption);
@@ -445,6 +468,17 @@ int main(int argc, char** argv) {
         if (address->port) window.context().SetNetworkPort(*address->port);
     }
     if (language == QLatin1String("chinese")) window.SelectLanguage(0);
+    // The code page of names: the option for this run, else the user's choice from the Edit
+    // menu (kept from run to run), else the locale's.
+    {
+        QSettings settings(QStringLiteral("merida-editor"), QStringLiteral("merida-editor"));
+        const int saved = settings.value(QLatin1String(kCodePageKey), 0).toInt();
+        window.SelectCodePage(codePage.value_or(merida::CodePageFromNumber(saved) ? saved : 0));
+    }
+    QObject::connect(&window, &TfmMain::codePageChosen, &window, [](int number) {
+        QSettings settings(QStringLiteral("merida-editor"), QStringLiteral("merida-editor"));
+        settings.setValue(QLatin1String(kCodePageKey), number);
+    });
     if (parser.isSet(pageOption)) window.rzbMenuInAClick(parser.value(pageOption).toInt());
     if (parser.isSet(measurementOption) && parser.isSet(pageOption)) {
         // Once the unit has been read (its pages would overwrite fitted bands), before a band

@@ -62,6 +62,22 @@ TEST_F(DiffCommand, PrintsOneLinePerDifferenceInWordsAndUnits) {
     EXPECT_EQ(back.out, "InA name: 'Bass' \u2192 'Kick'\nOut3 PEQ band 2 gain: +1.5dB \u2192 -3.0dB\n");
 }
 
+// Names compare as characters of the code page in use: a double-byte character whole, a
+// byte the code page does not read as \xNN.
+TEST_F(DiffCommand, NamesInADoubleByteCodePage) {
+    LUnitControl a;
+    a.SetChannelName(2, std::vector<std::uint8_t>{0xD6, 0xD0, 0xCE, 0xC4});  // 中文
+    LUnitControl b = a;
+    b.SetChannelName(2, std::vector<std::uint8_t>{'A', 0xD6, 0x27});         // A, a lone lead byte, a quote
+    const std::string fileA = Write("a.prs", a);
+    const std::string fileB = Write("b.prs", b);
+    const auto r = RunCli({"--code-page", "936", "diff", fileA, fileB});
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_EQ(r.out, "InC name: '\xE4\xB8\xAD\xE6\x96\x87' \u2192 'A\\xD6\\x27'\n");
+    const auto western = RunCli({"diff", fileA, fileB});
+    EXPECT_EQ(western.out, "InC name: '\xC3\x96\xC3\x90\xC3\x8E\xC3\x84' \u2192 'A\xC3\x96\\x27'\n");
+}
+
 TEST_F(DiffCommand, JsonPresetsAndJsonOutput) {
     LUnitControl a;
     LUnitControl b;

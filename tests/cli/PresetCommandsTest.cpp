@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <string>
 
+#include <nlohmann/json.hpp>
+
 #include "CliRun.h"
+#include "session/AnsiText.h"
 #include "model/PresetFile.h"
 #include "model/UnitFile.h"
 #include "tests/files/TempDir.h"
@@ -247,6 +250,47 @@ TEST(Help, EveryCommandExplainsItself) {
     // Without an action the usage goes out too, as a usage error.
     EXPECT_EQ(RunCli({"preset"}).status, 2);
     EXPECT_EQ(RunCli({"unit"}).status, 2);
+}
+
+// --code-page chooses how names are read and written, wherever it stands on the line; any
+// other code page is a usage error before anything runs.
+TEST(CodePageOption, ChoosesTheCodePageOfNames) {
+    const CodePage saved = AnsiCodePage();
+    TempDir dir;
+    Image image = DefaultImage();
+    const std::array<std::uint8_t, 8> name{0xD6, 0xD0, 0xCE, 0xC4, 'A', 0xD6, 0, 0};  // 中文A, a cut lead byte
+    std::copy(name.begin(), name.end(), image.begin() + static_cast<std::ptrdiff_t>(layout::Name(2)));
+    const auto path = (dir / "gbk.prs").string();
+    WriteBytes(path, FileBytesOf(MakePresetFile(image)));
+
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"--code-page", "936", "preset", "show", path},
+                                                 std::vector<std::string>{"preset", "show", path, "--code-page=936"}}) {
+        const auto r = RunCli(args);
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_NE(r.out.find("Input C  \"\xE4\xB8\xAD\xE6\x96\x87" "A\\xD6\""), std::string::npos) << r.out;
+    }
+    // Without the option: the locale's (the tests run in the C locale).
+    const auto western = RunCli({"preset", "show", path});
+    EXPECT_NE(western.out.find("Input C  \"\xC3\x96\xC3\x90\xC3\x8E\xC3\x84" "A\xC3\x96\""), std::string::npos) << western.out;
+
+    // The JSON says which; back to .prs in another code page, the bytes are the same.
+    ASSERT_EQ(RunCli({"convert", path, (dir / "gbk.json").string(), "--code-page", "936"}).status, 0);
+    const auto json = nlohmann::json::parse(ReadBytes(dir / "gbk.json"));
+    EXPECT_EQ(json["code_page"], 936);
+    ASSERT_EQ(RunCli({"--code-page", "950", "convert", (dir / "gbk.json").string(), (dir / "back.prs").string()}).status, 0);
+    EXPECT_EQ(ReadBytes(dir / "back.prs"), ReadBytes(path));
+
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--code-page", "1251", "preset", "show", path},
+          std::vector<std::string>{"preset", "show", path, "--code-page=65001"},
+          std::vector<std::string>{"preset", "show", path, "--code-page", "936x"},
+          std::vector<std::string>{"preset", "show", path, "--code-page"}}) {
+        ExpectRefused(RunCli(args), "--code-page", args.back());
+    }
+    EXPECT_NE(RunCli({"--code-page", "1251", "preset", "show", path}).err.find("must be 1252, 936, 950, 932 or 949, not '1251'"),
+              std::string::npos);
+    EXPECT_NE(RunCli({"--help"}).out.find("--code-page N"), std::string::npos);
+    SetAnsiCodePage(saved);
 }
 
 // A stream that takes `room` characters and then fails, as standard output does on a

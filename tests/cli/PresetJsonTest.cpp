@@ -2,11 +2,14 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <array>
 #include <random>
 
 #include "app/cli/PresetDoc.h"
 #include "model/PresetFile.h"
 #include "model/Scales.h"
+#include "session/AnsiText.h"
 
 using namespace merida;
 using namespace merida::cli;
@@ -345,4 +348,91 @@ TEST(PresetJson, MalformedJsonIsRefused) {
         EXPECT_FALSE(r.image) << text;
         EXPECT_EQ(r.error.rfind(error, 0), 0u) << text << " -> " << r.error;
     }
+}
+
+namespace {
+
+// Sets the process's code page for one scope.
+class CodePageScope {
+public:
+    explicit CodePageScope(CodePage cp) : saved_(AnsiCodePage()) { SetAnsiCodePage(cp); }
+    ~CodePageScope() { SetAnsiCodePage(saved_); }
+    CodePageScope(const CodePageScope&) = delete;
+    CodePageScope& operator=(const CodePageScope&) = delete;
+
+private:
+    CodePage saved_;
+};
+
+// 中文A and a lead byte cut off at the end of the field; preset 舞台.
+Image GbkNamedImage() {
+    Image image = DefaultImage();
+    const std::array<std::uint8_t, 8> name{0xD6, 0xD0, 0xCE, 0xC4, 'A', 0xD6, 0, 0};
+    std::copy(name.begin(), name.end(), image.begin() + static_cast<std::ptrdiff_t>(layout::Name(2)));
+    const std::array<std::uint8_t, 14> preset{0xCE, 0xE8, 0xCC, 0xA8};
+    std::copy(preset.begin(), preset.end(), image.begin() + static_cast<std::ptrdiff_t>(layout::kPresetName));
+    return image;
+}
+
+}  // namespace
+
+// A document says which code page its names were read in, and that code page turns them back
+// into the same bytes wherever the document is read.
+TEST(PresetJson, NamesKeepTheCodePageTheyWereReadIn) {
+    const Image image = GbkNamedImage();
+    Json doc;
+    {
+        const CodePageScope gbk(CodePage::SimplifiedChinese);
+        doc = Document(image);
+        ExpectRoundTrip(image, "names in 936");
+    }
+    EXPECT_EQ(doc["code_page"], 936);
+    EXPECT_EQ(doc["name"], "\xE8\x88\x9E\xE5\x8F\xB0");                          // 舞台
+    EXPECT_EQ(doc["inputs"][2]["name"], "\xE4\xB8\xAD\xE6\x96\x87" "A\xEF\x9F\x96");  // 中文A U+F7D6
+    // Read where the program uses 1252: the document's own code page decides.
+    const Image back = FromDocument(doc);
+    EXPECT_TRUE(std::equal(back.begin() + 2, back.begin() + 1436, image.begin() + 2));
+
+    EXPECT_EQ(Document(DefaultImage())["code_page"], 1252);
+    // The same bytes read in 1252 are other characters, and still come back.
+    EXPECT_EQ(Document(image)["inputs"][2]["name"], "\xC3\x96\xC3\x90\xC3\x8E\xC3\x84" "A\xC3\x96");
+    ExpectRoundTrip(image, "the same bytes in 1252");
+}
+
+// Documents written before the field existed, and by hand, are in the code page in use.
+TEST(PresetJson, DocumentsWithoutACodePageUseTheProgramsCodePage) {
+    auto doc = Document(DefaultImage());
+    doc.erase("code_page");
+    doc["inputs"][0]["name"] = "B\xC3\xBChne";
+    Image read = FromDocument(doc);
+    EXPECT_EQ(read[layout::Name(0) + 1], 0xFC);
+
+    doc["inputs"][0]["name"] = "\xE4\xB8\xAD\xE6\x96\x87";  // 中文
+    auto refused = PresetFromJson(doc.dump(), DefaultImage());
+    EXPECT_EQ(refused.error, "inputs[0].name: only characters of the unit's code page (Western European, 1252) can be stored");
+    const CodePageScope gbk(CodePage::SimplifiedChinese);
+    read = FromDocument(doc);
+    EXPECT_TRUE(std::equal(read.begin() + static_cast<std::ptrdiff_t>(layout::Name(0)),
+                           read.begin() + static_cast<std::ptrdiff_t>(layout::Name(0)) + 8,
+                           std::array<std::uint8_t, 8>{0xD6, 0xD0, 0xCE, 0xC4, 0, 0, 0, 0}.begin()));
+}
+
+TEST(PresetJson, CodePageFieldErrors) {
+    const std::pair<Json, const char*> cases[] = {
+        {1251, "code_page: expected 1252, 936, 950, 932 or 949"},
+        {"936", "code_page: expected 1252, 936, 950, 932 or 949"},
+        {936.5, "code_page: expected 1252, 936, 950, 932 or 949"},
+        {-936, "code_page: expected 1252, 936, 950, 932 or 949"},
+    };
+    for (const auto& [value, error] : cases) {
+        auto doc = Document(DefaultImage());
+        doc["code_page"] = value;
+        EXPECT_EQ(PresetFromJson(doc.dump(), DefaultImage()).error, error) << value.dump();
+    }
+    // Five Chinese characters are ten bytes: too long for an 8-byte name in 936.
+    auto doc = Document(DefaultImage());
+    doc["code_page"] = 936;
+    doc["inputs"][1]["name"] = "\xE4\xB8\xAD\xE6\x96\x87\xE4\xB8\xAD\xE6\x96\x87\xE4\xB8\xAD";
+    EXPECT_EQ(PresetFromJson(doc.dump(), DefaultImage()).error,
+              "inputs[1].name: \"\xE4\xB8\xAD\xE6\x96\x87\xE4\xB8\xAD\xE6\x96\x87\xE4\xB8\xAD\" is longer than 8 bytes in code page 936");
 }

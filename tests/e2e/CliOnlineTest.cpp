@@ -23,6 +23,7 @@
 #include "model/PresetFile.h"
 #include "model/UnitFile.h"
 #include "protocol/Commands.h"
+#include "session/AnsiText.h"
 #include "sim/UnitCore.h"
 #include "sim/server/PtyUnitServer.h"
 #include "sim/server/SimHidController.h"
@@ -266,6 +267,52 @@ TEST(CliOnline, StoreRecallAndFactoryDefault) {
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_FALSE(unit.core.IsMemoryInUse(5));
     EXPECT_EQ(unit.core.LiveImage(), DefaultImage());
+}
+
+// A Chinese user's names (code page 936): a preset name and a channel name go to the unit
+// as GBK bytes and read back as the same characters, through the whole program.
+TEST(CliOnline, ChineseNamesInCodePage936ReachTheUnitAsGbk) {
+    TempDir dir;
+    Unit unit;
+    // The runs below leave the process in 936; the tests after this one expect 1252.
+    struct Restore {
+        ~Restore() { SetAnsiCodePage(CodePage::Western); }
+    } restore;
+    const auto main = [&](Args args) {
+        args.insert(args.begin(), {"merida-cli", "--code-page", "936"});
+        std::ostringstream out, err;
+        const int status = cli::Main(args, {out, err});
+        return Result{status, out.str(), err.str()};
+    };
+    const std::string stage = "\xE8\x88\x9E\xE5\x8F\xB0";      // 舞台: CE E8 CC A8
+    const std::string zhongwen = "\xE4\xB8\xAD\xE6\x96\x87";   // 中文: D6 D0 CE C4
+    auto r = main({"store", "5", stage, "--address", unit.Address()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(std::string(unit.core.Memory(5).begin() + 2, unit.core.Memory(5).begin() + 16),
+              "\xCE\xE8\xCC\xA8          ");
+    r = main({"info", "--address", unit.Address()});
+    EXPECT_TRUE(Contains(r.out, "U05  stored   " + stage)) << r.out;
+
+    // A channel name typed into a JSON document, played to the unit and read back.
+    ASSERT_EQ(SavePresetFile(dir / "default.prs", DefaultImage()), PresetFileError::None);
+    ASSERT_EQ(main({"convert", dir / "default.prs", dir / "named.json"}).status, 0);
+    auto json = ReadWholeFile(dir / "named.json", 1 << 20);
+    std::string text(json.bytes.begin(), json.bytes.end());
+    const auto at = text.find("\"name\": \"InC\"");
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, std::string_view("\"name\": \"InC\"").size(), "\"name\": \"" + zhongwen + "A\"");
+    ASSERT_EQ(WriteFileAtomic(dir / "named.json", std::vector<std::uint8_t>(text.begin(), text.end())), FileError::None);
+    r = main({"convert", dir / "named.json", dir / "named.prs"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    r = main({"push", dir / "named.prs", "--address", unit.Address()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::array<std::uint8_t, 8> gbk{0xD6, 0xD0, 0xCE, 0xC4, 'A', 0, 0, 0};
+    EXPECT_TRUE(std::equal(gbk.begin(), gbk.end(), unit.core.LiveImage().begin() + static_cast<std::ptrdiff_t>(layout::Name(2))));
+
+    r = main({"pull", dir / "back.prs", "--address", unit.Address()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    r = main({"preset", "show", dir / "back.prs"});
+    EXPECT_TRUE(Contains(r.out, "Input C  \"" + zhongwen + "A\"")) << r.out;
 }
 
 TEST(CliOnline, LockThenUnlockWithAWrongAndARightCode) {

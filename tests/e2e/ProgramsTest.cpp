@@ -99,6 +99,7 @@ TEST(Programs, EditorHelpAndOptionErrorsNeedNoDisplay) {
         EXPECT_EQ(r.status, 0) << help.join(' ').toStdString() << ": " << r.err;
         EXPECT_NE(r.out.find("merida-editor"), std::string::npos) << r.out;
         EXPECT_NE(r.out.find("--address <HOST[:PORT]>"), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find("--code-page <N>"), std::string::npos) << r.out;
         EXPECT_EQ(r.out.find("--screenshot"), std::string::npos) << "hidden helpers stay hidden";
     }
     const struct {
@@ -109,6 +110,9 @@ TEST(Programs, EditorHelpAndOptionErrorsNeedNoDisplay) {
         {{"--address"}, "address"},
         {{"--address", "300.1.1.1"}, "--address wants"},
         {{"--language", "klingon"}, "--language is"},
+        {{"--code-page", "1251"}, "--code-page must be 1252, 936, 950, 932 or 949"},
+        {{"--code-page", "65001"}, "--code-page must be"},
+        {{"--code-page"}, "code-page"},
     };
     for (const auto& e : errors) {
         const ::Run r = run(e.args);

@@ -2,6 +2,7 @@
 // unit holds afterwards (read back through a fresh connection) and the commands it logged.
 
 #include <QComboBox>
+#include <QProcess>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -13,6 +14,8 @@
 #include "model/FileIo.h"
 #include "model/UnitFile.h"
 #include "protocol/Commands.h"
+#include "model/PresetFile.h"
+#include "session/AnsiText.h"
 #include "session/Session.h"
 #include "tests/gui/SimFixture.h"
 #include "ui/dialogs/TfmHidData.h"
@@ -336,6 +339,77 @@ TEST_F(FeatureDialogsTest, RenamingInCFromTheDiagramAndFromTheList) {
     Reconnect(sim);
     EXPECT_EQ(Text(QStringLiteral("lbMatrixChNameInC")), QStringLiteral("Keys"));
     EXPECT_EQ(Button(QStringLiteral("rzbMenuInC"))->toolTip(), QStringLiteral("Keys"));
+}
+
+// A Chinese user (code page 936 from the Edit menu) names a channel and a preset in Chinese:
+// eight bytes hold four characters, a fifth is not taken, and the unit stores the GBK bytes.
+TEST_F(FeatureDialogsTest, ChineseNamesInCodePage936ReachTheUnitAsGbk) {
+    struct Restore {
+        ~Restore() { SetAnsiCodePage(CodePage::Western); }
+    } restore;
+    Simulator sim;
+    Connect(sim);
+    window->Action(QStringLiteral("CodePage936"))->trigger();
+    EXPECT_EQ(AnsiCodePage(), CodePage::SimplifiedChinese);
+    EXPECT_TRUE(window->Action(QStringLiteral("CodePage936"))->isChecked());
+    EXPECT_FALSE(window->Action(QStringLiteral("CodePageAuto"))->isChecked());
+
+    QTest::mouseClick(Button(QStringLiteral("rzbMenuMatrix")), Qt::LeftButton);
+    QTest::mouseClick(window->Control(QStringLiteral("lbMatrixChNameInC")), Qt::LeftButton);
+    ASSERT_TRUE(Dialog(DialogId::ChannelNameEdit)->isVisible());
+    auto* edit = In<QLineEdit>(DialogId::ChannelNameEdit, "edName");
+    edit->selectAll();
+    const QString name = QString::fromUtf8("舞台中文");  // CE E8 CC A8 D6 D0 CE C4
+    Type(edit, name + QStringLiteral("A"));
+    EXPECT_EQ(edit->text(), name) << "a ninth byte is not taken";
+    sent.clear();
+    QTest::keyClick(edit, Qt::Key_Return);
+    EXPECT_FALSE(Dialog(DialogId::ChannelNameEdit)->isVisible());
+    EXPECT_EQ(Text(QStringLiteral("lbMatrixChNameInC")), name);
+    ASSERT_EQ(SentCount(code::ChannelName), 1);
+    const std::vector<std::uint8_t> gbk{0xCE, 0xE8, 0xCC, 0xA8, 0xD6, 0xD0, 0xCE, 0xC4};
+    std::vector<std::uint8_t> payload{2};
+    payload.insert(payload.end(), gbk.begin(), gbk.end());
+    EXPECT_EQ(sent.back().cmd.data, payload);
+
+    // A Chinese preset name, stored on the unit.
+    ASSERT_TRUE(Idle());
+    const QString preset = QString::fromUtf8("主厅");  // D6 F7 CC FC
+    Button(QStringLiteral("bStore"))->click();
+    auto* store = window->dialogs().As<TfmPresetList>(DialogId::StorePreset);
+    ASSERT_TRUE(store->isVisible());
+    ClickCell(store->findChild<QTableWidget*>(QStringLiteral("vledPresetName")), 4);
+    auto* presetEdit = In<QLineEdit>(DialogId::StoreName, "edName");
+    presetEdit->selectAll();
+    Type(presetEdit, preset);
+    QTest::keyClick(presetEdit, Qt::Key_Return);
+    ASSERT_TRUE(Idle());
+    EXPECT_EQ(Text(QStringLiteral("lbPstName")), preset);
+
+    // The unit's live image holds the GBK bytes, and its memory U05 the preset's name.
+    QTest::mouseClick(Button(QStringLiteral("rzbMenuLink")), Qt::LeftButton);
+    ASSERT_TRUE(WaitFor([&] { return !window->IsOnline() && !window->session()->ActiveLinkKind(); }));
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("unit.prs"));
+    QProcess cli;
+    cli.start(QStringLiteral(MERIDA_CLI_PATH),
+              {QStringLiteral("pull"), file, QStringLiteral("--address"), QStringLiteral("127.0.0.1:%1").arg(sim.port())});
+    ASSERT_TRUE(cli.waitForFinished(30000));
+    ASSERT_EQ(cli.exitCode(), 0) << cli.readAllStandardError().toStdString();
+    Image image{};
+    ASSERT_EQ(LoadPresetFile(file.toStdString(), image), PresetFileError::None);
+    EXPECT_TRUE(std::equal(gbk.begin(), gbk.end(), image.begin() + static_cast<std::ptrdiff_t>(layout::Name(2))));
+    const std::array<std::uint8_t, 4> presetGbk{0xD6, 0xF7, 0xCC, 0xFC};
+    EXPECT_TRUE(std::equal(presetGbk.begin(), presetGbk.end(), image.begin() + static_cast<std::ptrdiff_t>(layout::kPresetName)));
+
+    // Read in 1252 the same bytes are other characters; back in 936 the name again.
+    auto* recall = window->dialogs().As<TfmPresetList>(DialogId::RecallPreset);
+    window->SelectCodePage(1252);
+    EXPECT_EQ(Text(QStringLiteral("lbMatrixChNameInC")), QString::fromUtf8("ÎèÌ¨ÖÐÎÄ"));
+    EXPECT_EQ(recall->PresetListName(5).trimmed(), QString::fromUtf8("Ö÷Ìü"));
+    window->SelectCodePage(936);
+    EXPECT_EQ(Text(QStringLiteral("lbMatrixChNameInC")), name);
+    EXPECT_EQ(recall->PresetListName(5).trimmed(), preset);
 }
 
 TEST_F(WindowTest, NameListRefusesWhatTheUnitCannotStoreAndSendsNothing) {

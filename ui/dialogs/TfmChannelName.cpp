@@ -24,6 +24,8 @@ QLineEdit* NameEdit(const QString& name, QWidget* parent) {
     auto* edit = new QLineEdit(parent);
     edit->setObjectName(name);
     edit->setMaxLength(kNameLength);
+    // Eight bytes, not eight characters: a double-byte character takes two.
+    edit->setValidator(new UnitTextLimit(kNameLength, edit));
     edit->setMinimumWidth(edit->fontMetrics().horizontalAdvance(QString(kNameLength + 2, QLatin1Char('W'))));
     return edit;
 }
@@ -34,11 +36,7 @@ QString StoredName(const EditorContext& context, int ch) { return UnitTextToQStr
 
 std::optional<std::array<std::uint8_t, 8>> ChannelNameBytes(const QString& text, QString* lacking) {
     if (!FitsUnitText(text)) {
-        if (lacking != nullptr) {
-            lacking->clear();
-            for (const QChar c : text)
-                if (!FitsUnitText(QString(c))) *lacking += c;
-        }
+        if (lacking != nullptr) *lacking = LackingUnitText(text);
         return std::nullopt;
     }
     std::array<std::uint8_t, 8> name{};
@@ -99,7 +97,7 @@ void TfmChannelName::btnOKClick() {
     QString lacking;
     const auto name = ChannelNameBytes(edName_->text(), &lacking);
     if (!name) {
-        context_.dialogs().Inform(DialogText(texts_, Say::NameNotInCodePage, lacking));
+        context_.dialogs().Inform(DialogText(texts_, Say::NameNotInCodePage, lacking, CurrentCodePageScript(texts_)));
         edName_->setFocus();
         return;
     }
@@ -169,7 +167,7 @@ void TfmChNameList::btnOKClick() {
         QString lacking;
         const auto name = ChannelNameBytes(edits_[c]->text(), &lacking);
         if (!name) {
-            context_.dialogs().Inform(DialogText(texts_, Say::NameNotInCodePage, lacking));
+            context_.dialogs().Inform(DialogText(texts_, Say::NameNotInCodePage, lacking, CurrentCodePageScript(texts_)));
             edits_[c]->setFocus();
             edits_[c]->selectAll();
             return;

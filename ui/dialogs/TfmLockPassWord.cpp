@@ -30,6 +30,7 @@ TfmLockPassWord::TfmLockPassWord(EditorContext& context, QWidget* parent)
     edName_->setObjectName(QStringLiteral("edName"));
     edName_->setEchoMode(QLineEdit::Password);
     edName_->setMaxLength(kCodeLength);
+    edName_->setValidator(new UnitTextLimit(kCodeLength, edName_));  // four bytes on the wire
     lblLockPassword_->setBuddy(edName_);
     btnOK_->setObjectName(QStringLiteral("btnOK"));
     bnCancel_->setObjectName(QStringLiteral("bnCancel"));
@@ -79,9 +80,7 @@ void TfmLockPassWord::RzBmpButton1Click() {
     }
     if (!FitsUnitText(code)) {
         // The unit would receive '?' for what was typed: a code nobody can have set.
-        QString lacking;
-        for (const QChar c : code)
-            if (!FitsUnitText(QString(c))) lacking += c;
+        const QString lacking = LackingUnitText(code);
         context_.dialogs().Inform(DialogText(texts_, Say::CodeNotInCodePage, lacking));
         ResetEdit();
         return;

@@ -36,6 +36,7 @@ TfmLockSetup::TfmLockSetup(EditorContext& context, QWidget* parent)
     for (QLineEdit* e : {edName_, edRepeat_}) {
         e->setEchoMode(QLineEdit::Password);
         e->setMaxLength(kCodeLength);
+        e->setValidator(new UnitTextLimit(kCodeLength, e));  // four bytes on the wire
         e->setMinimumWidth(120);
     }
     lblLockPassword_->setBuddy(edName_);
@@ -103,9 +104,7 @@ void TfmLockSetup::btnOKClick() {
     if (code.isEmpty()) return Refuse(DialogText(texts_, Say::LockCodeEmpty));
     if (code != edRepeat_->text()) return Refuse(DialogText(texts_, Say::LockCodesDiffer));
     if (!FitsUnitText(code)) {
-        QString lacking;
-        for (const QChar c : code)
-            if (!FitsUnitText(QString(c))) lacking += c;
+        const QString lacking = LackingUnitText(code);
         return Refuse(DialogText(texts_, Say::CodeNotInCodePage, lacking));
     }
     edName_->clear();

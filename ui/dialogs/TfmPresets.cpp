@@ -153,6 +153,7 @@ TfmStoreName::TfmStoreName(EditorContext& context, QWidget* parent)
     lbName_->setObjectName(QStringLiteral("lbName"));
     edName_->setObjectName(QStringLiteral("edName"));
     edName_->setMaxLength(kNameLength);
+    edName_->setValidator(new UnitTextLimit(kNameLength, edName_));  // bytes in the unit's code page
     edName_->setMinimumWidth(edName_->fontMetrics().horizontalAdvance(QString(kNameLength + 2, QLatin1Char('W'))));
     lbName_->setBuddy(edName_);
     btnOK_->setObjectName(QStringLiteral("btnOK"));
@@ -209,10 +210,8 @@ void TfmStoreName::btnOKClick() {
     if (store) {
         const QString typed = edName_->text();
         if (!FitsUnitText(typed)) {
-            QString lacking;
-            for (const QChar c : typed)
-                if (!FitsUnitText(QString(c))) lacking += c;
-            context_.dialogs().Inform(DialogText(texts_, Say::NameNotInCodePage, lacking));
+            const QString lacking = LackingUnitText(typed);
+            context_.dialogs().Inform(DialogText(texts_, Say::NameNotInCodePage, lacking, CurrentCodePageScript(texts_)));
             edName_->setFocus();
             return;
         }

@@ -7,6 +7,7 @@
 #include <array>
 
 #include "controls/TToggleButton.h"
+#include "session/AnsiText.h"
 #include "ui/Accessibility.h"
 #include "ui/DialogTexts.h"
 #include "ui/EditHistory.h"
@@ -110,6 +111,14 @@ void TfmMain::ApplyAllCaptions() {
     if (QAction* a = Action(QStringLiteral("LoadMeasurement"))) a->setText(MeasureText(c.texts(), MeasureSay::LoadMenu));
     if (QAction* a = Action(QStringLiteral("FitBands"))) a->setText(MeasureText(c.texts(), MeasureSay::FitMenu));
     if (QAction* a = Action(QStringLiteral("CompareUnit"))) a->setText(DialogText(c.texts(), Say::CompareMenu));
+    if (QAction* a = Action(QStringLiteral("CodePage"))) a->setText(DialogText(c.texts(), Say::CodePageMenu));
+    for (const auto& [number, name] : kCodePageItems) {
+        QAction* a = Action(QLatin1String(name));
+        if (a == nullptr) continue;
+        a->setText(number == 0 ? DialogText(c.texts(), Say::CodePageAutomatic,
+                                            CodePageText(c.texts(), CodePageNumber(CodePageFromEnvironment())))
+                               : CodePageText(c.texts(), number));
+    }
     if (QAction* connected = Action(QStringLiteral("Connected"))) {
         connected->setText(c.Text(shownOnline_ ? std::string_view("SID_DISCONNECT") : std::string_view("SID_CONNECT")));
     }

@@ -1,6 +1,7 @@
 // TfmMain: construction, menus, the page bar, the preset bar, page switching and closing.
 
 #include <QAction>
+#include <QActionGroup>
 #include <QTimer>
 #include <algorithm>
 #include <QButtonGroup>
@@ -17,6 +18,7 @@
 #include "controls/LProgressBar.h"
 #include "controls/TToggleButton.h"
 #include "controls/Tag.h"
+#include "session/AnsiText.h"
 #include "session/Session.h"
 #include "ui/Accessibility.h"
 #include "ui/DialogRunner.h"
@@ -233,6 +235,21 @@ void TfmMain::BuildMenu() {
     }
     connect(undo, &QAction::triggered, this, [this] { history_->Undo(); });
     connect(redo, &QAction::triggered, this, [this] { history_->Redo(); });
+    // The code page names are read and written in: the locale's, or one chosen here.
+    edit->addSeparator();
+    QMenu* codePages = submenu(edit, "CodePage", true);
+    auto* codePageGroup = new QActionGroup(this);
+    for (const auto& [number, name] : kCodePageItems) {
+        QAction* a = item(codePages, name, true);
+        SetTag(a, number);
+        a->setCheckable(true);
+        a->setChecked(number == codePageChoice_);
+        codePageGroup->addAction(a);
+        connect(a, &QAction::triggered, this, [this, number] {
+            SelectCodePage(number);
+            emit codePageChosen(number);
+        });
+    }
 
     opens(item(nullptr, "Link", true), DialogId::Link);
     opens(item(nullptr, "Copy", true), DialogId::Copy);
@@ -271,6 +288,18 @@ void TfmMain::BuildMenu() {
     connect(item(connectMenu, "Connected", true), &QAction::triggered, this, &TfmMain::rzbMenuLinkClick);
     item(connectMenu, "ConnectHelp", false);  // no action
     connect(item(nullptr, "About", true), &QAction::triggered, this, &TfmMain::AboutClick);
+}
+
+void TfmMain::SelectCodePage(int number) {
+    const auto chosen = number == 0 ? std::optional<CodePage>(CodePageFromEnvironment()) : CodePageFromNumber(number);
+    if (!chosen) return;
+    codePageChoice_ = number;
+    SetAnsiCodePage(*chosen);
+    for (const auto& item : kCodePageItems)
+        if (QAction* a = Action(QLatin1String(item.second))) a->setChecked(item.first == number);
+    // The model keeps the bytes: every name is shown again from them.
+    RefreshAllControls();
+    if (session_) session_->ReshowPresetNames();
 }
 
 void TfmMain::BuildPageBar() {

@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "model/LUnitControl.h"
@@ -40,6 +41,16 @@ class Scheduler;
 class Session;
 class SessionPresenter;
 class TToggleButton;
+
+// The Edit menu's code pages of names: the number (0: the locale's) and the item's objectName.
+inline constexpr std::array<std::pair<int, const char*>, 6> kCodePageItems{{
+    {0, "CodePageAuto"},
+    {1252, "CodePage1252"},
+    {936, "CodePage936"},
+    {950, "CodePage950"},
+    {932, "CodePage932"},
+    {949, "CodePage949"},
+}};
 struct MeterFrame;
 
 
@@ -124,6 +135,14 @@ public:
     // never offered), 2 = English.
     void SelectLanguage(int tag);
 
+    // ---- Code page of names -----------------------------------------------------------------------
+    // The code page names and lock codes are read and written in: 1252, 936, 950, 932 or 949,
+    // or 0 for the one the user's locale implies. Sets the process's code page, checks the
+    // Edit menu's item and shows every name again; nothing is sent. Any other number is ignored.
+    void SelectCodePage(int number);
+    // What SelectCodePage took last (0: the locale's).
+    int codePageChoice() const { return codePageChoice_; }
+
     // ---- Connection and preset indicators (the presenter sets them) ---------------------------------
     // rzbMenuLink and the Connect menu item enabled or disabled; disabling sets the button up.
     void SetConnectControlsEnabled(bool enabled);
@@ -161,6 +180,9 @@ public:
 signals:
     // After every ApplyAllCaptions.
     void captionsApplied();
+    // The user chose a code page of names from the Edit menu (0: the locale's); the program
+    // keeps it for the next start.
+    void codePageChosen(int number);
     // After a page switch to page p.
     void pageShown(int p);
 
@@ -214,6 +236,7 @@ private:
     bool shownOnline_ = false;  // what the connection button shows
     bool frameApplied_ = false;
     int checkedLanguageTag_ = 2;  // English
+    int codePageChoice_ = 0;      // the locale's
 
     // Widgets (all owned by Qt parents).
     QScrollArea* scroll_ = nullptr;
