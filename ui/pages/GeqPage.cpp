@@ -242,6 +242,10 @@ void GeqPage::ShowBypass(int in) {
     const bool bypassed = context_.model().IsGeqBypassed(in);
     p.bypass->setChecked(bypassed);
     ShowBypassOverlay(*p.chart, bypassed);
+    // The unit's response is flat now; the bands' sum stays, dimmed, behind it.
+    curves::Plot& plot = context_.curves().plot(GeqPlot(in));
+    plot.SetBypassedSection(bypassed ? curves::kGeqBandCount : 0);
+    plot.SumTotal(GeqPlot(in));
     p.chart->UpdateCurvePage();
 }
 
