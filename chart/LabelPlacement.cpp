@@ -16,6 +16,7 @@ constexpr int kReadoutSide = 12;
 constexpr int kReadoutCorner = 10;
 constexpr int kReadoutAbove = 28;  // a read-out's bottom above the handle: clear of its number
 constexpr int kReadoutBelow = 20;
+constexpr int kStackRows = 3;
 
 bool Inside(const Rect& r, const Rect& page) {
     return r.left >= page.left && r.top >= page.top && r.right <= page.right && r.bottom <= page.bottom;
@@ -99,7 +100,7 @@ std::vector<Rect> ReadoutCandidates(Size box, int x, int y, bool above, int firs
     const int left = x - kReadoutCorner - box.width;
     const int cornerTop = y - kReadoutAbove - box.height;
     const int cornerBottom = y + kReadoutCorner + 2;
-    return {
+    std::vector<Rect> out{
         own,
         above ? under : over,
         MakeRect(x + kReadoutSide, middle, box),
@@ -109,6 +110,20 @@ std::vector<Rect> ReadoutCandidates(Size box, int x, int y, bool above, int firs
         MakeRect(right, cornerBottom, box),
         MakeRect(left, cornerBottom, box),
     };
+    // Then further out on either side, a read-out's height at a time: where several bands
+    // crowd (the show-all texts), their read-outs stack.
+    const int step = box.height + kSideGap;
+    const Rect first = above ? over : under;
+    const Rect second = above ? under : over;
+    for (int k = 1; k <= kStackRows; ++k) {
+        const int away = above ? -k * step : k * step;
+        out.push_back({first.left, first.top + away, first.right, first.bottom + away});
+    }
+    for (int k = 1; k <= kStackRows; ++k) {
+        const int away = above ? k * step : -k * step;
+        out.push_back({second.left, second.top + away, second.right, second.bottom + away});
+    }
+    return out;
 }
 
 std::vector<int> RowLabelLefts(std::span<const int> centres, std::span<const int> widths, int gap, int rowLeft,

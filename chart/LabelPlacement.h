@@ -54,7 +54,7 @@ std::vector<Rect> HandleLabelCandidates(const BlockGlyph& g, int x, int y, Size 
 // Places for a read-out box of `box` size around the handle at (x, y): first where its
 // texts stand by ParamText (above the handle when `above`, else below, left edge at
 // x + kParamTextDx; `firstDy` is the first line's dy), then the other side, right and left
-// of the handle, and the four corners.
+// of the handle, the four corners, and up to three rows further out on either side.
 std::vector<Rect> ReadoutCandidates(Size box, int x, int y, bool above, int firstDy);
 
 // A row of labels `widths` wide, each centred on its column's `centres` (in order, left

@@ -838,8 +838,10 @@ LMyFFTDrawHpLp6dB::TextPlaces LMyFFTDrawHpLp6dB::TextLayout() const {
         if (!BlockShown(i)) continue;
         const Block& b = blocks_[static_cast<std::size_t>(i)];
         const chart::BlockGlyph g = chart::BlockShape(b.kind, i, b.pixelX, b.pixelY);
+        // Digits and capitals: the ink ends at the baseline, and a label's default place
+        // ends there, just clear of its handle.
         const QFontMetrics fm(PointFont({}, g.labelSize));
-        const chart::Size size{fm.horizontalAdvance(QString::fromStdString(g.label)), fm.height()};
+        const chart::Size size{fm.horizontalAdvance(QString::fromStdString(g.label)), fm.ascent()};
         places.label[static_cast<std::size_t>(i)] = placer.Place(chart::HandleLabelCandidates(g, b.pixelX, b.pixelY, size));
     }
     auto readout = [&](int kind, double gain, double frequency, double q, int x, int y) {
