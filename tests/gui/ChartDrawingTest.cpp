@@ -20,6 +20,7 @@
 #include "ui/ResponseCurves.h"
 #include "ui/pages/ChannelPage.h"
 #include "ui/pages/EqEditor.h"
+#include "ui/pages/GeqPage.h"
 
 namespace merida::test {
 namespace {
@@ -170,6 +171,31 @@ TEST_F(ChartDrawingTest, AnInputsEqBypassKeepsItsGraphicEq) {
     EXPECT_NEAR(Chart(kInA)->GetPlotY(curves::BypassedTotalSlot)[at1k], 0.6, 0.1);
     Show(page::kGain);
     EXPECT_NEAR(window->context().curves().plot(ResponseCurves::kOverviewIn).Values(kInA)[at1k], 6.6, 0.05);
+}
+
+// The graphic EQ's bypass: its chart's total is flat (what the unit does), the bands' sum
+// dimmed behind it; the input's own chart drops the graphic EQ from its total.
+TEST_F(ChartDrawingTest, GraphicEqBypassDrawsAFlatTotalWithTheBandsDimmed) {
+    {
+        SuppressSending quiet(window->model());
+        window->model().SetGeqBand(kInA, 17, 186);  // +6.6 dB at 1 kHz
+    }
+    window->RefreshAllControls();
+    Show(page::kGeq);
+    auto* geq = window->pageAs<GeqPage>(page::kGeq);
+    const curves::Plot& plot = window->context().curves().plot(ResponseCurves::kFirstGeq + kInA);
+    const auto at1k = GridAt(1000.0);
+    ASSERT_NEAR(plot.Values(curves::TotalSlot)[at1k], 6.6, 0.05);
+    geq->bypassButton(kInA)->click();
+    EXPECT_NEAR(plot.Values(curves::TotalSlot)[at1k], 0.0, 1e-9);
+    EXPECT_NEAR(geq->chart(kInA)->GetPlotY(curves::BypassedTotalSlot)[at1k], 6.6, 0.05);
+    Keep(geq->chart(kInA)->Render(1.0), "geq-bypass");
+    Show(kInA);
+    EXPECT_NEAR(Eq(kInA).plot().Values(curves::TotalSlot)[at1k], 0.0, 1e-9);
+    Show(page::kGeq);
+    geq->bypassButton(kInA)->click();
+    EXPECT_NEAR(plot.Values(curves::TotalSlot)[at1k], 6.6, 0.05);
+    EXPECT_EQ(geq->chart(kInA)->GetPlotNumPoints(curves::BypassedTotalSlot), 0);
 }
 
 // A band bypassed with its own button is left out of the total and its handle is drawn
