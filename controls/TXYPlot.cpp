@@ -85,6 +85,13 @@ void TXYPlot::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
 }
 
+void TXYPlot::hideEvent(QHideEvent* event) {
+    // A hidden plot keeps its curve but not its picture: it is drawn again when next shown.
+    cache_ = QPixmap();
+    cacheSize_ = QSize();
+    QWidget::hideEvent(event);
+}
+
 QRect TXYPlot::PlotArea() const {
     const QFontMetrics fm(font());
     const int labelWidth = fm.horizontalAdvance(QStringLiteral("-100dB"));

@@ -5,13 +5,23 @@
 #include <QFont>
 #include <QFrame>
 #include <QPalette>
+#include <QPixmapCache>
 #include <QStyleFactory>
 #include <QWidget>
 
 namespace merida::theme {
 
+namespace {
+constexpr int kStyleCacheKiB = 2048;
+}  // namespace
+
 void Apply(QApplication& app) {
     app.setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    // The style keeps its drawn pieces (button faces, slider grooves) in the pixmap cache,
+    // one set per palette, and most controls here carry a palette of their own: with the
+    // default 10 MB every page visited would stay resident. The pieces of the shown page
+    // fit in a fifth of that; evicted ones are drawn again.
+    QPixmapCache::setCacheLimit(kStyleCacheKiB);
     QPalette p;
     p.setColor(QPalette::Window, kWindow);
     p.setColor(QPalette::WindowText, kText);
