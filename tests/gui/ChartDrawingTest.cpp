@@ -190,6 +190,11 @@ TEST_F(ChartDrawingTest, GraphicEqBypassDrawsAFlatTotalWithTheBandsDimmed) {
     EXPECT_NEAR(plot.Values(curves::TotalSlot)[at1k], 0.0, 1e-9);
     EXPECT_NEAR(geq->chart(kInA)->GetPlotY(curves::BypassedTotalSlot)[at1k], 6.6, 0.05);
     Keep(geq->chart(kInA)->Render(1.0), "geq-bypass");
+    // Chosen again (as the selector does for a linked input): the dimmed sum stays behind.
+    geq->Select(kInA);
+    const std::vector<int> ids = geq->chart(kInA)->PlotIds();
+    const auto pos = [&](int id) { return std::find(ids.begin(), ids.end(), id) - ids.begin(); };
+    EXPECT_LT(pos(curves::BypassedTotalSlot), pos(curves::TotalSlot));
     Show(kInA);
     EXPECT_NEAR(Eq(kInA).plot().Values(curves::TotalSlot)[at1k], 0.0, 1e-9);
     Show(page::kGeq);

@@ -181,6 +181,11 @@ void GeqPage::Select(int in) {
     curves::Plot& plot = context_.curves().plot(GeqPlot(shown));
     plot.RemoveSlotCurve(curves::TotalSlot);
     plot.DrawSlot(curves::TotalSlot, curves::TotalColour(in));
+    if (plot.BypassedSection() > 0) {
+        // The bypassed bands' sum again behind the total, dimmed in the same colour.
+        plot.RemoveSlotCurve(curves::BypassedTotalSlot);
+        plot.DrawSlot(curves::BypassedTotalSlot, curves::Dimmed(curves::TotalColour(in)));
+    }
     const InputPanel& p = Panel(shown);
     p.chartCaption->setText(InputName(in));
     p.caption->setText(InputName(in));
