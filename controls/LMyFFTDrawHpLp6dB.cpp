@@ -1,5 +1,7 @@
 #include "controls/LMyFFTDrawHpLp6dB.h"
 
+#include "curves/Tables.h"
+
 #include <QAccessible>
 #include <QFontMetrics>
 #include <QHash>
@@ -44,6 +46,16 @@ QFont PixelFont(const QString& family, int pixels) {
 }
 
 int DeviceLength(double logical, qreal dpr) { return static_cast<int>(std::lround(logical * dpr)); }
+
+// A bypassed handle: its colour dimmed the way the response model dims a bypassed section's
+// curve, a thin pen, no fill and a grey label (7:1 on black).
+QColor DimmedColour(QColor c) {
+    const curves::Rgb d = curves::Dimmed({static_cast<std::uint8_t>(c.red()), static_cast<std::uint8_t>(c.green()),
+                                          static_cast<std::uint8_t>(c.blue())});
+    return ToQColor(d);
+}
+const QColor kBypassedLabel(150, 150, 150);
+constexpr double kBypassedPenWidth = 2.0;
 
 }  // namespace
 
@@ -324,6 +336,16 @@ void LMyFFTDrawHpLp6dB::DrawBlock(double y, double x, QColor colour, int index, 
     b.hidden = hidden;
     b.kind = kind;
     SetBlockPosition(mapping_.ScreenX(x), mapping_.ScreenY(y), index);
+}
+
+void LMyFFTDrawHpLp6dB::SetBlockBypassed(int index, bool bypassed) {
+    if (!chart::IsBlock(index)) return;
+    blocks_[static_cast<std::size_t>(index)].bypassed = bypassed;
+    FrameChanged();
+}
+
+bool LMyFFTDrawHpLp6dB::IsBlockBypassed(int index) const {
+    return chart::IsBlock(index) && blocks_[static_cast<std::size_t>(index)].bypassed;
 }
 
 void LMyFFTDrawHpLp6dB::SetBlockParameter(int index, double frequency, double gain, double q, int code) {
@@ -766,9 +788,10 @@ void LMyFFTDrawHpLp6dB::DrawCurves(QImage& image, qreal dpr) {
 void LMyFFTDrawHpLp6dB::DrawOverlays(QPainter& p) const {
     const chart::Rect& pr = layout_.plot;
     if (pr.empty()) return;
+    const TextPlaces places = TextLayout();
     p.translate(pr.left, pr.top);
     p.setClipRect(0, 0, pr.width(), pr.height());
-    DrawBlocks(p);
+    DrawBlocks(p, places);
     if (!text_.text.isEmpty()) {
         const QFont f = PointFont(text_.fontName, text_.size);
         p.setFont(f);
@@ -776,40 +799,120 @@ void LMyFFTDrawHpLp6dB::DrawOverlays(QPainter& p) const {
         const QPoint at = TextOverlayAt();
         p.drawText(at.x(), at.y() + QFontMetrics(f).ascent(), text_.text);
     }
-    if (param_.on) DrawParamText(p, param_.kind, param_.gain, param_.x, param_.frequency, param_.q, param_.colour);
+    if (param_.on)
+        DrawParamLines(p, chart::ParamText(paramStyle_, param_.kind, param_.gain, param_.frequency, param_.q),
+                       places.readout, param_.colour);
 }
 
-void LMyFFTDrawHpLp6dB::DrawBlocks(QPainter& p) const {
-    const int w = layout_.plot.width();
-    const int h = layout_.plot.height();
+bool LMyFFTDrawHpLp6dB::BlockShown(int index) const {
     constexpr int kReach = 40;  // glyph and label around a handle
+    const Block& b = blocks_[static_cast<std::size_t>(index)];
+    return !b.hidden && b.pixelX >= -kReach && b.pixelX <= layout_.plot.width() + kReach && b.pixelY >= -kReach &&
+           b.pixelY <= layout_.plot.height() + kReach;
+}
+
+chart::Size LMyFFTDrawHpLp6dB::ParamBoxSize(const std::vector<chart::ParamLine>& lines) const {
+    if (lines.empty()) return {};
+    const QFontMetrics fm(PointFont({}, chart::kParamTextSize));
+    int width = 0;
+    for (const auto& line : lines) width = std::max(width, fm.horizontalAdvance(QString::fromStdString(line.text)));
+    return {width, lines.back().dy - lines.front().dy + fm.height()};
+}
+
+// Handles' glyphs are kept clear; then, in this order, each shown block's label (by index),
+// the selected band's read-out and the show-all read-outs take the first free place of
+// their candidates.
+LMyFFTDrawHpLp6dB::TextPlaces LMyFFTDrawHpLp6dB::TextLayout() const {
+    SyncLayout();
+    TextPlaces places;
+    const chart::Rect page{0, 0, layout_.plot.width(), layout_.plot.height()};
+    if (page.empty()) return places;
+    std::vector<chart::Rect> glyphs;
     for (int i = 0; i < chart::kBlockCount; ++i) {
+        if (!BlockShown(i)) continue;
         const Block& b = blocks_[static_cast<std::size_t>(i)];
-        if (b.hidden) continue;
-        if (b.pixelX < -kReach || b.pixelX > w + kReach || b.pixelY < -kReach || b.pixelY > h + kReach) continue;
+        glyphs.push_back(chart::DrawnGlyph(chart::BlockShape(b.kind, i, b.pixelX, b.pixelY)));
+    }
+    chart::LabelPlacer placer(page, std::move(glyphs));
+    for (int i = 0; i < chart::kBlockCount; ++i) {
+        if (!BlockShown(i)) continue;
+        const Block& b = blocks_[static_cast<std::size_t>(i)];
+        const chart::BlockGlyph g = chart::BlockShape(b.kind, i, b.pixelX, b.pixelY);
+        // Digits and capitals: the ink ends at the baseline, and a label's default place
+        // ends there, just clear of its handle.
+        const QFontMetrics fm(PointFont({}, g.labelSize));
+        const chart::Size size{fm.horizontalAdvance(QString::fromStdString(g.label)), fm.ascent()};
+        places.label[static_cast<std::size_t>(i)] = placer.Place(chart::HandleLabelCandidates(g, b.pixelX, b.pixelY, size));
+    }
+    auto readout = [&](int kind, double gain, double frequency, double q, int x, int y) {
+        const auto lines = chart::ParamText(paramStyle_, kind, gain, frequency, q);
+        if (lines.empty()) return chart::Rect{};
+        return placer.Place(chart::ReadoutCandidates(ParamBoxSize(lines), x, y, lines.front().dy < 0, lines.front().dy));
+    };
+    if (param_.on) {
+        places.readout = readout(param_.kind, param_.gain, param_.frequency, param_.q,
+                                 chart::TruncPixel(mapping_.ScreenX(param_.x)), chart::TruncPixel(mapping_.ScreenY(param_.gain)));
+    }
+    if (showAll_) {
+        for (int i = 0; i < chart::kBlockCount; ++i) {
+            const Block& b = blocks_[static_cast<std::size_t>(i)];
+            if (!BlockShown(i) || b.kind != 1 || (b.x == param_.x && b.y == param_.gain)) continue;
+            places.showAll[static_cast<std::size_t>(i)] =
+                readout(chart::ShowAllKind(b.code), b.gain, b.frequency, b.q, chart::TruncPixel(mapping_.ScreenX(b.x)),
+                        chart::TruncPixel(mapping_.ScreenY(b.gain)));
+        }
+    }
+    return places;
+}
+
+void LMyFFTDrawHpLp6dB::DrawBlocks(QPainter& p, const TextPlaces& places) const {
+    for (int i = 0; i < chart::kBlockCount; ++i) {
+        if (!BlockShown(i)) continue;
+        const Block& b = blocks_[static_cast<std::size_t>(i)];
         const chart::BlockGlyph g = chart::BlockShape(b.kind, i, b.pixelX, b.pixelY);
         const QRect box(g.box.left, g.box.top, g.box.width(), g.box.height());
-        // A light outline under the handle's own colour: navy, maroon or purple handles
-        // would otherwise vanish on the black page.
-        p.setPen(QPen(QColor(255, 255, 255, 150), chart::kBlockPenWidth + 2));
-        p.setBrush(Qt::NoBrush);
-        if (g.ellipse)
-            p.drawEllipse(box);
-        else
-            p.drawRect(box);
-        p.setPen(QPen(b.colour, chart::kBlockPenWidth));
-        p.setBrush(QBrush(b.colour, Qt::CrossPattern));
-        if (g.ellipse)
-            p.drawEllipse(box);
-        else
-            p.drawRect(box);
+        auto shape = [&] {
+            if (g.ellipse)
+                p.drawEllipse(box);
+            else
+                p.drawRect(box);
+        };
+        if (b.bypassed) {
+            // Hollow and dimmed: a filter the unit does not apply now.
+            p.setPen(QPen(DimmedColour(b.colour), kBypassedPenWidth));
+            p.setBrush(Qt::NoBrush);
+            shape();
+        } else {
+            // A light outline under the handle's own colour: navy, maroon or purple handles
+            // would otherwise vanish on the black page.
+            p.setPen(QPen(QColor(255, 255, 255, 150), chart::kBlockPenWidth + 2));
+            p.setBrush(Qt::NoBrush);
+            shape();
+            p.setPen(QPen(b.colour, chart::kBlockPenWidth));
+            p.setBrush(QBrush(b.colour, Qt::CrossPattern));
+            shape();
+        }
         const QFont f = PointFont({}, g.labelSize);
         p.setFont(f);
-        p.setPen(Qt::white);
-        p.drawText(b.pixelX + g.labelDx, b.pixelY + g.labelDy + QFontMetrics(f).ascent(), QString::fromStdString(g.label));
-        if (showAll_ && b.kind == 1 && (b.x != param_.x || b.y != param_.gain))
-            DrawParamText(p, chart::ShowAllKind(b.code), b.gain, b.x, b.frequency, b.q, Qt::white);
+        p.setPen(b.bypassed ? kBypassedLabel : QColor(Qt::white));
+        const chart::Rect& at = places.label[static_cast<std::size_t>(i)];
+        p.drawText(at.left, at.top + QFontMetrics(f).ascent(), QString::fromStdString(g.label));
+        const chart::Rect& all = places.showAll[static_cast<std::size_t>(i)];
+        if (!all.empty())
+            DrawParamLines(p, chart::ParamText(paramStyle_, chart::ShowAllKind(b.code), b.gain, b.frequency, b.q), all,
+                           Qt::white);
     }
+}
+
+void LMyFFTDrawHpLp6dB::DrawParamLines(QPainter& p, const std::vector<chart::ParamLine>& lines,
+                                       const chart::Rect& box, QColor colour) const {
+    if (lines.empty()) return;
+    const QFont f = PointFont({}, chart::kParamTextSize);
+    const int ascent = QFontMetrics(f).ascent();
+    p.setFont(f);
+    p.setPen(colour);
+    for (const auto& line : lines)
+        p.drawText(box.left, box.top + line.dy - lines.front().dy + ascent, QString::fromStdString(line.text));
 }
 
 void LMyFFTDrawHpLp6dB::DrawParamText(QPainter& p, int kind, double gain, double x, double frequency, double q,

@@ -36,6 +36,7 @@
 
 #include "chart/ChartMaths.h"
 #include "chart/CurveRaster.h"
+#include "chart/LabelPlacement.h"
 #include "curves/ResponseChart.h"
 
 namespace merida {
@@ -64,6 +65,7 @@ public:
     void FFTDraw(std::span<const double> values, int id, curves::Rgb colour, int style) override;
     bool RemovePlot(int id) override;
     void DrawBlock(double y, double x, curves::Rgb colour, int index, bool hidden, int kind) override;
+    void SetBlockBypassed(int index, bool bypassed) override;
     void SetBlockParameter(int index, double frequency, double gain, double q, int code) override;
     void DrawParam(int kind, double gain, double x, float frequency, double q, curves::Rgb colour) override;
     void DrawCurveFill(int kind, std::span<const double> values) override;
@@ -89,7 +91,8 @@ public:
 
     // ---- Handles ---------------------------------------------------------------------------
     // Kind 0 numbered square, 1 numbered circle, 2 "LPF", 3 "HPF". Every block starts at
-    // X = Y = 0 (far left of the editor's range), kind 0, black, shown.
+    // X = Y = 0 (far left of the editor's range), kind 0, black, shown, not bypassed. A
+    // bypassed block is drawn hollow in a dimmed colour with a grey label.
     void DrawBlock(double y, double x, QColor colour, int index, bool hidden, int kind);
     // The block's position within the plot page, truncated to whole pixels.
     QPoint GetBlockPos(int index) const;
@@ -97,6 +100,18 @@ public:
     // A name for the block's read-out ("Out3 PEQ band 2"); blocks with a name are listed
     // in the chart's accessible description with their parameters.
     void SetBlockAccessibleName(int index, const QString& name);
+    bool IsBlockBypassed(int index) const;
+
+    // Where the texts of the current frame stand, in plot-page pixels: each shown block's
+    // label, the selected band's read-out and the show-all read-outs. Texts are laid out so
+    // that none covers a handle or another text where the plot has room
+    // (chart/LabelPlacement.h). Empty rectangles for what is not shown.
+    struct TextPlaces {
+        std::array<chart::Rect, chart::kBlockCount> label{};
+        std::array<chart::Rect, chart::kBlockCount> showAll{};
+        chart::Rect readout{};
+    };
+    TextPlaces TextLayout() const;
 
     // ---- Read-outs and overlays -----------------------------------------------------------
     void DrawParam(int kind, double gain, double x, float frequency, double q, QColor colour);
@@ -272,6 +287,7 @@ private:
         QColor colour{Qt::black};
         int kind = 0;
         bool hidden = false;
+        bool bypassed = false;
         double frequency = 0.0, gain = 0.0, q = 0.0;
         int code = 0;
         QString accessibleName;
@@ -314,7 +330,12 @@ private:
     void DrawStatic(QImage& image) const;
     void DrawCurves(QImage& image, qreal dpr);
     void DrawOverlays(QPainter& painter) const;
-    void DrawBlocks(QPainter& painter) const;
+    void DrawBlocks(QPainter& painter, const TextPlaces& places) const;
+    bool BlockShown(int index) const;
+    // A read-out's lines drawn in their box (left-aligned, the lines' own spacing).
+    void DrawParamLines(QPainter& painter, const std::vector<chart::ParamLine>& lines, const chart::Rect& box,
+                        QColor colour) const;
+    chart::Size ParamBoxSize(const std::vector<chart::ParamLine>& lines) const;
     void DrawParamText(QPainter& painter, int kind, double gain, double x, double frequency, double q,
                        QColor colour) const;
     void DrawFill(QImage& image, qreal dpr);

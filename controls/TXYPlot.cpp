@@ -113,6 +113,9 @@ QPointF TXYPlot::ToPixel(xyplot::Point value) const {
 void TXYPlot::DrawStatic(QPainter& painter) const {
     const QRect a = PlotArea();
     painter.fillRect(rect(), kBackground);
+    // The cache is a pixmap, whose painter starts with the application's font: the labels
+    // are measured in the plot's own (smaller) font and must be drawn in it.
+    painter.setFont(font());
     const QFontMetrics fm(font());
 
     // Grid every 10 dB; the 0 dB lines a little brighter.

@@ -46,6 +46,7 @@ void RefreshGeqCurves(Plot& plot, int plotNumber, const LUnitControl& model) {
         plot.SetFilter(i, DrawnGain(model.GetGeqBand(input, i)), GeqCentres[static_cast<std::size_t>(i)], kGeqQ,
                        FilterCode::Peak);
     }
+    plot.SetBypassedSection(model.IsGeqBypassed(input) ? kGeqBandCount : 0);
     plot.SumTotal(plotNumber);
     if (ResponseChart* chart = plot.Chart()) chart->UpdateCurvePage();
 }
@@ -80,10 +81,16 @@ void RefreshGeqTotal(Plot& plot, int channel, const LUnitControl& model) {
     plot.SetValues(GeqTotalSlot, geq.Values(TotalSlot));
 }
 
+void RefreshEqBypass(Plot& plot, int channel, const LUnitControl& model) {
+    if (!IsChannel(channel)) return;
+    plot.SetBypassedSection(model.IsEqBypassed(channel) ? PeqBandCount(channel) : 0);
+    RefreshPeqCurves(plot, channel, ModelPeqBands(model, channel));
+}
+
 void RefreshChannelCurves(Plot& plot, int channel, const LUnitControl& model) {
     if (!IsChannel(channel)) return;
     RefreshGeqTotal(plot, channel, model);
-    RefreshPeqCurves(plot, channel, ModelPeqBands(model, channel));
+    RefreshEqBypass(plot, channel, model);
     RefreshHighPassCurve(plot, channel, model);
     RefreshLowPassCurve(plot, channel, model);
 }

@@ -60,8 +60,8 @@ double DrawnGain(int gainSteps);
 // Every band into slots 0 ... n - 1 (a bypassed band flat with code Flat), its handle at the
 // band's gain, then the total.
 void RefreshPeqCurves(Plot& plot, int plotNumber, const PeqBandSource& bands);
-// The 31 GEQ bands of input plotNumber - 14 as Peaks with Q 8.65, the total, and the chart's
-// page update.
+// The 31 GEQ bands of input plotNumber - 14 as Peaks with Q 8.65, the total (flat while the
+// graphic EQ is bypassed, the bands' sum dimmed behind it), and the chart's page update.
 void RefreshGeqCurves(Plot& plot, int plotNumber, const LUnitControl& model);
 // The channel's high-pass (low-pass) crossover from the model into slot 31 (32), then the
 // total.
@@ -72,8 +72,12 @@ void RefreshLowPassCurve(Plot& plot, int plotNumber, const LUnitControl& model);
 // graphic EQ is bypassed; nothing on an output), so that the input's total is what the unit
 // does. The caller sums the total.
 void RefreshGeqTotal(Plot& plot, int channel, const LUnitControl& model);
-// Everything on a channel chart: the graphic EQ of an input, PEQ bands, both crossovers and
-// the total.
+// The channel's EQ bypass from the model: while it is on, the PEQ bands are left out of the
+// total (the unit applies only its crossovers and, on an input, its graphic EQ) and drawn
+// dimmed; then the bands and the total again.
+void RefreshEqBypass(Plot& plot, int channel, const LUnitControl& model);
+// Everything on a channel chart: the graphic EQ of an input, PEQ bands (left out of the
+// total while the EQ is bypassed), both crossovers and the total.
 void RefreshChannelCurves(Plot& plot, int channel, const LUnitControl& model);
 
 }  // namespace merida::curves

@@ -125,10 +125,23 @@ void Plot::SumSlots(FilterCurve& target, int first, int count) {
     target.zero = false;
 }
 
+void Plot::SetBypassedSection(int count) { bypassed_ = std::clamp(count, 0, HighPassSlot); }
+
 void Plot::SumTotal(int channel) {
     FilterCurve& total = At(TotalSlot);
-    SumSlots(total, 0, kSummedSlotCount);
+    SumSlots(total, bypassed_, kSummedSlotCount - bypassed_);
     if (phase_ && !total.zero) WrapPhase(Writable(total));
+    if (bypassed_ > 0) {
+        FilterCurve& with = At(BypassedTotalSlot);
+        SumSlots(with, 0, kSummedSlotCount);
+        if (phase_ && !with.zero) WrapPhase(Writable(with));
+        // Added before the total is drawn again: a new curve goes behind the ones shown.
+        if (chart_) chart_->FFTDraw(with.values(), BypassedTotalSlot, Dimmed(TotalColour(channel)), 0);
+        bypassedTotalShown_ = true;
+    } else if (bypassedTotalShown_) {
+        if (chart_) chart_->RemovePlot(BypassedTotalSlot);
+        bypassedTotalShown_ = false;
+    }
     if (chart_) chart_->FFTDraw(total.values(), TotalSlot, TotalColour(channel), 0);
     if (totalObserver_) totalObserver_();
 }
@@ -154,6 +167,7 @@ void Plot::PlaceHandle(int slot, float y, int kind) {
     if (!IsSlot(slot) || !chart_) return;
     const FilterCurve& c = At(slot);
     chart_->DrawBlock(HandleLevel(slot, y), GridPosition(c.freq), HandleColour(slot), slot, false, kind);
+    chart_->SetBlockBypassed(slot, c.code == FilterCode::Flat || (kind == kHandlePeqBand && slot < bypassed_));
     chart_->SetBlockParameter(slot, c.freq, c.gain, c.q, static_cast<int>(c.code));
 }
 

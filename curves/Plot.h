@@ -12,7 +12,8 @@
 //   33         total: sum of slots 0 ... 32     TotalSlot
 //   34 ... 38  crossover sections, scratch while building slot 31 or 32
 //   39 ... 46  other channels' totals shown over this chart
-//   47         unused
+//   47         while a section is bypassed: the total with it, drawn dimmed behind the
+//              total                                                    BypassedTotalSlot
 //
 // Nothing is recomputed implicitly: a slot keeps its parameters and values until it is set
 // again, and SetPhaseMode leaves stale values until the caller rebuilds the slots.
@@ -42,6 +43,7 @@ inline constexpr int kFirstSectionSlot = 34;
 inline constexpr int kSectionSlotCount = 5;
 inline constexpr int kFirstOverlaySlot = 39;
 inline constexpr int kOverlaySlotCount = 8;
+inline constexpr int BypassedTotalSlot = 47;
 inline constexpr double kSectionQ = 0.05;  // carried by crossover sections, unused by their codes
 
 // Handle kinds passed to PlaceHandle.
@@ -89,7 +91,10 @@ public:
     ~Plot() = default;
 
     ResponseChart* Chart() const { return chart_; }
-    void SetChart(ResponseChart* chart) { chart_ = chart; }
+    void SetChart(ResponseChart* chart) {
+        chart_ = chart;
+        bypassedTotalShown_ = true;  // the new chart may hold a curve 47: the next sum decides
+    }
 
     static constexpr bool IsSlot(int slot) { return slot >= 0 && slot < kSlotCount; }
     // The slot, or null for a slot outside 0 ... 47.
@@ -117,8 +122,18 @@ public:
     // code has no coefficients is drawn flat.
     void ComputeResponse(int slot);
 
+    // Slots 0 ... count - 1 hold a section that the unit bypasses as a whole (a channel's
+    // PEQ bands under the EQ bypass, a graphic EQ under its bypass); 0 for none. The total
+    // then leaves them out: it is what the unit does. Takes effect with the next SumTotal;
+    // band handles placed afterwards are drawn as bypassed.
+    void SetBypassedSection(int count);
+    int BypassedSection() const { return bypassed_; }
+
     // Fills TotalSlot with the sum of slots 0 ... 32 (folded into -18 ... +18 in phase
-    // mode, see WrapPhase) and draws it as curve 33 in TotalColours[channel].
+    // mode, see WrapPhase), leaving out a bypassed section, and draws it as curve 33 in
+    // TotalColours[channel]. With a bypassed section, BypassedTotalSlot gets the sum with
+    // it (what the section would do) and is drawn behind the total as curve 47, dimmed;
+    // without, curve 47 is removed.
     void SumTotal(int channel);
     // Called at the end of every SumTotal (after the total is drawn), so that a view built
     // on the total (a measurement's predicted result) follows every edit without a hook of
@@ -129,6 +144,9 @@ public:
     void RemoveSlotCurve(int id);
     // Draws the slot's handle at (GridPosition(freq), HandleLevel(slot, y)) and registers its
     // parameters. y is the band gain for PEQ bands, 0 for the crossover results; kind as above.
+    // A slot drawn Flat is a bypassed band or crossover (the PEQ type list has no flat
+    // entry, a crossover is flat only at slope 0); it and the bands of a bypassed section
+    // are drawn as bypassed.
     void PlaceHandle(int slot, float y, int kind);
     // Where a slot's handle stands: at `y` in magnitude mode; in phase mode on the slot's own
     // curve at its frequency (a gain means nothing on the degree scale).
@@ -154,6 +172,8 @@ private:
 
     ResponseChart* chart_ = nullptr;
     bool phase_ = false;
+    int bypassed_ = 0;               // slots 0 ... bypassed_ - 1 are left out of the total
+    bool bypassedTotalShown_ = false;  // curve 47 is on the chart
     Biquad scratch_;
     std::vector<FilterCurve> curves_;
     std::function<void()> totalObserver_;

@@ -28,6 +28,9 @@ public:
     // Handle `index` (0 ... 49) at (x grid units, y dB); kind 1 a numbered circle (PEQ band),
     // 2 "LPF", 3 "HPF".
     virtual void DrawBlock(double y, double x, Rgb colour, int index, bool hidden, int kind) = 0;
+    // Whether handle `index` stands for a filter the unit does not apply now (a bypassed
+    // band or crossover, a band of a bypassed EQ): drawn so that it reads as inactive.
+    virtual void SetBlockBypassed(int index, bool bypassed) = 0;
     // The band parameters behind handle `index`, for the show-all texts.
     virtual void SetBlockParameter(int index, double frequency, double gain, double q, int code) = 0;
     // Parameter text of the selected band at (x grid units, gain dB).

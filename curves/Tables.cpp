@@ -81,4 +81,10 @@ Rgb TotalColour(int plot) {
     return TotalColours[static_cast<std::size_t>(plot)];
 }
 
+Rgb Dimmed(Rgb c) {
+    // 45 % of the colour over 55 % of grey 96.
+    auto mix = [](std::uint8_t v) { return static_cast<std::uint8_t>((45 * v + 55 * 96 + 50) / 100); };
+    return {mix(c.r), mix(c.g), mix(c.b)};
+}
+
 }  // namespace merida::curves

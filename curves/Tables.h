@@ -116,5 +116,9 @@ extern const std::array<Rgb, kPlotCount> TotalColours;
 // takes TotalColours[0].
 Rgb HandleColour(int slot);
 Rgb TotalColour(int plot);
+// A colour drawn dimmed on the black chart: what a bypassed section would do, a bypassed
+// handle. Mixed towards a mid grey rather than towards black, so that dark colours
+// (purple, navy, maroon) stay visible.
+Rgb Dimmed(Rgb colour);
 
 }  // namespace merida::curves

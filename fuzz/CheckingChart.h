@@ -28,6 +28,7 @@ public:
         FUZZ_CHECK(index >= 0 && index < 50);
         FUZZ_CHECK(kind >= 1 && kind <= 3);
     }
+    void SetBlockBypassed(int index, bool) override { FUZZ_CHECK(index >= 0 && index < 50); }
     void SetBlockParameter(int index, double frequency, double gain, double q, int) override {
         FUZZ_CHECK(index >= 0 && index < 50);
         FUZZ_CHECK(std::isfinite(frequency) && frequency > 0 && std::isfinite(gain) && std::isfinite(q));

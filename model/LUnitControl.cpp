@@ -356,6 +356,7 @@ void LUnitControl::SetEqBypassed(int ch, bool bypassed) {
     const std::uint16_t bits = GetEqBypass(ch);
     PutWord(EqBypassWord(ch), bypassed ? (bits | group) : (bits & ~group));
     Send(CM_MCS_CMD(unitId_, code::EqBypass, U(ch), bypassed ? 1u : 0u));
+    NotifyCurves(ch, group);  // the response is now with or without the PEQ
 }
 
 void LUnitControl::SetGeqBypassed(int ch, bool bypassed) {
@@ -365,6 +366,7 @@ void LUnitControl::SetGeqBypassed(int ch, bool bypassed) {
     const std::uint16_t bits = GetGeqBypass();
     PutWord(layout::kGeqBypass, bypassed ? (bits | group) : (bits & ~group));
     Send(CM_MCS_CMD(unitId_, code::GeqBypass, U(ch), bypassed ? 1u : 0u));
+    NotifyCurves(ch, group);
 }
 
 void LUnitControl::ResetPeqBand(int ch, int band) {

@@ -72,9 +72,9 @@ public:
     // controls from the model and while a file is applied).
     void SetSuppressSending(bool suppress) { suppress_ = suppress; }
     bool IsSendingSuppressed() const { return suppress_; }
-    // Called after SetPeqBand, SetGeqBand, SetHighPass and SetLowPass once for every
-    // channel whose data changed, the edited channel first (linked channels' curves change
-    // too). Not called when nothing was written (an out-of-range argument, GEQ on an output).
+    // Called after SetPeqBand, SetGeqBand, SetHighPass, SetLowPass, SetEqBypassed and
+    // SetGeqBypassed once for every channel whose data changed, the edited channel first
+    // (linked channels' curves change too). Not called when nothing was written (an out-of-range argument, GEQ on an output).
     void SetCurvesChangedHandler(CurvesChangedHandler handler) { curvesChanged_ = std::move(handler); }
     // Called by every setter of the "Setters that send" section, and by SetEqBypass and
     // SetGeqBypass, with valid arguments while sending is NOT suppressed: that is a user's

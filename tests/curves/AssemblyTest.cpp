@@ -62,6 +62,37 @@ TEST(CurveAssembly, AnInputsTotalHoldsItsGraphicEq) {
     EXPECT_TRUE(output.Curve(GeqTotalSlot)->zero);
 }
 
+// The EQ bypass leaves the PEQ out of the total (an input keeps its graphic EQ, every
+// channel its crossovers) and draws the bands' handles as bypassed.
+TEST(CurveAssembly, EqBypassLeavesThePeqOutOfTheTotal) {
+    LUnitControl model;
+    constexpr int kInB = 1;
+    model.SetGeqBand(kInB, 17, 186);                      // +6.6 dB at 1 kHz
+    model.SetPeqBand(kInB, 0, {60, 170, 35, 0}, false);   // -6 dB at 1 kHz
+    model.SetPeqBand(kOut3, 0, {180, 170, 35, 0}, false); // +6 dB at 1 kHz
+    model.SetHighPass(kOut3, 70, 8);                      // BW 24 at 100 Hz
+    for (const int ch : {kInB, kOut3}) {
+        RecordingChart chart;
+        Plot plot(&chart);
+        RefreshChannelCurves(plot, ch, model);
+        const double withEq = At(plot, TotalSlot, 1000.0);
+        model.SetEqBypass(ch, 1 << SideIndex(ch));
+        RefreshChannelCurves(plot, ch, model);
+        const double expected = ch == kInB ? At(plot, GeqTotalSlot, 1000.0) : At(plot, HighPassSlot, 1000.0);
+        EXPECT_NEAR(At(plot, TotalSlot, 1000.0), expected, 1e-9) << ch;
+        EXPECT_NEAR(At(plot, TotalSlot, 50.0), At(plot, GeqTotalSlot, 50.0) + At(plot, HighPassSlot, 50.0), 1e-9);
+        EXPECT_NEAR(chart.curves[BypassedTotalSlot].values[static_cast<std::size_t>(std::lround(GridPosition(1000.0)))],
+                    withEq, 1e-9) << ch;
+        EXPECT_TRUE(chart.blocks[0].bypassed);
+        // Off again, through the bypass alone.
+        model.SetEqBypass(ch, 0);
+        RefreshEqBypass(plot, ch, model);
+        EXPECT_NEAR(At(plot, TotalSlot, 1000.0), withEq, 1e-9) << ch;
+        EXPECT_FALSE(chart.blocks[0].bypassed);
+        EXPECT_EQ(chart.curves.count(BypassedTotalSlot), 0u);
+    }
+}
+
 TEST(CurveAssembly, BandsFromTheModelWithTheirBypass) {
     LUnitControl model;
     model.SetPeqBand(kOut3, 0, {180, 170, 10, 0}, false);  // Peak +6 dB, 1 kHz, Q 0.71

@@ -100,6 +100,62 @@ TEST(Plot, TotalSumsSlotsZeroToThirtyTwoAndDrawsCurve33) {
     for (double v : plot.Values(TotalSlot)) ASSERT_EQ(v, 0.0);
 }
 
+// A bypassed section (slots 0 ... n - 1) is left out of the total and drawn, summed with
+// the rest, dimmed behind it as curve 47; the curve goes when the bypass does.
+TEST(Plot, ABypassedSectionIsLeftOutAndDrawnDimmedBehind) {
+    RecordingChart chart;
+    Plot plot(&chart);
+    plot.SetValues(0, Constant(3.0));
+    plot.SetValues(8, Constant(2.0));
+    plot.SetValues(9, Constant(100.0));  // beyond a 9-band section
+    plot.SetValues(31, Constant(-1.0));
+    plot.SetBypassedSection(9);
+    plot.SumTotal(4);
+    EXPECT_EQ(plot.Values(TotalSlot)[500], 99.0);
+    EXPECT_EQ(plot.Values(BypassedTotalSlot)[500], 104.0);
+    ASSERT_EQ(chart.curves.count(BypassedTotalSlot), 1u);
+    EXPECT_EQ(chart.curves[BypassedTotalSlot].values[500], 104.0);
+    EXPECT_EQ(chart.curves[BypassedTotalSlot].colour, Dimmed(colour::Red));  // output 1
+    EXPECT_EQ(chart.curves[TotalSlot].values[500], 99.0);
+    // A handle of the section is drawn bypassed; one beyond it and the crossovers are not.
+    plot.SetFilter(2, 4.0, 500, 1.0, FilterCode::Peak);
+    plot.PlaceHandle(2, 4.0F, kHandlePeqBand);
+    plot.SetFilter(12, 4.0, 500, 1.0, FilterCode::Peak);
+    plot.PlaceHandle(12, 4.0F, kHandlePeqBand);
+    plot.BuildCrossoverCurve(true, 8, 100.0);
+    EXPECT_TRUE(chart.blocks[2].bypassed);
+    EXPECT_FALSE(chart.blocks[12].bypassed);
+    EXPECT_FALSE(chart.blocks[HighPassSlot].bypassed);
+
+    plot.SetBypassedSection(0);
+    plot.PlaceHandle(2, 4.0F, kHandlePeqBand);
+    plot.SumTotal(4);
+    EXPECT_FALSE(chart.blocks[2].bypassed);
+    EXPECT_EQ(chart.curves.count(BypassedTotalSlot), 0u);
+    const auto removes = std::count(chart.calls.begin(), chart.calls.end(), "RemovePlot");
+    plot.SumTotal(4);
+    EXPECT_EQ(std::count(chart.calls.begin(), chart.calls.end(), "RemovePlot"), removes) << "removed once";
+    EXPECT_NEAR(plot.Values(TotalSlot)[500], 3.0 + 2.0 + 100.0 + plot.Values(31)[500] + plot.Values(2)[500] +
+                                               plot.Values(12)[500], 1e-9);
+}
+
+// A band or crossover drawn flat is a bypassed one: its handle reads as inactive.
+TEST(Plot, FlatBandsAndCrossoversHaveBypassedHandles) {
+    RecordingChart chart;
+    Plot plot(&chart);
+    plot.SetFilter(3, 0.0, 800, 2.0, FilterCode::Flat);
+    plot.PlaceHandle(3, -5.0F, kHandlePeqBand);
+    plot.SetFilter(4, 0.0, 800, 2.0, FilterCode::Peak);  // a 0 dB peak is active, though flat
+    plot.PlaceHandle(4, 0.0F, kHandlePeqBand);
+    plot.BuildCrossoverCurve(false, 0, 8000.0);  // slope 0: bypassed
+    EXPECT_TRUE(chart.blocks[3].bypassed);
+    EXPECT_FALSE(chart.blocks[4].bypassed);
+    EXPECT_TRUE(chart.blocks[LowPassSlot].bypassed);
+    plot.BuildCrossoverCurve(false, 10, 8000.0);
+    EXPECT_FALSE(chart.blocks[LowPassSlot].bypassed);
+    EXPECT_EQ(Dimmed(Rgb{0, 0, 0}), (Rgb{53, 53, 53}));  // dark colours stay visible
+}
+
 TEST(Plot, PhaseTotalsWrapAtMostTwiceEachWay) {
     struct Case {
         double sum, shown;

@@ -21,6 +21,7 @@ struct RecordingChart final : merida::curves::ResponseChart {
         int kind = 0;
         double frequency = 0, gain = 0, q = 0;
         int code = -1;
+        bool bypassed = false;
     };
     struct Param {
         int kind = 0;
@@ -55,6 +56,10 @@ struct RecordingChart final : merida::curves::ResponseChart {
         b.colour = colour;
         b.hidden = hidden;
         b.kind = kind;
+    }
+    void SetBlockBypassed(int index, bool bypassed) override {
+        calls.push_back("SetBlockBypassed");
+        blocks[index].bypassed = bypassed;
     }
     void SetBlockParameter(int index, double frequency, double gain, double q, int code) override {
         calls.push_back("SetBlockParameter");

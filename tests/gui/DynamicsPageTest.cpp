@@ -3,6 +3,7 @@
 // against merida-sim on 127.0.0.1, read back from the unit.
 
 #include <QDir>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
 #include <QSlider>
@@ -11,6 +12,7 @@
 #include <QStyleOptionSlider>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 #include <functional>
 #include <optional>
 
@@ -318,6 +320,32 @@ TEST_F(DynamicsTest, NoTextIsClippedOrCoveredInEitherLanguage) {
                 }
             }
             EXPECT_GT(texts.size(), 40u);
+        }
+    }
+}
+
+// The sliders' captions stand in one row, each over its own slider's text box.
+TEST_F(DynamicsTest, SliderCaptionsStandInOneRowOverTheirColumns) {
+    for (const int language : {2, 0}) {
+        window->SelectLanguage(language);
+        for (const int p : {page::kGate, page::kComp, page::kLimit}) {
+            window->rzbMenuInAClick(p);
+            std::vector<int> tops;
+            for (QSlider* slider : Page(p).lower()->findChildren<QSlider*>()) {
+                const QString stem = slider->objectName().mid(2);  // "isGateAttackInA" -> "GateAttackInA"
+                auto* caption = Page(p).lower()->findChild<QLabel*>(QStringLiteral("lb") + stem);
+                auto* text = Page(p).lower()->findChild<QLineEdit*>(QStringLiteral("cvd") + stem);
+                ASSERT_TRUE(caption != nullptr && text != nullptr) << stem.toStdString();
+                tops.push_back(caption->y());
+                const QRect r = TextRect(caption).translated(-caption->mapTo(caption->window(), QPoint()) + caption->pos());
+                const int centre = r.center().x();
+                EXPECT_TRUE(centre >= text->x() && centre <= text->geometry().right())
+                    << stem.toStdString() << " caption centred at " << centre << ", its text box " << text->x() << "..."
+                    << text->geometry().right() << " lang " << language;
+            }
+            ASSERT_FALSE(tops.empty());
+            EXPECT_TRUE(std::all_of(tops.begin(), tops.end(), [&](int t) { return t == tops.front(); }))
+                << "captions staggered on page " << p << " lang " << language;
         }
     }
 }

@@ -280,6 +280,11 @@ TEST_F(LinkedModel, CurvesChangedForEveryWrittenChannelEditedFirst) {
     unit.SetLowPass(2, 10, 1);
     unit.SetGeqBand(2, 0, 100);
     EXPECT_EQ(curves, (std::vector<int>{4, 2, 2}));
+    // The EQ and graphic EQ bypasses change what the unit does to the group's response.
+    curves.clear();
+    unit.SetEqBypassed(1, true);
+    unit.SetGeqBypassed(3, true);
+    EXPECT_EQ(curves, (std::vector<int>{1, 0, 3, 3, 0, 1}));
     curves.clear();
     unit.SetGain(1, 10);
     unit.SetComp(6, {});

@@ -1,8 +1,10 @@
 // The transfer-curve plot offscreen: where the curve and the marker land.
 
+#include <QFontMetrics>
 #include <QImage>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -59,6 +61,31 @@ TEST(XYPlot, GateCurveAndMarkerAreWhereTheirValuesAre) {
     plot.ClearMarker();
     const QImage cleared = plot.grab().toImage();
     EXPECT_FALSE(ColourNear(cleared, plot.ToPixel({t + 0.2, t - 0.4}), plot.MarkerColor(), 0));
+}
+
+// The axis labels are drawn in the plot's own font, the one their places are measured in:
+// the last one ("20dB") stands whole inside the plot's right edge and the row of labels is
+// one line of that font high.
+TEST(XYPlot, AxisLabelsAreWholeInThePlotsFont) {
+    TXYPlot plot;
+    plot.resize(530, 230);
+    QFont f = plot.font();
+    f.setPixelSize(9);
+    plot.setFont(f);
+    const QImage image = plot.grab().toImage();
+    const QRect a = plot.PlotArea();
+    const int bandTop = a.bottom() + 5;  // below the ticks
+    int right = -1, top = image.height(), bottom = -1;
+    for (int y = bandTop; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            if (image.pixelColor(x, y).red() < 60) continue;
+            right = std::max(right, x);
+            top = std::min(top, y);
+            bottom = std::max(bottom, y);
+        }
+    ASSERT_GE(right, 0) << "no labels";
+    EXPECT_LT(right, image.width() - 1) << "the last label reaches the edge: clipped";
+    EXPECT_LE(bottom - top + 1, QFontMetrics(f).height());
 }
 
 TEST(XYPlot, DrawsAtTwiceThePixelDensity) {

@@ -8,8 +8,10 @@
 #include <QSlider>
 #include <QSpinBox>
 #include <array>
+#include <limits>
 #include <span>
 
+#include "chart/LabelPlacement.h"
 #include "controls/LProgressBar.h"
 #include "controls/TXYPlot.h"
 #include "controls/Tag.h"
@@ -222,6 +224,10 @@ QFont SmallFont(const QWidget* w, bool narrow = false) {
 
 // The three sliders of an output column: the threshold text is the widest.
 constexpr std::array<int, 3> kOutputSubWidths{48, 42, 42};
+// The sliders' captions: one row above their texts, a few pixels apart.
+constexpr int kCaptionTop = 34;
+constexpr int kCaptionHeight = 16;
+constexpr int kCaptionGap = 4;
 
 xyplot::Point ToPlot(CurvePoint p) { return {p.x, p.y}; }
 
@@ -308,8 +314,8 @@ void DynamicsPage::BuildColumn(int ch) {
     column.name->installEventFilter(this);
     SetTag(column.name, ch);
 
-    // Sliders side by side; their captions take two rows so that long captions
-    // ("Threshold") may reach over the neighbouring slider.
+    // Sliders side by side, their captions in one row above their texts (placed by
+    // PlaceCaptions once their texts are known).
     const int sliderCount = gate ? 4 : 3;
     const int gateSubWidth = 56;
     const bool narrow = !gate;
@@ -334,15 +340,8 @@ void DynamicsPage::BuildColumn(int ch) {
         connect(c.text, &QLineEdit::editingFinished, this, [this, ch, param] { TextEntered(ch, param); });
         if (!spec.arrows) {
             const int subWidth = gate ? gateSubWidth : kOutputSubWidths[static_cast<std::size_t>(sliderIndex)];
-            const int captionWidth = subWidth + 24;
-            const int captionLeft = sliderIndex == 0 ? x : sliderIndex == sliderCount - 1 ? x + subWidth - captionWidth
-                                                                                          : x - 12;
-            // Output columns are narrow: only the threshold caption takes the upper row.
-            const int row = gate ? sliderIndex % 2 : (sliderIndex == 0 ? 0 : 1);
-            c.caption->setGeometry(captionLeft, 24 + row * 14, captionWidth, 14);
-            c.caption->setAlignment(sliderIndex == 0 ? Qt::AlignLeft | Qt::AlignVCenter
-                                    : sliderIndex == sliderCount - 1 ? Qt::AlignRight | Qt::AlignVCenter
-                                                                     : Qt::AlignCenter);
+            c.caption->setGeometry(x, kCaptionTop, subWidth - 2, kCaptionHeight);
+            c.caption->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
             c.text->setGeometry(x, 54, subWidth - 2, 20);
             c.slider = new QSlider(Qt::Vertical, lower());
             c.slider->setObjectName(QStringLiteral("is") + stem + suffix);
@@ -391,6 +390,28 @@ void DynamicsPage::BuildColumn(int ch) {
         column.lamp->setGeometry(left + 117, 212, 9, 44);
     }
     columns_.push_back(std::move(column));
+}
+
+// The sliders' captions in one row, each centred over its text as far as its neighbours
+// allow, all within the sliders' span: long captions ("Threshold") may reach over a
+// neighbour's column but never over its caption.
+void DynamicsPage::PlaceCaptions(const Column& column) {
+    std::vector<int> centres, widths;
+    std::vector<QLabel*> captions;
+    int rowLeft = std::numeric_limits<int>::max();
+    int rowRight = std::numeric_limits<int>::min();
+    for (const Control& c : column.controls) {
+        if (c.slider == nullptr) continue;
+        const QRect text = c.text->geometry();
+        centres.push_back(text.center().x());
+        widths.push_back(c.caption->fontMetrics().horizontalAdvance(c.caption->text()) + 2);
+        captions.push_back(c.caption);
+        rowLeft = std::min(rowLeft, text.left());
+        rowRight = std::max(rowRight, text.right() + 1);
+    }
+    const std::vector<int> lefts = chart::RowLabelLefts(centres, widths, kCaptionGap, rowLeft, rowRight);
+    for (std::size_t i = 0; i < captions.size(); ++i)
+        captions[i]->setGeometry(lefts[i], kCaptionTop, widths[i], kCaptionHeight);
 }
 
 DynamicsPage::Column* DynamicsPage::ColumnOf(int ch) {
@@ -539,6 +560,7 @@ void DynamicsPage::Retranslate() {
                               suffix, what);
             SetAccessibleName(c.text, context_, Role::ParameterValue, suffix, what);
         }
+        PlaceCaptions(column);
     }
     ShowDrawnChannel();
 }

@@ -73,6 +73,7 @@ private:
     };
 
     void BuildColumn(int channel);
+    void PlaceCaptions(const Column& column);
     Column* ColumnOf(int channel);
     const Control* ControlOf(int channel, Param param);
     // Change of a slider or arrows of `channel` to position v.

@@ -409,7 +409,8 @@ void EqEditor::EqBypassClicked() {
     model.SetEqBypassed(ch_, on);
     bypass_->setChecked(on);
     ShowBypassOverlay(*chart_, on);
-    chart_->update();
+    curves::RefreshEqBypass(plot(), ch_, model);
+    chart_->UpdateCurvePage();
     if (!model.IsSendingSuppressed()) NotifyGroup();
 }
 

@@ -181,6 +181,11 @@ void GeqPage::Select(int in) {
     curves::Plot& plot = context_.curves().plot(GeqPlot(shown));
     plot.RemoveSlotCurve(curves::TotalSlot);
     plot.DrawSlot(curves::TotalSlot, curves::TotalColour(in));
+    if (plot.BypassedSection() > 0) {
+        // The bypassed bands' sum again behind the total, dimmed in the same colour.
+        plot.RemoveSlotCurve(curves::BypassedTotalSlot);
+        plot.DrawSlot(curves::BypassedTotalSlot, curves::Dimmed(curves::TotalColour(in)));
+    }
     const InputPanel& p = Panel(shown);
     p.chartCaption->setText(InputName(in));
     p.caption->setText(InputName(in));
@@ -242,6 +247,10 @@ void GeqPage::ShowBypass(int in) {
     const bool bypassed = context_.model().IsGeqBypassed(in);
     p.bypass->setChecked(bypassed);
     ShowBypassOverlay(*p.chart, bypassed);
+    // The unit's response is flat now; the bands' sum stays, dimmed, behind it.
+    curves::Plot& plot = context_.curves().plot(GeqPlot(in));
+    plot.SetBypassedSection(bypassed ? curves::kGeqBandCount : 0);
+    plot.SumTotal(GeqPlot(in));
     p.chart->UpdateCurvePage();
 }
 

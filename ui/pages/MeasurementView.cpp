@@ -143,16 +143,13 @@ void MeasurementView::DrawPrediction() {
         if (want != drawn_) Draw();
         return;
     }
-    // What the unit applies: the whole total, or only the crossovers while the EQ is bypassed.
-    const bool eqBypassed = context_.model().IsEqBypassed(ch_);
+    // What the unit applies: the total leaves out the PEQ while the EQ is bypassed.
     const auto total = plot.Values(curves::TotalSlot);
-    const auto highPass = plot.Values(curves::HighPassSlot);
-    const auto lowPass = plot.Values(curves::LowPassSlot);
     const std::size_t n = e->levels.size();
     predicted_.resize(n);
     for (std::size_t k = 0; k < n; ++k) {
         const std::size_t i = static_cast<std::size_t>(e->firstGrid) + k;
-        const double response = i >= total.size() ? 0.0 : eqBypassed ? highPass[i] + lowPass[i] : total[i];
+        const double response = i >= total.size() ? 0.0 : total[i];
         predicted_[k] = e->levels[k] + response;
     }
     chart_->FFTDraw(e->xs, predicted_, kPredictedCurve, ToQColor(kPredictedColour), LMyFFTDrawHpLp6dB::kStyleLine);
