@@ -1,5 +1,6 @@
 #include "controls/LMyFFTDrawHpLp6dB.h"
 
+#include "controls/CurveColour.h"
 #include "curves/Tables.h"
 
 #include <QAccessible>
@@ -17,8 +18,6 @@
 namespace merida {
 
 namespace {
-
-QColor ToQColor(curves::Rgb c) { return QColor(c.r, c.g, c.b); }
 
 // The widest of the Y-label probe texts in a font and label format. Measured once per
 // process for each (key), not once per chart: the window has eighteen charts with the

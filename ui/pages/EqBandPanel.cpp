@@ -9,6 +9,7 @@
 #include <QSlider>
 #include <utility>
 
+#include "controls/CurveColour.h"
 #include "curves/PeqText.h"
 #include "curves/Tables.h"
 #include "model/LUnitControl.h"
@@ -25,8 +26,6 @@ namespace {
 constexpr int kLeft = 604;
 constexpr int kQPage = 5;
 constexpr int kGainPage = 3;
-
-QColor ToQColor(curves::Rgb c) { return QColor(c.r, c.g, c.b); }
 
 }  // namespace
 

@@ -14,6 +14,7 @@
 #include <cmath>
 #include <optional>
 
+#include "controls/CurveColour.h"
 #include "controls/LMyFFTDrawHpLp6dB.h"
 #include "controls/TMyPEQType8.h"
 #include "controls/Tag.h"
@@ -53,8 +54,6 @@ PeqBand EditorBand(const TMyPEQType8& editor, int b) {
     band.type = static_cast<std::uint8_t>(std::clamp(editor.GetTypeValue(b), 0, 255));
     return band;
 }
-
-QColor ToQColor(curves::Rgb c) { return QColor(c.r, c.g, c.b); }
 
 }  // namespace
 

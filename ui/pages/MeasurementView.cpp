@@ -5,6 +5,7 @@
 #include <QWidget>
 #include <cmath>
 
+#include "controls/CurveColour.h"
 #include "controls/LMyFFTDrawHpLp6dB.h"
 #include "controls/TMyPEQType8.h"
 #include "controls/Tag.h"
@@ -17,12 +18,6 @@
 #include "ui/pages/EqEditor.h"
 
 namespace merida {
-
-namespace {
-
-QColor ToQColor(curves::Rgb c) { return QColor(c.r, c.g, c.b); }
-
-}  // namespace
 
 MeasurementView::MeasurementView(EditorContext& context, int ch, QWidget* heading, EqEditor& eq, QObject* owner)
     : QObject(owner), context_(context), ch_(ch), chart_(eq.chart()) {
