@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <unordered_map>
@@ -378,6 +379,25 @@ std::string AnsiToUtf8(ByteView bytes, CodePage cp) {
     std::string out;
     out.reserve(bytes.size() * 2);
     for (const AnsiChar& c : SplitAnsi(bytes, cp)) AppendUtf8(out, c.ch);
+    return out;
+}
+
+std::string EscapedName(ByteView name) {
+    std::string out;
+    std::size_t at = 0;
+    for (const AnsiChar& c : SplitAnsi(name, AnsiCodePage())) {
+        const bool ascii = c.ch < 0x80 && !c.undefined;
+        if (ascii ? c.ch >= 0x20 && c.ch < 0x7F && c.ch != '\'' && c.ch != '\\' : !c.undefined) {
+            AppendUtf8(out, c.ch);
+        } else {
+            for (std::size_t i = at; i < at + c.size; ++i) {
+                char buf[8];
+                std::snprintf(buf, sizeof buf, "\\x%02X", unsigned{name[i]});
+                out += buf;
+            }
+        }
+        at += c.size;
+    }
     return out;
 }
 

@@ -73,28 +73,6 @@ std::variant<Image, std::string> LoadSide(const std::string& path) {
     return image;
 }
 
-// A stored name as the diff quotes it: printable ASCII as it is, quotes, backslashes and
-// ASCII controls as \xNN, every other character in the code page in use (Visible escapes
-// the C1 controls), bytes the code page does not read as \xNN.
-std::string DecodeName(std::span<const std::uint8_t> name) {
-    std::string out;
-    std::size_t at = 0;
-    for (const AnsiChar& c : SplitAnsi(name, AnsiCodePage())) {
-        const bool ascii = c.ch < 0x80 && !c.undefined;
-        if (ascii ? c.ch >= 0x20 && c.ch < 0x7F && c.ch != '\'' && c.ch != '\\' : !c.undefined) {
-            AppendUtf8(out, c.ch);
-        } else {
-            for (std::size_t i = at; i < at + c.size; ++i) {
-                char buf[8];
-                std::snprintf(buf, sizeof buf, "\\x%02X", unsigned{name[i]});
-                out += buf;
-            }
-        }
-        at += c.size;
-    }
-    return out;
-}
-
 int Report(const std::vector<Difference>& diffs, bool json, Io io) {
     if (json) {
         auto array = nlohmann::json::array();
@@ -171,7 +149,7 @@ int RunDiffWith(const Args& args, Io io, const OnlineEnvironment& env) {
         // Any failure to read the unit is an error here, never "different".
         if (!read || run.Failed()) return kExitUsage;
     }
-    return Report(DiffImages(images[0], images[1], DiffScope::PresetFile, DecodeName), json, io);
+    return Report(DiffImages(images[0], images[1], DiffScope::PresetFile, EscapedName), json, io);
 }
 
 int RunDiff(const Args& args, Io io) { return RunDiffWith(args, io, {}); }

@@ -573,6 +573,19 @@ TEST_F(TrustTest, AfterAReconnectionTheEditorSaysWhereTheUnitDiffers) {
     awayAndBack({QStringLiteral("copy"), QStringLiteral("Out2"), QStringLiteral("Out3")});
     ASSERT_EQ(runner.Count(QStringLiteral("TfmQuestion")), 1);
     EXPECT_EQ(window->model().GetGain(6), 150);
+
+    // A name is quoted as it reads, not as escaped bytes: the unit renamed Out2 "Bühne".
+    QTemporaryDir dir;
+    const QString renamed = dir.filePath(QStringLiteral("renamed.prs"));
+    Image image = window->model().image();
+    const std::array<std::uint8_t, 5> buehne{'B', 0xFC, 'h', 'n', 'e'};  // code page 1252
+    std::copy(buehne.begin(), buehne.end(), image.begin() + static_cast<std::ptrdiff_t>(layout::Name(5)));
+    ASSERT_EQ(SavePresetFile(renamed.toStdString(), image), PresetFileError::None);
+    AnswerQuestion(false);
+    runner.Clear();
+    awayAndBack({QStringLiteral("push"), QStringLiteral("--force"), renamed});
+    ASSERT_EQ(runner.Count(QStringLiteral("TfmQuestion")), 1);
+    EXPECT_TRUE(Question().contains(QStringLiteral("unit 'B\u00FChne'"))) << Question().toStdString();
     QTest::qWait(500);
     window.reset();
     Connect(sim);

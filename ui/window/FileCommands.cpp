@@ -12,6 +12,7 @@
 #include "model/FilterImport.h"
 #include "model/PresetFile.h"
 #include "model/UnitFile.h"
+#include "session/AnsiText.h"
 #include "session/Session.h"
 #include "ui/DialogRunner.h"
 #include "ui/Channels.h"
@@ -302,7 +303,7 @@ void FileCommands::FinishCompare() {
     const std::unique_ptr<Image> editor = std::move(compareWith_);
     const Texts& texts = context_.texts();
     // What the unit holds is in the model now; the editor's settings are in `editor`.
-    const auto diffs = DiffImages(*editor, context_.model().image());
+    const auto diffs = DiffImages(*editor, context_.model().image(), DiffScope::LiveImage, EscapedName);
     if (diffs.empty()) {
         context_.dialogs().Inform(DialogText(texts, Say::CompareSame));
         return;
