@@ -341,6 +341,7 @@ void LMyFFTDrawHpLp6dB::SetBlockBypassed(int index, bool bypassed) {
     if (!chart::IsBlock(index)) return;
     blocks_[static_cast<std::size_t>(index)].bypassed = bypassed;
     FrameChanged();
+    UpdateAccessibleText();
 }
 
 bool LMyFFTDrawHpLp6dB::IsBlockBypassed(int index) const {
@@ -377,6 +378,11 @@ void LMyFFTDrawHpLp6dB::SetBlockPosition(double screenX, double screenY, int ind
 void LMyFFTDrawHpLp6dB::SetBlockAccessibleName(int index, const QString& name) {
     if (!chart::IsBlock(index)) return;
     blocks_[static_cast<std::size_t>(index)].accessibleName = name;
+    UpdateAccessibleText();
+}
+
+void LMyFFTDrawHpLp6dB::SetBypassedWord(const QString& word) {
+    bypassedWord_ = word.trimmed();
     UpdateAccessibleText();
 }
 
@@ -458,7 +464,9 @@ QString LMyFFTDrawHpLp6dB::Readout() const {
     for (const Block& b : blocks_) {
         if (b.hidden || b.accessibleName.isEmpty()) continue;
         const int kind = b.kind == 1 ? chart::ShowAllKind(b.code) : (b.kind == 3 ? 5 : 6);
-        parts << b.accessibleName + ": " + lines(kind, b.gain, b.frequency, b.q);
+        QString part = b.accessibleName + ": " + lines(kind, b.gain, b.frequency, b.q);
+        if (b.bypassed && !bypassedWord_.isEmpty()) part += ' ' + bypassedWord_;
+        parts << part;
     }
     return parts.join("; ");
 }

@@ -100,6 +100,8 @@ public:
     // A name for the block's read-out ("Out3 PEQ band 2"); blocks with a name are listed
     // in the chart's accessible description with their parameters.
     void SetBlockAccessibleName(int index, const QString& name);
+    // The word that follows a bypassed block's parameters in that description ("Bypass").
+    void SetBypassedWord(const QString& word);
     bool IsBlockBypassed(int index) const;
 
     // Where the texts of the current frame stand, in plot-page pixels: each shown block's
@@ -390,6 +392,7 @@ private:
     std::vector<chart::DevicePoint> fillPoints_;
     chart::FillArea fillArea_;
     QString readout_;
+    QString bypassedWord_;
     QString hover_;
 };
 

@@ -220,6 +220,17 @@ TEST_F(ChartDrawingTest, BypassedBandsAreLeftOutAndLookInactive) {
     EXPECT_NEAR(plot.Values(curves::TotalSlot)[GridAt(500.0)], 6.0, 0.1);
     EXPECT_TRUE(Chart(kOut1)->IsBlockBypassed(2));
     EXPECT_FALSE(Chart(kOut1)->IsBlockBypassed(0));
+    // A screen reader hears it too.
+    const QStringList described = Chart(kOut1)->accessibleDescription().split(QStringLiteral("; "));
+    const auto band = [&](int n) {
+        const auto it = std::find_if(described.begin(), described.end(), [&](const QString& part) {
+            return part.contains(QStringLiteral("band %1:").arg(n));
+        });
+        return it == described.end() ? QString() : *it;
+    };
+    EXPECT_TRUE(band(3).endsWith(QStringLiteral(" Bypass"))) << described.join('|').toStdString();
+    EXPECT_FALSE(band(1).isEmpty());
+    EXPECT_FALSE(band(1).endsWith(QStringLiteral(" Bypass")));
 
     const QImage page = Page(kOut1);
     Keep(page, "band-bypass");

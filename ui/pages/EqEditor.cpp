@@ -210,6 +210,7 @@ void EqEditor::Retranslate() {
         bands_->SetEqTypeString(context_.Text(QStringLiteral("SID_EQ_TYPE%1").arg(t)), t);
     }
     bands_->SetBypassString(context_.Text(std::string_view("SID_EQ_BYPASS")));
+    chart_->SetBypassedWord(context_.Text(std::string_view("SID_EQ_BYPASS")));
     bands_->ChangeLanguage();
     SetAccessibleName(bands_, context_, Role::Parameter, suffix_, context_.Text(std::string_view("SID_EQ_PARAM")));
     for (int b = 0; b < bandCount_; ++b) {
