@@ -338,7 +338,7 @@ void LMyFFTDrawHpLp6dB::DrawBlock(double y, double x, QColor colour, int index, 
 }
 
 void LMyFFTDrawHpLp6dB::SetBlockBypassed(int index, bool bypassed) {
-    if (!chart::IsBlock(index)) return;
+    if (!chart::IsBlock(index) || blocks_[static_cast<std::size_t>(index)].bypassed == bypassed) return;
     blocks_[static_cast<std::size_t>(index)].bypassed = bypassed;
     FrameChanged();
     UpdateAccessibleText();
