@@ -79,7 +79,6 @@ constexpr double kTopHz = 48000.0;
 constexpr int kFreqPage = 15;
 constexpr int kQPage = 5;
 constexpr int kGainPage = 3;
-constexpr int kSlopeItems = curves::kSlopeCount - 1;  // the list holds slopes 1 ... 20
 const QColor kDraggedText{0, 176, 0};
 const QColor kViewChosen{255, 255, 0};
 const QColor kViewOther{192, 192, 192};
