@@ -118,4 +118,30 @@ TEST(Programs, EditorHelpAndOptionErrorsNeedNoDisplay) {
     }
 }
 
+// The editor as shipped (its main, its links to the unit, the window) against a running unit,
+// offscreen: it reads the unit, shows every page once and quits cleanly. Under the sanitizers
+// this is the one run of the whole program from start-up to the end of main.
+TEST(Programs, EditorReadsTheSimulatorShowsEveryPageAndQuits) {
+    Sim sim;
+    ASSERT_TRUE(sim.Start({})) << "merida-sim did not start";
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    QProcess editor;
+    editor.setProcessEnvironment(env);
+    // --memory-report 4: after four seconds (the unit is read well within them) every page is
+    // shown once and the program quits with 0.
+    editor.start(MERIDA_EDITOR_PROGRAM, {"--address", sim.tcp, "--memory-report", "4"});
+    if (!editor.waitForFinished(60000)) {
+        editor.kill();
+        editor.waitForFinished();
+        FAIL() << "the editor did not quit";
+    }
+    const std::string out = editor.readAllStandardOutput().toStdString();
+    const std::string err = editor.readAllStandardError().toStdString();
+    ASSERT_EQ(editor.exitStatus(), QProcess::NormalExit) << err;
+    EXPECT_EQ(editor.exitCode(), 0) << err;
+    EXPECT_NE(out.find("online=1"), std::string::npos) << out << err;
+    EXPECT_NE(out.find("rss_mib_every_page="), std::string::npos) << out << err;
+}
+
 }  // namespace
