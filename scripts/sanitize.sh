@@ -27,7 +27,7 @@ if [ ! -f "$build/build.ninja" ]; then
 fi
 
 # The build runs the test binaries too (to list their tests), so the options hold from here.
-logs=$PWD/$build/sanitizer-logs
+logs=$(cd "$build" && pwd)/sanitizer-logs
 rm -rf "$logs"
 mkdir -p "$logs"
 export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1:detect_stack_use_after_return=1:strict_init_order=1:abort_on_error=0:log_path=$logs/report"
