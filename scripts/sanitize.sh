@@ -8,9 +8,10 @@
 # and any file there fails the run: a simulator that dies of a report while a test expects a
 # lost link still counts.
 #
-# Leak detection stays on. scripts/lsan.supp lists the leaks of third-party libraries (Qt's
-# platform plug-ins, fontconfig, glib) that keep memory to the end by design; each entry
-# names the library function that owns the memory, never one of ours.
+# Leak detection stays on. scripts/lsan.supp may list only memory that a third-party library
+# (Qt's platform plug-ins, fontconfig, glib) keeps to the end by design; each entry names the
+# library function that owns it, never one of ours. With the offscreen platform none is needed.
+# No test needs a longer CTest time-out under the sanitizers (the tests take about 2 minutes).
 #
 # Not run here: the tests labelled package (they build and unpack the Release .deb; the
 # Release step runs them). Extra arguments go to ctest.
