@@ -488,11 +488,12 @@ int main(int argc, char** argv) {
         const bool fit = parser.isSet(fitOption);
         const int delay = parser.value(screenshotDelayOption).toInt();
         // Retries every 20 ms until the unit has been read, for at most 3 s (offline at once).
+        // Only a pending timer owns the closure: it goes with the last try.
         auto load = std::make_shared<std::function<void()>>();
         auto tries = std::make_shared<int>(150);
-        *load = [&window, ch, file, fit, load, tries] {
+        *load = [&window, ch, file, fit, self = std::weak_ptr<std::function<void()>>(load), tries] {
             if (window.session() != nullptr && !window.session()->IsLevelPolling() && --*tries > 0) {
-                QTimer::singleShot(20, &window, *load);
+                if (auto again = self.lock()) QTimer::singleShot(20, &window, [again] { (*again)(); });
                 return;
             }
             merida::MeasurementFile read = merida::ReadMeasurementFile(file);
@@ -506,7 +507,7 @@ int main(int argc, char** argv) {
             dialog->btnFitClick();
             dialog->btnApplyClick();
         };
-        QTimer::singleShot(std::max(0, delay - 1500), &window, *load);  // the closure keeps itself until the program ends
+        QTimer::singleShot(std::max(0, delay - 1500), &window, [load] { (*load)(); });
     }
     if (parser.isSet(bandOption) && parser.isSet(pageOption)) {
         // Once the unit has been read (its refresh releases every band), shortly before the

@@ -1,8 +1,12 @@
-// The shipped programs together: merida-cli against a merida-sim process, over TCP on
-// 127.0.0.1 (a port the system chooses) and over the simulator's pseudo-terminal.
+// The shipped programs together: merida-cli and merida-editor against a merida-sim process, over
+// TCP on 127.0.0.1 (a port the system chooses) and over the simulator's pseudo-terminal.
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -120,6 +124,53 @@ TEST(Programs, EditorHelpAndOptionErrorsNeedNoDisplay) {
         EXPECT_NE(r.err.find(e.says), std::string::npos) << r.err;
         EXPECT_TRUE(r.out.empty()) << r.out;
     }
+}
+
+// The editor as shipped (its main, its links to the unit, the window), offscreen. Under the
+// sanitizers these are the runs of the whole program from start-up to the end of main.
+Run Editor(const QStringList& args) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    QProcess editor;
+    editor.setProcessEnvironment(env);
+    editor.start(MERIDA_EDITOR_PROGRAM, args);
+    Run r;
+    if (!editor.waitForFinished(60000)) {
+        editor.kill();
+        editor.waitForFinished();
+        r.err = "the editor did not quit";
+        return r;
+    }
+    r.status = editor.exitStatus() == QProcess::NormalExit ? editor.exitCode() : -2;
+    r.out = editor.readAllStandardOutput().toStdString();
+    r.err = editor.readAllStandardError().toStdString();
+    return r;
+}
+
+// It reads the unit, shows every page once and quits cleanly (--memory-report 4: after four
+// seconds, well after the unit has been read).
+TEST(Programs, EditorReadsTheSimulatorShowsEveryPageAndQuits) {
+    Sim sim;
+    ASSERT_TRUE(sim.Start({})) << "merida-sim did not start";
+    const ::Run r = Editor({"--address", sim.tcp, "--memory-report", "4"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("online=1"), std::string::npos) << r.out << r.err;
+    EXPECT_NE(r.out.find("rss_mib_every_page="), std::string::npos) << r.out << r.err;
+}
+
+// The documentation's pictures: a measurement loaded onto a channel page once the unit has
+// been read, fitted, a band selected, the picture saved, and nothing of it left at the end.
+TEST(Programs, EditorPictureOfAFittedMeasurement) {
+    Sim sim;
+    ASSERT_TRUE(sim.Start({})) << "merida-sim did not start";
+    const QString picture = QDir(QDir::tempPath()).filePath(
+        QStringLiteral("merida-e2e-%1.png").arg(QCoreApplication::applicationPid()));
+    const ::Run r = Editor({"--address", sim.tcp, "--page", "5", "--select-band", "2", "--measurement",
+                          MERIDA_TEST_DATA "/../measure/data/kef-r3-in-room.txt", "--fit", "--screenshot",
+                          picture, "--screenshot-delay", "2500"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_GT(QFileInfo(picture).size(), 0) << r.err;
+    QFile::remove(picture);
 }
 
 }  // namespace
