@@ -239,8 +239,9 @@ void TfmMain::BuildMenu() {
     edit->addSeparator();
     QMenu* codePages = submenu(edit, "CodePage", true);
     auto* codePageGroup = new QActionGroup(this);
-    for (const auto& [number, name] : kCodePageItems) {
-        QAction* a = item(codePages, name, true);
+    for (const auto& entry : kCodePageItems) {
+        const int number = entry.first;
+        QAction* a = item(codePages, entry.second, true);
         SetTag(a, number);
         a->setCheckable(true);
         a->setChecked(number == codePageChoice_);
