@@ -382,12 +382,13 @@ std::string AnsiToUtf8(ByteView bytes, CodePage cp) {
     return out;
 }
 
-std::string EscapedName(ByteView name) {
+std::string EscapedName(ByteView name, char quote) {
     std::string out;
     std::size_t at = 0;
     for (const AnsiChar& c : SplitAnsi(name, AnsiCodePage())) {
-        const bool ascii = c.ch < 0x80 && !c.undefined;
-        if (ascii ? c.ch >= 0x20 && c.ch < 0x7F && c.ch != '\'' && c.ch != '\\' : !c.undefined) {
+        const bool shown = c.ch >= 0x20 && c.ch != 0x7F && !(c.ch >= 0x80 && c.ch <= 0xA0) &&
+                           c.ch != static_cast<unsigned char>(quote) && c.ch != '\\' && !c.undefined;
+        if (shown) {
             AppendUtf8(out, c.ch);
         } else {
             for (std::size_t i = at; i < at + c.size; ++i) {

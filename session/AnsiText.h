@@ -106,11 +106,11 @@ std::vector<AnsiChar> SplitAnsi(ByteView bytes, CodePage cp);
 // The character U+F700 + byte stands for an undefined byte.
 inline constexpr char32_t kUndefinedByteBase = 0xF700;
 
-// A stored name as a comparison quotes it, in the process's code page: printable ASCII as
-// it is; quotes, backslashes and ASCII controls as \xNN; every other character the code
-// page reads as itself (C1 controls included: a terminal escapes them itself); bytes the
-// code page does not read as \xNN.
-std::string EscapedName(ByteView name);
+// A stored name as it is quoted for the user (comparisons, listings), in the process's code
+// page: every character the code page reads as itself, but the quote character, backslashes,
+// controls (ASCII and C1), DEL, the no-break space and bytes the code page does not read
+// as \xNN, one per byte.
+std::string EscapedName(ByteView name, char quote = '\'');
 
 // Appends code point c as UTF-8.
 void AppendUtf8(std::string& out, char32_t c);

@@ -149,7 +149,8 @@ int RunDiffWith(const Args& args, Io io, const OnlineEnvironment& env) {
         // Any failure to read the unit is an error here, never "different".
         if (!read || run.Failed()) return kExitUsage;
     }
-    return Report(DiffImages(images[0], images[1], DiffScope::PresetFile, EscapedName), json, io);
+    const auto quoted = [](ByteView name) { return EscapedName(name); };
+    return Report(DiffImages(images[0], images[1], DiffScope::PresetFile, quoted), json, io);
 }
 
 int RunDiff(const Args& args, Io io) { return RunDiffWith(args, io, {}); }

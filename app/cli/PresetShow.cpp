@@ -36,23 +36,7 @@ std::string Named(unsigned raw, const std::array<std::string_view, N>& names, st
 std::string Quoted(std::span<const std::uint8_t> bytes) {
     std::size_t size = bytes.size();
     while (size > 0 && bytes[size - 1] == 0) --size;
-    std::string out = "\"";
-    std::size_t at = 0;
-    for (const AnsiChar& c : SplitAnsi(bytes.first(size), AnsiCodePage())) {
-        const bool printable = c.ch >= 0x20 && c.ch != 0x7F && !(c.ch >= 0x80 && c.ch <= 0xA0) && c.ch != '"' &&
-                               c.ch != '\\' && !c.undefined;
-        if (printable) {
-            AppendUtf8(out, c.ch);
-        } else {
-            for (std::size_t i = at; i < at + c.size; ++i) {
-                char buf[8];
-                std::snprintf(buf, sizeof buf, "\\x%02X", unsigned{bytes[i]});
-                out += buf;
-            }
-        }
-        at += c.size;
-    }
-    return out + "\"";
+    return '"' + EscapedName(bytes.first(size), '"') + '"';
 }
 
 namespace {

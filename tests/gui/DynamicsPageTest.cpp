@@ -24,19 +24,12 @@
 #include "protocol/Commands.h"
 #include "session/Session.h"
 #include "tests/gui/GuiFixture.h"
+#include "tests/gui/SimFixture.h"
 #include "app/editor/EditorLinks.h"
 #include "ui/dialogs/TfmNetwork.h"
 
 namespace merida::test {
 namespace {
-
-bool WaitFor(const std::function<bool()>& cond, int limitMs = 15000) {
-    for (int waited = 0; !cond(); waited += 10) {
-        if (waited >= limitMs) return false;
-        QTest::qWait(10);
-    }
-    return true;
-}
 
 class DynamicsTest : public WindowTest {
 protected:
@@ -352,35 +345,6 @@ TEST_F(DynamicsTest, SliderCaptionsStandInOneRowOverTheirColumns) {
 
 // ---- Against the virtual unit ---------------------------------------------------------
 
-class Simulator {
-public:
-    Simulator() {
-        process_.setProgram(QStringLiteral(MERIDA_SIM_PATH));
-        process_.setArguments({QStringLiteral("--tcp"), QStringLiteral("127.0.0.1:0"), QStringLiteral("--verbose")});
-        process_.start();
-        if (!process_.waitForStarted(10000)) return;
-        QByteArray out;
-        while (!out.contains("ready\n") && process_.waitForReadyRead(10000)) out += process_.readAllStandardOutput();
-        for (const QByteArray& line : out.split('\n'))
-            if (line.startsWith("tcp 127.0.0.1:")) port_ = static_cast<quint16>(line.mid(14).toUInt());
-    }
-    ~Simulator() {
-        process_.terminate();
-        if (!process_.waitForFinished(5000)) process_.kill();
-    }
-    quint16 port() const { return port_; }
-    // The commands the unit logged so far.
-    QStringList Received() {
-        log_ += QString::fromLatin1(process_.readAllStandardError());
-        return log_.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    }
-
-private:
-    QProcess process_;
-    quint16 port_ = 0;
-    QString log_;
-};
-
 class DynamicsUnitTest : public DynamicsTest {
 protected:
     void SetUp() override {}
@@ -407,7 +371,7 @@ protected:
 };
 
 TEST_F(DynamicsUnitTest, TheUnitHoldsWhatThePagesSetAndTheLampsFollowIt) {
-    Simulator sim;
+    Simulator sim({QStringLiteral("--verbose")});
     ASSERT_NE(sim.port(), 0) << "merida-sim did not start";
     Start(sim.port());
     ASSERT_TRUE(WaitFor([&] { return window->session()->IsLevelPolling(); }));
@@ -451,20 +415,13 @@ TEST_F(DynamicsUnitTest, TheUnitHoldsWhatThePagesSetAndTheLampsFollowIt) {
     Type(QStringLiteral("cvdLimitKneeOut5"), QStringLiteral("4"));
 
     // Everything reached the unit: disconnect, then read the unit's live settings.
-    ASSERT_TRUE(WaitFor([&] { return sim.Received().filter(QStringLiteral("imit")).size() >= 1; }));
+    ASSERT_TRUE(WaitFor([&] { return sim.Log().contains(QStringLiteral("imit")); }));
     QTest::mouseClick(Button(QStringLiteral("rzbMenuLink")), Qt::LeftButton);
     ASSERT_TRUE(WaitFor([&] { return !window->IsOnline() && !window->session()->ActiveLinkKind(); }));
-    QTemporaryDir dir;
-    const QString file = dir.filePath(QStringLiteral("unit.prs"));
-    QProcess cli;
-    cli.start(QStringLiteral(MERIDA_CLI_PATH),
-              {QStringLiteral("pull"), file, QStringLiteral("--address"), QStringLiteral("127.0.0.1:%1").arg(sim.port())});
-    ASSERT_TRUE(cli.waitForFinished(30000));
-    ASSERT_EQ(cli.exitCode(), 0) << cli.readAllStandardError().toStdString();
-    Image image{};
-    ASSERT_EQ(LoadPresetFile(file.toStdString(), image), PresetFileError::None);
+    const std::optional<Image> image = PullUnitImage(sim.port());
+    ASSERT_TRUE(image);
     LUnitControl unit;
-    unit.ReplaceImage(image);
+    unit.ReplaceImage(*image);
     const CompParams linked{6, 49, 499, 6, static_cast<std::uint16_t>(dragged + 180)};
     EXPECT_EQ(unit.GetComp(7), linked);
     EXPECT_EQ(unit.GetComp(6), linked);  // the unit applies its own link group

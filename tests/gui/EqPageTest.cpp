@@ -801,19 +801,10 @@ protected:
     }
     // The unit's live image, read with a fresh merida-cli pull after the window let go.
     std::optional<LUnitControl> PullUnit(quint16 port) {
-        QTemporaryDir dir;
-        const QString file = dir.filePath(QStringLiteral("unit.prs"));
-        QProcess cli;
-        cli.start(QStringLiteral(MERIDA_CLI_PATH),
-                  {QStringLiteral("pull"), file, QStringLiteral("--address"), QStringLiteral("127.0.0.1:%1").arg(port)});
-        if (!cli.waitForFinished(30000) || cli.exitCode() != 0) {
-            ADD_FAILURE() << cli.readAllStandardError().toStdString();
-            return std::nullopt;
-        }
-        Image image{};
-        if (LoadPresetFile(file.toStdString(), image) != PresetFileError::None) return std::nullopt;
+        const std::optional<Image> image = PullUnitImage(port);
+        if (!image) return std::nullopt;
         LUnitControl unit;
-        unit.ReplaceImage(image);
+        unit.ReplaceImage(*image);
         return unit;
     }
 };

@@ -389,15 +389,9 @@ TEST_F(FeatureDialogsTest, ChineseNamesInCodePage936ReachTheUnitAsGbk) {
     // The unit's live image holds the GBK bytes, and its memory U05 the preset's name.
     QTest::mouseClick(Button(QStringLiteral("rzbMenuLink")), Qt::LeftButton);
     ASSERT_TRUE(WaitFor([&] { return !window->IsOnline() && !window->session()->ActiveLinkKind(); }));
-    QTemporaryDir dir;
-    const QString file = dir.filePath(QStringLiteral("unit.prs"));
-    QProcess cli;
-    cli.start(QStringLiteral(MERIDA_CLI_PATH),
-              {QStringLiteral("pull"), file, QStringLiteral("--address"), QStringLiteral("127.0.0.1:%1").arg(sim.port())});
-    ASSERT_TRUE(cli.waitForFinished(30000));
-    ASSERT_EQ(cli.exitCode(), 0) << cli.readAllStandardError().toStdString();
-    Image image{};
-    ASSERT_EQ(LoadPresetFile(file.toStdString(), image), PresetFileError::None);
+    const std::optional<Image> pulled = PullUnitImage(sim.port());
+    ASSERT_TRUE(pulled);
+    const Image& image = *pulled;
     EXPECT_TRUE(std::equal(gbk.begin(), gbk.end(), image.begin() + static_cast<std::ptrdiff_t>(layout::Name(2))));
     const std::array<std::uint8_t, 4> presetGbk{0xD6, 0xF7, 0xCC, 0xFC};
     EXPECT_TRUE(std::equal(presetGbk.begin(), presetGbk.end(), image.begin() + static_cast<std::ptrdiff_t>(layout::kPresetName)));

@@ -4,11 +4,15 @@
 
 #include <QProcess>
 #include <QTcpServer>
+#include <QTemporaryDir>
 #include <QTest>
 #include <functional>
 #include <optional>
 
+#include <gtest/gtest.h>
+
 #include "link/qt/QtScheduler.h"
+#include "model/PresetFile.h"
 #include "session/Session.h"
 #include "tests/gui/GuiFixture.h"
 #include "app/editor/EditorLinks.h"
@@ -65,6 +69,26 @@ private:
     QString pty_;
     QByteArray log_;
 };
+
+// The unit's live image, read by a fresh merida-cli pull (after the window let go of the
+// unit); none, with the test failed, when the pull or the file fails.
+inline std::optional<Image> PullUnitImage(quint16 port) {
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("unit.prs"));
+    QProcess cli;
+    cli.start(QStringLiteral(MERIDA_CLI_PATH),
+              {QStringLiteral("pull"), file, QStringLiteral("--address"), QStringLiteral("127.0.0.1:%1").arg(port)});
+    if (!cli.waitForFinished(30000) || cli.exitCode() != 0) {
+        ADD_FAILURE() << "merida-cli pull: " << cli.readAllStandardError().toStdString();
+        return std::nullopt;
+    }
+    Image image{};
+    if (const PresetFileError e = LoadPresetFile(file.toStdString(), image); e != PresetFileError::None) {
+        ADD_FAILURE() << "unit.prs: " << Describe(e);
+        return std::nullopt;
+    }
+    return image;
+}
 
 inline quint16 ClosedPort() {
     QTcpServer server;

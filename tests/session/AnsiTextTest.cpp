@@ -143,6 +143,30 @@ TEST(AnsiText, TheProcessCodePageIsTheDefault) {
     EXPECT_EQ(AnsiToUtf8(gbk), "\xC3\x96\xC3\x90");
 }
 
+// Names quoted for the user: what reads as a character shows as it is, everything that would
+// not (controls, the quote, the no-break space, undefined bytes) as \xNN per byte.
+TEST(AnsiText, EscapedNamesShowCharactersAndEscapeTheRest) {
+    struct Case {
+        CodePage cp;
+        std::vector<std::uint8_t> bytes;
+        char quote;
+        std::string shown;
+    };
+    const std::vector<Case> cases{
+        {CodePage::Western, {'B', 0xFC, 'h', 'n', 'e'}, '\'', "B\xC3\xBChne"},
+        {CodePage::Western, {'a', 0x81, 0x9D, 'z'}, '\'', "a\\x81\\x9Dz"},          // undefined in 1252
+        {CodePage::Western, {'a', 0x85, 0x1B, 0x7F, 0xA0}, '\'', "a\xE2\x80\xA6\\x1B\\x7F\\xA0"},
+        {CodePage::Western, {'\'', '"', '\\'}, '\'', "\\x27\"\\x5C"},
+        {CodePage::Western, {'\'', '"'}, '"', "'\\x22"},
+        {CodePage::SimplifiedChinese, {0xCE, 0xE8, 'A', 0x81}, '\'', "\xE8\x88\x9E" "A\\x81"},  // 舞, a cut lead
+    };
+    for (const Case& c : cases) {
+        SetAnsiCodePage(c.cp);
+        EXPECT_EQ(EscapedName(c.bytes, c.quote), c.shown) << CodePageNumber(c.cp);
+    }
+    SetAnsiCodePage(CodePage::Western);
+}
+
 TEST(CodePageChoice, FollowsTheLocaleAsWindowsDoes) {
     struct Case {
         const char* locale;

@@ -303,7 +303,8 @@ void FileCommands::FinishCompare() {
     const std::unique_ptr<Image> editor = std::move(compareWith_);
     const Texts& texts = context_.texts();
     // What the unit holds is in the model now; the editor's settings are in `editor`.
-    const auto diffs = DiffImages(*editor, context_.model().image(), DiffScope::LiveImage, EscapedName);
+    const auto diffs = DiffImages(*editor, context_.model().image(), DiffScope::LiveImage,
+                                  [](ByteView name) { return EscapedName(name); });
     if (diffs.empty()) {
         context_.dialogs().Inform(DialogText(texts, Say::CompareSame));
         return;
