@@ -17,7 +17,7 @@ seconds="${1:-60}"
 shift $(( $# > 0 ? 1 : 0 ))
 build="${FUZZ_BUILD_DIR:-build-fuzz}"
 all=(frame_fuzz apply_command_fuzz scales_fuzz preset_file_fuzz unit_file_fuzz sim_core_fuzz link_engine_fuzz
-     hid_fuzz session_fuzz preset_json_fuzz filter_file_fuzz measurement_fuzz)
+     hid_fuzz session_fuzz preset_json_fuzz filter_file_fuzz measurement_fuzz name_text_fuzz)
 targets=("$@")
 [ ${#targets[@]} -eq 0 ] && targets=("${all[@]}")
 
