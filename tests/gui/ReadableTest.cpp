@@ -162,13 +162,13 @@ TEST_F(ReadableTest, ValueLabelsAreReadWithTheirValues) {
     window->ShowCurrentPreset(QStringLiteral("P03"), QStringLiteral("Bühne 1"));
     window->context().SetUnitId(7);
     // Only shown: this window has no session and no links, so nothing connects anywhere.
-    window->context().SetAddress({192, 168, 1, 50});
+    window->context().SetAddress({127, 0, 0, 50});
     struct Case {
         const char* label;
         const char* name;  // UTF-8
     };
     for (const Case c : {Case{"lbPstName", "Current preset: Bühne 1"}, Case{"lbPstNum", "Current preset number: P03"},
-                         Case{"lbShowIdNumber", "Unit ID: 7"}, Case{"lbShowIp", "Unit IP address: 192.168.1.50"}}) {
+                         Case{"lbShowIdNumber", "Unit ID: 7"}, Case{"lbShowIp", "Unit IP address: 127.0.0.50"}}) {
         EXPECT_EQ(AccessibleNameOf(window->Control(QLatin1String(c.label))), QString::fromUtf8(c.name)) << c.label;
     }
     window->SelectLanguage(0);
