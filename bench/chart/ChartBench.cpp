@@ -14,7 +14,7 @@
 #include <cmath>
 #include <vector>
 
-#include "controls/LMyFFTDrawHpLp6dB.h"
+#include "controls/ResponsePlot.h"
 #include "curves/Plot.h"
 #include "curves/Tables.h"
 
@@ -27,7 +27,7 @@ constexpr int kRepetitions = 9;
 constexpr int kChannel = 6;
 
 struct ChannelChart {
-    LMyFFTDrawHpLp6dB chart;
+    ResponsePlot chart;
     Plot plot{&chart};
     ChannelChart() {
         chart.ApplyEditorProperties();

@@ -12,7 +12,7 @@
 #include <cstdlib>
 #include <memory>
 
-#include "controls/LMyFFTDrawHpLp6dB.h"
+#include "controls/ResponsePlot.h"
 #include "ui/DialogRunner.h"
 #include "ui/window/TfmMain.h"
 #include "ui/EditorContext.h"
@@ -43,7 +43,7 @@ void BandDragMove(benchmark::State& state) {
     }
     QApplication::processEvents();
     EqEditor& eq = window.pageAs<ChannelPage>(kOutput)->eq();
-    LMyFFTDrawHpLp6dB* chart = eq.chart();
+    ResponsePlot* chart = eq.chart();
     const QRect plot = chart->PlotRect();
     const QPoint start = plot.topLeft() + chart->GetBlockPos(4);
     QMouseEvent press(QEvent::MouseButtonPress, QPointF(start), chart->mapToGlobal(QPointF(start)), Qt::LeftButton,

@@ -11,7 +11,7 @@
 #include <memory>
 #include <vector>
 
-#include "controls/LProgressBar.h"
+#include "controls/LevelBar.h"
 
 using namespace merida;
 
@@ -37,7 +37,7 @@ struct Wall {
     Wall() {
         window.resize(1125, 727);
         for (int i = 0; i < kChannels * kBarsPerChannel; ++i) {
-            auto* bar = new LProgressBar(&window);
+            auto* bar = new LevelBar(&window);
             const bool input = i % kChannels < 4;
             bar->SetZones(1, input ? 2 : 3, input ? 6 : 4);
             bar->SetMax(input ? 9 : 8);
@@ -52,7 +52,7 @@ struct Wall {
     }
     QApplication& app = App();  // before any widget
     QWidget window;
-    std::vector<LProgressBar*> bars;
+    std::vector<LevelBar*> bars;
 };
 
 const std::array<int, kChannels> kQuiet{};

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "controls/LMyFFTDrawHpLp6dB.h"
+#include "controls/ResponsePlot.h"
 #include "curves/Plot.h"
 #include "curves/Tables.h"
 
@@ -19,7 +19,7 @@ int main(int argc, char** argv) {
     }
     const double ratio = argc > 2 ? std::atof(argv[2]) : 1.0;
     namespace curves = merida::curves;
-    merida::LMyFFTDrawHpLp6dB chart;
+    merida::ResponsePlot chart;
     chart.ApplyEditorProperties();
     chart.resize(1070, 255);
     chart.setAccessibleName("Out3 response chart");

@@ -13,12 +13,12 @@
 
 #include "chart/ChartMaths.h"
 #include "chart/CurveRaster.h"
-#include "controls/LMyFFTDrawHpLp6dB.h"
+#include "controls/ResponsePlot.h"
 #include "curves/Grid.h"
 #include "curves/Plot.h"
 #include "curves/Tables.h"
 
-using merida::LMyFFTDrawHpLp6dB;
+using merida::ResponsePlot;
 namespace chart = merida::chart;
 namespace curves = merida::curves;
 
@@ -28,7 +28,7 @@ const QColor kBlack(0, 0, 0);
 
 // A channel chart as the editor builds it: 1070 x 255, editor properties.
 struct ChannelChart : ::testing::Test {
-    LMyFFTDrawHpLp6dB chart;
+    ResponsePlot chart;
     ChannelChart() {
         chart.ApplyEditorProperties();
         chart.resize(1070, 255);
@@ -297,23 +297,23 @@ TEST_F(ChannelChart, MousePressOnAHandleReachesTheOwner) {
     chart.DrawBlock(0.0, curves::GridPosition(80), QColor(Qt::cyan), 31, false, 3);
     chart.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&chart));
-    QSignalSpy down(&chart, &LMyFFTDrawHpLp6dB::MouseDown);
-    QSignalSpy up(&chart, &LMyFFTDrawHpLp6dB::MouseUp);
-    QSignalSpy move(&chart, &LMyFFTDrawHpLp6dB::MouseMove);
+    QSignalSpy down(&chart, &ResponsePlot::MouseDown);
+    QSignalSpy up(&chart, &ResponsePlot::MouseUp);
+    QSignalSpy move(&chart, &ResponsePlot::MouseMove);
     const QPoint handle = chart.PlotRect().topLeft() + chart.GetBlockPos(1);
     QTest::mousePress(&chart, Qt::LeftButton, Qt::ShiftModifier, handle);
     QTest::mouseMove(&chart, handle + QPoint(20, -10));
     QTest::mouseRelease(&chart, Qt::LeftButton, Qt::NoModifier, handle + QPoint(20, -10));
     ASSERT_EQ(down.size(), 1);
     const QList<QVariant> args = down.front();
-    EXPECT_EQ(args[0].value<LMyFFTDrawHpLp6dB*>(), &chart);
+    EXPECT_EQ(args[0].value<ResponsePlot*>(), &chart);
     EXPECT_EQ(args[1].value<Qt::MouseButton>(), Qt::LeftButton);
     EXPECT_EQ(args[2].value<Qt::KeyboardModifiers>(), Qt::ShiftModifier);
     EXPECT_EQ(QPoint(args[3].toInt(), args[4].toInt()), handle);
     ASSERT_EQ(up.size(), 1);
     EXPECT_EQ(QPoint(up.front()[3].toInt(), up.front()[4].toInt()), handle + QPoint(20, -10));
     EXPECT_GE(move.size(), 1);
-    QSignalSpy doubleClick(&chart, &LMyFFTDrawHpLp6dB::MouseDoubleClick);
+    QSignalSpy doubleClick(&chart, &ResponsePlot::MouseDoubleClick);
     QTest::mouseDClick(&chart, Qt::LeftButton, Qt::NoModifier, handle);
     ASSERT_EQ(doubleClick.size(), 1);
     EXPECT_EQ(QPoint(doubleClick.front()[3].toInt(), doubleClick.front()[4].toInt()), handle);
@@ -403,9 +403,9 @@ TEST_F(ChannelChart, ReducedDrawingMatchesTheFullDrawing) {
 }
 
 TEST(PhaseChart, ReadoutKindsOfThePhaseVariant) {
-    merida::LMyFFTDrawPhase phase;
-    LMyFFTDrawHpLp6dB magnitude;
-    for (LMyFFTDrawHpLp6dB* c : {static_cast<LMyFFTDrawHpLp6dB*>(&phase), &magnitude}) {
+    merida::PhasePlot phase;
+    ResponsePlot magnitude;
+    for (ResponsePlot* c : {static_cast<ResponsePlot*>(&phase), &magnitude}) {
         c->DrawParam(3, -2.0, 2000, 1500.0F, 0.71, QColor(Qt::yellow));
         c->SetCurveDisplay(true);
     }
@@ -414,7 +414,7 @@ TEST(PhaseChart, ReadoutKindsOfThePhaseVariant) {
 }
 
 TEST(DefaultChart, AutoScaleFollowsTheCurvesAndClampsSettings) {
-    LMyFFTDrawHpLp6dB chart;  // defaults: auto-scale on both axes, 500 x 250
+    ResponsePlot chart;  // defaults: auto-scale on both axes, 500 x 250
     EXPECT_EQ(chart.size(), QSize(500, 250));
     EXPECT_EQ(chart.YMin(), -1);  // no curve: -1 ... 1
     EXPECT_EQ(chart.YMax(), 1);

@@ -12,8 +12,8 @@
 #include <cmath>
 
 #include "chart/ChartMaths.h"
-#include "controls/LMyFFTDrawHpLp6dB.h"
-#include "controls/TMyPEQType8.h"
+#include "controls/ResponsePlot.h"
+#include "controls/BandEditor.h"
 #include "curves/Plot.h"
 #include "curves/Tables.h"
 #include "tests/gui/GuiFixture.h"
@@ -40,7 +40,7 @@ class ChartDrawingTest : public WindowTest {
 protected:
     void TearDown() override { window.reset(); }
     EqEditor& Eq(int ch) const { return window->pageAs<ChannelPage>(ch)->eq(); }
-    LMyFFTDrawHpLp6dB* Chart(int ch) const { return Eq(ch).chart(); }
+    ResponsePlot* Chart(int ch) const { return Eq(ch).chart(); }
     void Show(int p) {
         window->show();
         window->rzbMenuInAClick(p);
@@ -69,7 +69,7 @@ protected:
     QPushButton* Button(const QString& name) const { return window->Control<QPushButton>(name); }
     // The chart's plot page as shown.
     QImage Page(int ch) const {
-        LMyFFTDrawHpLp6dB* chart = Chart(ch);
+        ResponsePlot* chart = Chart(ch);
         return chart->Render(1.0).copy(chart->PlotRect());
     }
     // A handle's pixel on the plot page.
@@ -113,7 +113,7 @@ TEST_F(ChartDrawingTest, EqBypassDrawsTheUnitsResponseWithTheEqDimmedBehind) {
     ASSERT_TRUE(window->model().IsEqBypassed(kOut1));
     EXPECT_NEAR(plot.Values(curves::TotalSlot)[at1k], 0.0, 0.05);
     EXPECT_NEAR(plot.Values(curves::TotalSlot)[at50], highPassAt50, 0.01);
-    LMyFFTDrawHpLp6dB* chart = Chart(kOut1);
+    ResponsePlot* chart = Chart(kOut1);
     // The EQ'd curve, dimmed, behind the total (the chart draws its list head first).
     const std::vector<double> dimmed = chart->GetPlotY(curves::BypassedTotalSlot);
     ASSERT_EQ(dimmed.size(), static_cast<std::size_t>(curves::kGridSize));
@@ -325,7 +325,7 @@ TEST_F(ChartDrawingTest, LabelsNearEachOtherDoNotOverlap) {
     Button(QStringLiteral("vrbEqShowAllOut1"))->click();
     Settle();
     Keep(Page(kOut1), "labels-show-all");
-    const LMyFFTDrawHpLp6dB::TextPlaces places = Chart(kOut1)->TextLayout();
+    const ResponsePlot::TextPlaces places = Chart(kOut1)->TextLayout();
     std::vector<std::pair<int, chart::Rect>> texts;
     for (int h = 0; h < chart::kBlockCount; ++h) {
         for (const chart::Rect& r : {places.label[static_cast<std::size_t>(h)], places.showAll[static_cast<std::size_t>(h)]})

@@ -16,8 +16,8 @@
 #include <functional>
 #include <optional>
 
-#include "controls/LProgressBar.h"
-#include "controls/TXYPlot.h"
+#include "controls/LevelBar.h"
+#include "controls/DynamicsPlot.h"
 #include "link/qt/QtScheduler.h"
 #include "model/DynamicsValues.h"
 #include "model/PresetFile.h"
@@ -236,24 +236,24 @@ TEST_F(DynamicsTest, MetersFeedTheColumnsAndTheShownChannel) {
     frame.compressor[1] = true;
     frame.limiter[7] = true;
     window->ShowMeters(frame);
-    EXPECT_EQ(W<LProgressBar>(QStringLiteral("pbLevelGateInA"))->Position(), 9);
-    EXPECT_EQ(W<LProgressBar>(QStringLiteral("pbLevelGateIn"))->Position(), 9);  // input A shown
-    EXPECT_EQ(W<LProgressBar>(QStringLiteral("pbLevelCompOut1"))->Position(), 8);
-    EXPECT_EQ(W<LProgressBar>(QStringLiteral("pbLimitCompOut2"))->Position(), 1);
-    EXPECT_EQ(W<LProgressBar>(QStringLiteral("pbLimitCompOut1"))->Position(), 0);
-    EXPECT_EQ(W<LProgressBar>(QStringLiteral("pbLimitLimitOut8"))->Position(), 1);
-    EXPECT_EQ(W<LProgressBar>(QStringLiteral("pbLimitCompOut8"))->Position(), 0);
-    EXPECT_EQ(W<LProgressBar>(QStringLiteral("pbLevelLimitOut8"))->Position(), 5);
-    EXPECT_EQ(W<LProgressBar>(QStringLiteral("pbLimitCompOut"))->Position(), 0);
+    EXPECT_EQ(W<LevelBar>(QStringLiteral("pbLevelGateInA"))->Position(), 9);
+    EXPECT_EQ(W<LevelBar>(QStringLiteral("pbLevelGateIn"))->Position(), 9);  // input A shown
+    EXPECT_EQ(W<LevelBar>(QStringLiteral("pbLevelCompOut1"))->Position(), 8);
+    EXPECT_EQ(W<LevelBar>(QStringLiteral("pbLimitCompOut2"))->Position(), 1);
+    EXPECT_EQ(W<LevelBar>(QStringLiteral("pbLimitCompOut1"))->Position(), 0);
+    EXPECT_EQ(W<LevelBar>(QStringLiteral("pbLimitLimitOut8"))->Position(), 1);
+    EXPECT_EQ(W<LevelBar>(QStringLiteral("pbLimitCompOut8"))->Position(), 0);
+    EXPECT_EQ(W<LevelBar>(QStringLiteral("pbLevelLimitOut8"))->Position(), 5);
+    EXPECT_EQ(W<LevelBar>(QStringLiteral("pbLimitCompOut"))->Position(), 0);
 
     window->rzbMenuInAClick(page::kComp);
     QTest::mousePress(W<QLabel>(QStringLiteral("lbCompOut2")), Qt::LeftButton);
     window->ShowMeters(frame);
-    EXPECT_EQ(W<LProgressBar>(QStringLiteral("pbLimitCompOut"))->Position(), 1);
-    EXPECT_EQ(W<LProgressBar>(QStringLiteral("pbLevelCompOut"))->Position(), 2);
+    EXPECT_EQ(W<LevelBar>(QStringLiteral("pbLimitCompOut"))->Position(), 1);
+    EXPECT_EQ(W<LevelBar>(QStringLiteral("pbLevelCompOut"))->Position(), 2);
     window->ShowMeters(MeterFrame{});
-    EXPECT_EQ(W<LProgressBar>(QStringLiteral("pbLimitCompOut"))->Position(), 0);
-    EXPECT_EQ(W<LProgressBar>(QStringLiteral("pbLevelGateInA"))->Position(), 0);
+    EXPECT_EQ(W<LevelBar>(QStringLiteral("pbLimitCompOut"))->Position(), 0);
+    EXPECT_EQ(W<LevelBar>(QStringLiteral("pbLevelGateInA"))->Position(), 0);
 }
 
 TEST_F(DynamicsTest, AWindowClosedWhileATextIsBeingTypedIntoGoesQuietly) {
@@ -382,9 +382,9 @@ TEST_F(DynamicsUnitTest, TheUnitHoldsWhatThePagesSetAndTheLampsFollowIt) {
     window->session()->SetTestTone(3, 10);
     Type(QStringLiteral("cvdCompThresholdOut1"), QStringLiteral("-90"));
     Type(QStringLiteral("cvdCompRatioOut1"), QStringLiteral("1:4"));
-    auto* lamp = W<LProgressBar>(QStringLiteral("pbLimitCompOut1"));
+    auto* lamp = W<LevelBar>(QStringLiteral("pbLimitCompOut1"));
     EXPECT_TRUE(WaitFor([&] { return lamp->Position() == 1; }));
-    EXPECT_EQ(W<LProgressBar>(QStringLiteral("pbLimitCompOut"))->Position(), 1);
+    EXPECT_EQ(W<LevelBar>(QStringLiteral("pbLimitCompOut"))->Position(), 1);
     Type(QStringLiteral("cvdCompRatioOut1"), QStringLiteral("1"));
     EXPECT_EQ(EditText(QStringLiteral("cvdCompRatioOut1")), QStringLiteral("1:1.0"));
     EXPECT_TRUE(WaitFor([&] { return lamp->Position() == 0; }));

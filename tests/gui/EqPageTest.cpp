@@ -19,8 +19,8 @@
 #include <QWheelEvent>
 #include <cmath>
 
-#include "controls/LMyFFTDrawHpLp6dB.h"
-#include "controls/TMyPEQType8.h"
+#include "controls/ResponsePlot.h"
+#include "controls/BandEditor.h"
 #include "curves/Plot.h"
 #include "model/PresetFile.h"
 #include "protocol/Commands.h"
@@ -114,7 +114,7 @@ protected:
     // A band box that has the focus commits on the way out, while the record still exists.
     void TearDown() override { window.reset(); }
     EqEditor& Eq(int ch) const { return window->pageAs<ChannelPage>(ch)->eq(); }
-    LMyFFTDrawHpLp6dB* Chart(int ch) const { return Eq(ch).chart(); }
+    ResponsePlot* Chart(int ch) const { return Eq(ch).chart(); }
     void Show(int ch) {
         window->show();
         window->rzbMenuInAClick(ch);
@@ -165,7 +165,7 @@ TEST_F(EqTest, TypeChangeFollowsTheQRuleAndSendsTheBandOnce) {
     SetBand(4, 2, 150, 150, q8, 0);
     window->RefreshAllControls();
     Show(4);
-    TMyPEQType8* editor = Eq(4).bands();
+    BandEditor* editor = Eq(4).bands();
     EXPECT_NEAR(editor->GetQValue(2), 8.0, 0.05);
     sent.clear();
     QTest::keyClick(editor->TypeList(2), Qt::Key_Down);  // Peak -> Low Shelf
@@ -252,7 +252,7 @@ TEST_F(EqTest, PanelKeysAndSlidersStepTheSelectedBand) {
 
 TEST_F(EqTest, DraggingABandHandleSendsOneFramePerAcceptedMove) {
     Show(4);
-    LMyFFTDrawHpLp6dB* chart = Chart(4);
+    ResponsePlot* chart = Chart(4);
     const QPoint handle = HandleAt(4, 4);
     sent.clear();
     QTest::mousePress(chart, Qt::LeftButton, {}, handle);
@@ -292,7 +292,7 @@ TEST_F(EqTest, AGrabbedBandKeepsItsGainUntilThePointerMovesVertically) {
     SetBand(4, 2, 60, 170, 35, 0);  // -6.0 dB
     window->RefreshAllControls();
     Show(4);
-    LMyFFTDrawHpLp6dB* chart = Chart(4);
+    ResponsePlot* chart = Chart(4);
     const QPoint handle = HandleAt(4, 2);
     sent.clear();
     QTest::mousePress(chart, Qt::LeftButton, {}, handle);
@@ -372,7 +372,7 @@ TEST_F(EqTest, PressPicksTheLowestBandTheCrossoverOrNothing) {
     SetBand(5, 5, 120, 170, 35, 0);
     window->RefreshAllControls();
     Show(5);
-    LMyFFTDrawHpLp6dB* chart = Chart(5);
+    ResponsePlot* chart = Chart(5);
     ASSERT_EQ(HandleAt(5, 2), HandleAt(5, 5));
     QTest::mousePress(chart, Qt::RightButton, {}, HandleAt(5, 2));
     EXPECT_EQ(Eq(5).selectedHandle(), -1);
@@ -397,7 +397,7 @@ TEST_F(EqTest, PressPicksTheLowestBandTheCrossoverOrNothing) {
 
 TEST_F(EqTest, CrossoverDragSliderSlopeAndBypass) {
     Show(5);
-    LMyFFTDrawHpLp6dB* chart = Chart(5);
+    ResponsePlot* chart = Chart(5);
     sent.clear();
     // The low-pass handle starts at 20 kHz; drag it to about 5 kHz.
     QTest::mousePress(chart, Qt::LeftButton, {}, HandleAt(5, curves::LowPassSlot));
@@ -445,7 +445,7 @@ TEST_F(EqTest, DoubleClickZeroesTheGainAndLeavesNoDragBehind) {
     SetBand(7, 1, 180, 120, 35, 0);
     window->RefreshAllControls();
     Show(7);
-    LMyFFTDrawHpLp6dB* chart = Chart(7);
+    ResponsePlot* chart = Chart(7);
     const QPoint handle = HandleAt(7, 1);
     sent.clear();
     QTest::mouseDClick(chart, Qt::LeftButton, {}, handle);
@@ -461,7 +461,7 @@ TEST_F(EqTest, DoubleClickZeroesTheGainAndLeavesNoDragBehind) {
 
 TEST_F(EqTest, WheelOverTheSelectedHandleStepsItsQ) {
     Show(8);
-    LMyFFTDrawHpLp6dB* chart = Chart(8);
+    ResponsePlot* chart = Chart(8);
     sent.clear();
     Wheel(chart, HandleAt(8, 2), 120);  // no band selected: nothing
     EXPECT_TRUE(sent.empty());
@@ -485,7 +485,7 @@ TEST_F(EqTest, WheelOverTheSelectedHandleStepsItsQ) {
 
 TEST_F(EqTest, HoverShowsFrequencyAndLevelAndTheCrossOverAHandle) {
     Show(4);
-    LMyFFTDrawHpLp6dB* chart = Chart(4);
+    ResponsePlot* chart = Chart(4);
     QTest::mouseMove(chart, PointAt(4, 1000.0, -6.0));
     EXPECT_TRUE(chart->HoverText().startsWith(QStringLiteral("1.00KHz"))) << chart->HoverText().toStdString();
     EXPECT_TRUE(chart->HoverText().endsWith(QStringLiteral("dB")));
@@ -600,7 +600,7 @@ TEST_F(EqTest, PhaseViewSwitchesTheChartAndKeepsTheBands) {
     SetBand(0, 1, 180, 150, 35, 0);
     window->RefreshAllControls();
     Show(0);
-    LMyFFTDrawHpLp6dB* chart = Chart(0);
+    ResponsePlot* chart = Chart(0);
     const double magnitude = Eq(0).plot().Values(curves::TotalSlot)[2300];
     W<QRadioButton>(QStringLiteral("rbShowPhaseInA"))->click();
     EXPECT_TRUE(Eq(0).plot().PhaseMode());
@@ -654,7 +654,7 @@ TEST_F(EqTest, LinkedPagesFollowAnEditWithOneCommandForTheEditedChannel) {
     window->RefreshAllControls();
     ASSERT_EQ(window->model().GetLinkGroup(8), 0b0011'0000u);
     Show(8);
-    LMyFFTDrawHpLp6dB* chart = Chart(8);
+    ResponsePlot* chart = Chart(8);
     sent.clear();
     QTest::mousePress(chart, Qt::LeftButton, {}, HandleAt(8, 6));
     for (int i = 1; i <= 5; ++i) QTest::mouseMove(chart, HandleAt(8, 6) + QPoint(i * 3, i * 4));
@@ -679,7 +679,7 @@ TEST_F(EqTest, RefreshWritesEverythingWithoutSending) {
     sent.clear();
     window->RefreshAllControls();
     EXPECT_TRUE(sent.empty());
-    TMyPEQType8* editor = Eq(11).bands();
+    BandEditor* editor = Eq(11).bands();
     EXPECT_EQ(editor->GetTypeValue(8), 2);
     EXPECT_TRUE(editor->GetBypassValue(8));
     EXPECT_DOUBLE_EQ(editor->GetGainValue(8), -6.0);
@@ -688,7 +688,7 @@ TEST_F(EqTest, RefreshWritesEverythingWithoutSending) {
     EXPECT_FALSE(W<QPushButton>(QStringLiteral("rzbLowCutBypassOut8"))->isChecked());
     EXPECT_TRUE(W<QPushButton>(QStringLiteral("rzbHighCutBypassOut8"))->isChecked());
     EXPECT_EQ(W<QSlider>(QStringLiteral("isHighCutFreqOut8"))->value(), 260);
-    EXPECT_EQ(editor->GetNowIndex(), TMyPEQType8::kNoBand);
+    EXPECT_EQ(editor->GetNowIndex(), BandEditor::kNoBand);
     EXPECT_FALSE(Eq(11).freqSlider()->isEnabled());
     // A bypassed band draws flat.
     EXPECT_TRUE(Eq(11).plot().Curve(8)->zero);
@@ -705,7 +705,7 @@ TEST_F(EqTest, SelectFirstBandsSelectsBandOneEverywhereWithoutSending) {
         EXPECT_FALSE(Eq(ch).keyHelp()->isHidden()) << ch;
     }
     window->RefreshAllControls();
-    EXPECT_EQ(Eq(6).bands()->GetNowIndex(), TMyPEQType8::kNoBand);
+    EXPECT_EQ(Eq(6).bands()->GetNowIndex(), BandEditor::kNoBand);
     EXPECT_FALSE(Eq(6).bandButton(0)->isChecked());
 }
 
@@ -746,7 +746,7 @@ TEST_F(EqTest, TextsFitAtTheDesignSizeInBothLanguages) {
             for (QFrame* panel : {page.upper(), page.lower()}) {
                 for (QWidget* w : panel->findChildren<QWidget*>()) {
                     if (!w->isVisibleTo(panel)) continue;
-                    if (qobject_cast<TMyPEQType8*>(w->parentWidget()) || qobject_cast<QComboBox*>(w)) continue;
+                    if (qobject_cast<BandEditor*>(w->parentWidget()) || qobject_cast<QComboBox*>(w)) continue;
                     const QRect r = TextRect(w);
                     if (r.isEmpty()) continue;
                     const QRect box = w->contentsRect().translated(w->mapTo(w->window(), QPoint()));
@@ -785,7 +785,7 @@ protected:
                QPoint(static_cast<int>(m.ScreenX(chart::FrequencyToX(hz, 4096, 48000.0))), static_cast<int>(m.ScreenY(db)));
     }
     void Drag(int ch, int h, QPoint to) {
-        LMyFFTDrawHpLp6dB* chart = Eq(ch).chart();
+        ResponsePlot* chart = Eq(ch).chart();
         QTest::mousePress(chart, Qt::LeftButton, {}, HandleAt(ch, h));
         ASSERT_EQ(Eq(ch).selectedHandle(), h);
         QTest::mouseMove(chart, (HandleAt(ch, h) + to) / 2);
@@ -828,7 +828,7 @@ TEST_F(EqUnitTest, TheUnitHoldsWhatThePagesSet) {
     ASSERT_TRUE(WaitFor([&] {
         return sim.Log().contains(QStringLiteral("band=4 gain=%1 frequency=%2").arg(out2Band4.gain).arg(out2Band4.frequency));
     }));
-    TMyPEQType8* editor = Eq(5).bands();
+    BandEditor* editor = Eq(5).bands();
     TypeInto(editor->QBox(1), QStringLiteral("8"));
     QTest::keyClick(editor->TypeList(1), Qt::Key_Down);  // Low Shelf: Q 0.71
     Drag(5, curves::HighPassSlot, PointAt(5, 120.0, 0.0));

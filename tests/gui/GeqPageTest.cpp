@@ -5,7 +5,7 @@
 #include <QSlider>
 #include <QTest>
 
-#include "controls/LMyFFTDrawHpLp6dB.h"
+#include "controls/ResponsePlot.h"
 #include "curves/CurveAssembly.h"
 #include "curves/Grid.h"
 #include "protocol/Commands.h"
@@ -172,7 +172,7 @@ TEST_F(GeqPageTest, OverviewChartsShowTheTotalsOfTheChannelsSwitchedOn) {
     setPeak(5, 180);  // Out2: +6 dB
     window->rzbMenuInAClick(4);
     window->rzbMenuInAClick(page::kGain);
-    LMyFFTDrawHpLp6dB* out = Gain().overview(true);
+    ResponsePlot* out = Gain().overview(true);
     const std::vector<double> shown = out->GetPlotY(5);
     ASSERT_FALSE(shown.empty());
     EXPECT_NEAR(*std::max_element(shown.begin(), shown.end()), 6.0, 0.05);

@@ -6,7 +6,7 @@
 #include <QTest>
 
 #include "controls/Tag.h"
-#include "controls/TToggleButton.h"
+#include "controls/ToggleButton.h"
 #include "link/engine/ManualScheduler.h"
 #include "model/PresetFile.h"
 #include "protocol/Commands.h"
@@ -28,11 +28,11 @@ TEST_F(WindowTest, StartsOnTheGainPageInEnglishWithUnitOne) {
     EXPECT_EQ(window->windowTitle(), QStringLiteral("the Halvane MERIDA Processor Editor V1.05"));
     EXPECT_EQ(window->size(), QSize(1125, 727));
     EXPECT_EQ(window->currentPage(), 14);
-    auto* gain = window->Control<TToggleButton>(QStringLiteral("rzbMenuGain"));
+    auto* gain = window->Control<ToggleButton>(QStringLiteral("rzbMenuGain"));
     ASSERT_NE(gain, nullptr);
     EXPECT_TRUE(gain->isChecked());
     EXPECT_EQ(gain->CaptionColor(), theme::kSelectedCaption);
-    EXPECT_EQ(window->Control<TToggleButton>(QStringLiteral("rzbMenuGate"))->CaptionColor(), theme::kCaption);
+    EXPECT_EQ(window->Control<ToggleButton>(QStringLiteral("rzbMenuGate"))->CaptionColor(), theme::kCaption);
     EXPECT_FALSE(window->Control(kGainPage)->isHidden());
     EXPECT_FALSE(window->Control(QStringLiteral("rzgParamGain"))->isHidden());
     EXPECT_TRUE(window->Control(QStringLiteral("rzgFftInA"))->isHidden());
@@ -168,9 +168,9 @@ TEST_F(WindowTest, PageButtonsSwitchPagesAndColourTheirCaptions) {
         EXPECT_EQ(window->currentPage(), c.page);
         EXPECT_FALSE(window->Control(QLatin1String(c.upper))->isHidden()) << c.button;
         EXPECT_FALSE(window->Control(QLatin1String(c.lower))->isHidden()) << c.button;
-        EXPECT_EQ(window->Control<TToggleButton>(QLatin1String(c.button))->CaptionColor(), theme::kSelectedCaption);
+        EXPECT_EQ(window->Control<ToggleButton>(QLatin1String(c.button))->CaptionColor(), theme::kSelectedCaption);
         if (previous != QLatin1String(c.button)) {
-            EXPECT_EQ(window->Control<TToggleButton>(previous)->CaptionColor(), theme::kCaption);
+            EXPECT_EQ(window->Control<ToggleButton>(previous)->CaptionColor(), theme::kCaption);
         }
         // Exactly one page pair on screen.
         int visible = 0;
@@ -205,7 +205,7 @@ TEST_F(WindowTest, ALinkedChannelShowsItsGroupHeadsPanelsUnderItsOwnHeading) {
     EXPECT_TRUE(window->Control(QStringLiteral("rzgFftOut2"))->isHidden());
     EXPECT_EQ(Text(QStringLiteral("lbFftChannelOut1")), QStringLiteral("Out2"));
     EXPECT_EQ(Text(QStringLiteral("lbGainNameOut1")), QStringLiteral("Out2"));
-    EXPECT_EQ(window->Control<TToggleButton>(QStringLiteral("rzbMenuOut2"))->CaptionColor(), theme::kSelectedCaption);
+    EXPECT_EQ(window->Control<ToggleButton>(QStringLiteral("rzbMenuOut2"))->CaptionColor(), theme::kSelectedCaption);
 
     // Output 1 itself: the same panels under its own heading.
     QTest::mouseClick(Button(QStringLiteral("rzbMenuOut1")), Qt::LeftButton);
@@ -251,7 +251,7 @@ TEST_F(WindowTest, BlockDiagramLabelsNavigate) {
         QTest::mouseClick(label, Qt::LeftButton);
         EXPECT_EQ(window->currentPage(), c.page) << c.label;
         EXPECT_FALSE(Button(QStringLiteral("rzbMenuMatrix"))->isChecked()) << c.label;
-        EXPECT_EQ(window->Control<TToggleButton>(QStringLiteral("rzbMenuMatrix"))->CaptionColor(), theme::kCaption);
+        EXPECT_EQ(window->Control<ToggleButton>(QStringLiteral("rzbMenuMatrix"))->CaptionColor(), theme::kCaption);
     }
     // The captions of the blocks, in drawing order.
     EXPECT_EQ(Text(QStringLiteral("lbMatrixPhaseOut1")), QStringLiteral("LIMIT"));

@@ -17,7 +17,7 @@
 #include <QTest>
 #include <cmath>
 
-#include "controls/LMyFFTDrawHpLp6dB.h"
+#include "controls/ResponsePlot.h"
 #include "curves/Plot.h"
 #include "protocol/Commands.h"
 #include "session/Session.h"
@@ -82,7 +82,7 @@ TEST_F(MeasureFitTest, LoadFitApplyReachesTheUnitAndUndoRestoresIt) {
     ASSERT_NE(sim.port(), 0) << "merida-sim did not start";
     ASSERT_TRUE(Connect(sim.port()));
     window->rzbMenuInAClick(kOut2);
-    LMyFFTDrawHpLp6dB* chart = Page(kOut2).eq().chart();
+    ResponsePlot* chart = Page(kOut2).eq().chart();
     const auto before = Bands(kOut2);
 
     // The measurement and its prediction on Out2's chart; nothing sent.
@@ -170,7 +170,7 @@ TEST_F(MeasureFitTest, OfflineFitIsOneStepAndTheToggleHidesTheCurves) {
     const auto before = Bands(1);
     runner.SetNextFileName(Data("kef-r3-in-room.txt"));
     window->Action(QStringLiteral("LoadMeasurement"))->trigger();
-    LMyFFTDrawHpLp6dB* chart = Page(1).eq().chart();
+    ResponsePlot* chart = Page(1).eq().chart();
     ASSERT_GT(chart->GetPlotNumPoints(MeasurementView::kPredictedCurve), 0);
 
     runner.SetAnswer(QStringLiteral("TfmFit"), [](QDialog& d) {

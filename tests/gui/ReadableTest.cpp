@@ -13,9 +13,9 @@
 #include <QScrollBar>
 #include <QTest>
 
-#include "controls/LMyFFTDrawHpLp6dB.h"
-#include "controls/LProgressBar.h"
-#include "controls/TClickLabel.h"
+#include "controls/ResponsePlot.h"
+#include "controls/LevelBar.h"
+#include "controls/ClickLabel.h"
 #include "protocol/Commands.h"
 #include "session/Levels.h"
 #include "ui/Theme.h"
@@ -73,7 +73,7 @@ TEST_F(ReadableTest, BlocksOpenTheirPageOnTheClickedChannel) {
     for (const Case c : {Case{"lbMatrixCompOut3", page::kComp, 6}, Case{"lbMatrixPhaseOut4", page::kLimit, 7},
                          Case{"lbMatrixGateInC", page::kGate, 2}, Case{"lbMatrixCompOut8", page::kComp, 11}}) {
         ShowPage(page::kMatrix);
-        auto* label = window->Control<TClickLabel>(QLatin1String(c.label));
+        auto* label = window->Control<ClickLabel>(QLatin1String(c.label));
         ASSERT_NE(label, nullptr) << c.label;
         emit label->clicked();
         ASSERT_EQ(window->currentPage(), c.page) << c.label;
@@ -83,7 +83,7 @@ TEST_F(ReadableTest, BlocksOpenTheirPageOnTheClickedChannel) {
     // The Delay page puts the clicked channel's delay text in focus.
     for (const Case c : {Case{"lbMatrixDelayOut5", page::kDelay, 8}, Case{"lbMatrixDelayInB", page::kDelay, 1}}) {
         ShowPage(page::kMatrix);
-        emit window->Control<TClickLabel>(QLatin1String(c.label))->clicked();
+        emit window->Control<ClickLabel>(QLatin1String(c.label))->clicked();
         ASSERT_EQ(window->currentPage(), c.page) << c.label;
         EXPECT_EQ(window->focusWidget(), window->pageAs<DelayPage>(page::kDelay)->text(c.channel)) << c.label;
     }
@@ -95,10 +95,10 @@ TEST_F(ReadableTest, BlocksOpenTheirPageOnTheClickedChannel) {
 namespace merida::test {
 namespace {
 
-std::vector<LProgressBar*> BarsOf(TfmMain& w, const QStringList& names) {
-    std::vector<LProgressBar*> out;
+std::vector<LevelBar*> BarsOf(TfmMain& w, const QStringList& names) {
+    std::vector<LevelBar*> out;
     for (const QString& name : names) {
-        auto* bar = w.Control<LProgressBar>(name);
+        auto* bar = w.Control<LevelBar>(name);
         EXPECT_NE(bar, nullptr) << name.toStdString();
         if (bar != nullptr) out.push_back(bar);
     }
@@ -116,8 +116,8 @@ TEST_F(ReadableTest, ClipMarksMeanClippingAndClearOnEveryCopy) {
     MeterFrame frame;
     frame.position.fill(kOutputMeterMax);  // every bar full, none clipping
     window->ShowMeters(frame);
-    for (LProgressBar* bar : bars) EXPECT_FALSE(bar->Clipped()) << bar->objectName().toStdString();
-    EXPECT_FALSE(window->Control<LProgressBar>(QStringLiteral("pbLevelInA"))->Clipped());
+    for (LevelBar* bar : bars) EXPECT_FALSE(bar->Clipped()) << bar->objectName().toStdString();
+    EXPECT_FALSE(window->Control<LevelBar>(QStringLiteral("pbLevelInA"))->Clipped());
 
     // Out3 clips once; the mark stays on every copy (and the dynamics pages' upper bar when
     // it shows Out3) after the level falls.
@@ -125,22 +125,22 @@ TEST_F(ReadableTest, ClipMarksMeanClippingAndClearOnEveryCopy) {
     window->ShowMeters(frame);
     window->ShowMeters(MeterFrame{});
     window->rzbMenuInAClick(page::kComp, 6);
-    for (LProgressBar* bar : bars) EXPECT_TRUE(bar->Clipped()) << bar->objectName().toStdString();
-    EXPECT_TRUE(window->Control<LProgressBar>(QStringLiteral("pbLevelCompOut"))->Clipped());
-    EXPECT_FALSE(window->Control<LProgressBar>(QStringLiteral("pbLevelOut4"))->Clipped());
+    for (LevelBar* bar : bars) EXPECT_TRUE(bar->Clipped()) << bar->objectName().toStdString();
+    EXPECT_TRUE(window->Control<LevelBar>(QStringLiteral("pbLevelCompOut"))->Clipped());
+    EXPECT_FALSE(window->Control<LevelBar>(QStringLiteral("pbLevelOut4"))->Clipped());
 
     // One click on one copy clears them all.
     window->show();
     QTest::mouseClick(bars[2], Qt::LeftButton);
-    for (LProgressBar* bar : bars) EXPECT_FALSE(bar->Clipped()) << bar->objectName().toStdString();
-    EXPECT_FALSE(window->Control<LProgressBar>(QStringLiteral("pbLevelCompOut"))->Clipped());
+    for (LevelBar* bar : bars) EXPECT_FALSE(bar->Clipped()) << bar->objectName().toStdString();
+    EXPECT_FALSE(window->Control<LevelBar>(QStringLiteral("pbLevelCompOut"))->Clipped());
 
     // A reset (start-up, disconnect) clears marks and ticks.
     window->ShowMeters(frame);
     window->ShowMeters(MeterFrame{});
     EXPECT_GT(bars[1]->PeakCount(), 0);
     window->presenter().ResetMeters();
-    for (LProgressBar* bar : bars) {
+    for (LevelBar* bar : bars) {
         EXPECT_FALSE(bar->Clipped()) << bar->objectName().toStdString();
         EXPECT_EQ(bar->PeakCount(), 0) << bar->objectName().toStdString();
     }
@@ -297,7 +297,7 @@ TEST_F(ReadableTest, OutputRowsEvenAndBypassOverlayFollowsTheChart) {
         for (std::size_t k = 2; k < tops.size(); ++k)
             EXPECT_NEAR(tops[k] - tops[k - 1], tops[1] - tops[0], 1) << size.width() << " row " << k + 1;
     }
-    LMyFFTDrawHpLp6dB chart;
+    ResponsePlot chart;
     chart.resize(600, 300);
     ShowBypassOverlay(chart, true);
     EXPECT_EQ(chart.TextOverlayAt(), QPoint(200, 75));

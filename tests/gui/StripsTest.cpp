@@ -7,7 +7,7 @@
 #include <QSlider>
 #include <QTest>
 
-#include "controls/LProgressBar.h"
+#include "controls/LevelBar.h"
 #include "protocol/Commands.h"
 #include "session/SessionView.h"
 #include "ui/pages/DelayPage.h"
@@ -26,7 +26,7 @@ T* Find(TfmMain& w, const QString& name) {
 QSlider* Slider(TfmMain& w, const char* name) { return Find<QSlider>(w, QLatin1String(name)); }
 QLineEdit* Edit(TfmMain& w, const char* name) { return Find<QLineEdit>(w, QLatin1String(name)); }
 QPushButton* Push(TfmMain& w, const char* name) { return Find<QPushButton>(w, QLatin1String(name)); }
-LProgressBar* Bar(TfmMain& w, const QString& name) { return Find<LProgressBar>(w, name); }
+LevelBar* Bar(TfmMain& w, const QString& name) { return Find<LevelBar>(w, name); }
 
 class StripsTest : public WindowTest {
 protected:

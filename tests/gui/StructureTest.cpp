@@ -12,7 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "GuiFixture.h"
-#include "controls/TClickLabel.h"
+#include "controls/ClickLabel.h"
 #include "protocol/Commands.h"
 #include "ui/dialogs/TfmInformation.h"
 #include "ui/dialogs/TfmLockPassWord.h"
@@ -176,7 +176,7 @@ TEST_F(WindowTest, EveryOperableControlHasAnAccessibleName) {
             for (QWidget* w : root->findChildren<QWidget*>()) {
                 const bool operable = qobject_cast<QAbstractButton*>(w) || qobject_cast<QAbstractSlider*>(w) ||
                                       qobject_cast<QAbstractSpinBox*>(w) || qobject_cast<QLineEdit*>(w) ||
-                                      qobject_cast<QComboBox*>(w) || qobject_cast<TClickLabel*>(w);
+                                      qobject_cast<QComboBox*>(w) || qobject_cast<ClickLabel*>(w);
                 // Scroll bars are announced by their role and value; Qt's own helpers
                 // (qt_menubar_ext_button and the like) are not ours to name.
                 if (!operable || qobject_cast<QScrollBar*>(w) || w->objectName().startsWith(QLatin1String("qt_"))) continue;

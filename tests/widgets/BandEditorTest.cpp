@@ -14,7 +14,7 @@
 #include <memory>
 
 #include "controls/Legibility.h"
-#include "controls/TMyPEQType8.h"
+#include "controls/BandEditor.h"
 #include "model/Scales.h"
 
 namespace merida {
@@ -25,12 +25,12 @@ const QColor kSilver(192, 192, 192);
 const QColor kBlack(0, 0, 0);
 
 // An editor as the main window sets one up: 536 x 270, black texts on white boxes.
-class BandEditor : public ::testing::Test {
+class BandEditorTest : public ::testing::Test {
 protected:
     void SetUp() override { Make(8); }
 
     void Make(int bands) {
-        editor = std::make_unique<TMyPEQType8>();
+        editor = std::make_unique<BandEditor>();
         editor->SetLabelColor(kBlack);
         editor->SetEditBackColor(kWhite);
         editor->SetBypassBackColor(kSilver);
@@ -40,7 +40,7 @@ protected:
         QCoreApplication::processEvents();
         // Nothing focused: leaving a box is an edit, which the tests make on purpose.
         if (QWidget* focused = QApplication::focusWidget()) focused->clearFocus();
-        spy = std::make_unique<QSignalSpy>(editor.get(), &TMyPEQType8::changed);
+        spy = std::make_unique<QSignalSpy>(editor.get(), &BandEditor::changed);
     }
 
     // Types into a box and presses Enter (or leaves the box).
@@ -58,15 +58,15 @@ protected:
     std::vector<int> Green() const {
         std::vector<int> bands;
         for (int b = 0; b < editor->ChannelNumber(); ++b)
-            if (editor->TextColor(b) == TMyPEQType8::kCurrentTextColor) bands.push_back(b);
+            if (editor->TextColor(b) == BandEditor::kCurrentTextColor) bands.push_back(b);
         return bands;
     }
 
-    std::unique_ptr<TMyPEQType8> editor;
+    std::unique_ptr<BandEditor> editor;
     std::unique_ptr<QSignalSpy> spy;
 };
 
-TEST_F(BandEditor, RowsFollowTheLayoutFormulas) {
+TEST_F(BandEditorTest, RowsFollowTheLayoutFormulas) {
     struct Expect {
         int bands;
         int rowHeight;
@@ -98,12 +98,12 @@ TEST_F(BandEditor, RowsFollowTheLayoutFormulas) {
     editor->SetChannelNumber(0);
     EXPECT_EQ(editor->ChannelNumber(), 1) << "the row height divides by the count";
     editor->SetChannelNumber(99);
-    EXPECT_EQ(editor->ChannelNumber(), TMyPEQType8::kMaxBands);
+    EXPECT_EQ(editor->ChannelNumber(), BandEditor::kMaxBands);
 }
 
 // Each band number takes its handle's colour, lightened only where that colour would not
 // read on the editor's background (navy band 6 on the dark theme).
-TEST_F(BandEditor, BandNumbersTakeTheirHandleColoursReadably) {
+TEST_F(BandEditorTest, BandNumbersTakeTheirHandleColoursReadably) {
     Make(16);
     const std::vector<std::pair<int, QColor>> handles{
         {0, QColor(255, 0, 0)}, {1, QColor(255, 255, 0)}, {6, QColor(166, 202, 240)},
@@ -131,7 +131,7 @@ struct TypingCase {
     bool restored;  // invalid: the stored value comes back, caret at the end
 };
 
-TEST_F(BandEditor, TypedTextIsCheckedNormalisedAndReported) {
+TEST_F(BandEditorTest, TypedTextIsCheckedNormalisedAndReported) {
     const TypingCase cases[] = {
         {TypingCase::Freq, "1k", "1.00KHz", false},    {TypingCase::Freq, "1K", "1.00KHz", false},
         {TypingCase::Freq, "1000", "1.00KHz", false},  {TypingCase::Freq, "1000Hz", "1.00KHz", false},
@@ -180,27 +180,27 @@ TEST_F(BandEditor, TypedTextIsCheckedNormalisedAndReported) {
     EXPECT_DOUBLE_EQ(editor->GetGainValue(band), 1.9);
 }
 
-TEST_F(BandEditor, OtherKeysAreLeftToTheBox) {
+TEST_F(BandEditorTest, OtherKeysAreLeftToTheBox) {
     const QString before = editor->GainBox(1)->text();
     QTest::keyClicks(editor->GainBox(1), QStringLiteral("x"));
     EXPECT_EQ(spy->count(), 0);
     EXPECT_NE(editor->GainBox(1)->text(), before);
 }
 
-TEST_F(BandEditor, SetNowIndexMarksOneBandAndDeselects) {
+TEST_F(BandEditorTest, SetNowIndexMarksOneBandAndDeselects) {
     editor->SetNowIndex(2);
     EXPECT_EQ(Green(), std::vector<int>{2});
     editor->SetNowIndex(5);
     EXPECT_EQ(Green(), std::vector<int>{5});
     // The owner's deselection.
-    editor->SetNowIndex(TMyPEQType8::kNoBand);
+    editor->SetNowIndex(BandEditor::kNoBand);
     editor->SetNowIndex(-1);
     EXPECT_TRUE(Green().empty());
     for (int b = 0; b < 8; ++b) EXPECT_EQ(editor->TextColor(b), kBlack) << b;
-    EXPECT_EQ(editor->GetNowIndex(), TMyPEQType8::kNoBand);
+    EXPECT_EQ(editor->GetNowIndex(), BandEditor::kNoBand);
 }
 
-TEST_F(BandEditor, AnEditMakesItsBandCurrentAndTheOwnersMarkingMovesTheGreen) {
+TEST_F(BandEditorTest, AnEditMakesItsBandCurrentAndTheOwnersMarkingMovesTheGreen) {
     editor->SetNowIndex(2);
     // The edit handler sets the current band without colouring ...
     Type(editor->GainBox(4), QStringLiteral("1"));
@@ -213,7 +213,7 @@ TEST_F(BandEditor, AnEditMakesItsBandCurrentAndTheOwnersMarkingMovesTheGreen) {
     EXPECT_EQ(editor->PreviousIndex(), 4);
 }
 
-TEST_F(BandEditor, BypassClickTogglesMakesCurrentAndReports) {
+TEST_F(BandEditorTest, BypassClickTogglesMakesCurrentAndReports) {
     editor->SetNowIndex(1);
     spy->clear();
     QPushButton* button = editor->BypassButton(3);
@@ -222,19 +222,19 @@ TEST_F(BandEditor, BypassClickTogglesMakesCurrentAndReports) {
     EXPECT_EQ(editor->GetNowIndex(), 3);
     EXPECT_EQ(editor->PreviousIndex(), 1);
     ASSERT_EQ(spy->count(), 1);
-    EXPECT_EQ(button->palette().color(QPalette::Button), TMyPEQType8::kBypassedColor);
+    EXPECT_EQ(button->palette().color(QPalette::Button), BandEditor::kBypassedColor);
     QTest::mouseClick(button, Qt::LeftButton);
     EXPECT_FALSE(editor->GetBypassValue(3));
     EXPECT_EQ(button->palette().color(QPalette::Button), kSilver);
     EXPECT_EQ(spy->count(), 2);
 }
 
-TEST_F(BandEditor, SettersRecolourBypassButtonsOnlyWhileSomebodyListens) {
+TEST_F(BandEditorTest, SettersRecolourBypassButtonsOnlyWhileSomebodyListens) {
     editor->SetBypassValue(2, true);
-    EXPECT_EQ(editor->BypassButton(2)->palette().color(QPalette::Button), TMyPEQType8::kBypassedColor);
+    EXPECT_EQ(editor->BypassButton(2)->palette().color(QPalette::Button), BandEditor::kBypassedColor);
     EXPECT_EQ(spy->count(), 1);
 
-    TMyPEQType8 lonely;
+    BandEditor lonely;
     lonely.SetBypassBackColor(kSilver);
     lonely.SetChannelNumber(8);
     lonely.SetBypassValue(2, true);
@@ -242,11 +242,11 @@ TEST_F(BandEditor, SettersRecolourBypassButtonsOnlyWhileSomebodyListens) {
     EXPECT_EQ(lonely.BypassButton(2)->palette().color(QPalette::Button), kSilver);
 }
 
-TEST_F(BandEditor, EveryScaleValueRoundTripsThroughTheSetters) {
+TEST_F(BandEditorTest, EveryScaleValueRoundTripsThroughTheSetters) {
     for (int index = kMinFreqIndex; index <= kMaxFreqIndex; ++index) {
         const int q = index % kQTableSize;
         const int steps = index % (kMaxEqGain + 1);
-        const int type = index % TMyPEQType8::kTypeCount;
+        const int type = index % BandEditor::kTypeCount;
         const bool bypassed = index % 2 == 1;
         editor->SetEqParamValue(index % 8, FreqIndexToHz(index), q, GainStepsToDb(steps), type, bypassed);
         ASSERT_EQ(editor->GetFreqValue(index % 8), FreqIndexToHz(index)) << index;
@@ -271,11 +271,11 @@ TEST_F(BandEditor, EveryScaleValueRoundTripsThroughTheSetters) {
     EXPECT_EQ(editor->TypeList(0)->currentIndex(), 1);
 }
 
-TEST_F(BandEditor, ValuesFromOutsideAreChecked) {
-    editor->SetFreqValue(TMyPEQType8::kMaxBands, 1000.0);
+TEST_F(BandEditorTest, ValuesFromOutsideAreChecked) {
+    editor->SetFreqValue(BandEditor::kMaxBands, 1000.0);
     editor->SetGainValue(-1, 3.0);
     EXPECT_EQ(editor->GetFreqValue(-1), 0.0);
-    EXPECT_EQ(editor->GetQValue(TMyPEQType8::kMaxBands), 0.0);
+    EXPECT_EQ(editor->GetQValue(BandEditor::kMaxBands), 0.0);
     editor->SetQValue(1, 200.0);
     EXPECT_EQ(editor->GetQValue(1), QIndexToQ(kMaxQIndex));
     editor->SetGainValue(1, 40.0);
@@ -289,10 +289,10 @@ TEST_F(BandEditor, ValuesFromOutsideAreChecked) {
     editor->SetChannelNumber(21);
     EXPECT_EQ(editor->FreqBox(20)->text(), QStringLiteral("2.00KHz"));
     EXPECT_EQ(editor->TypeList(20)->currentIndex(), 2);
-    EXPECT_EQ(editor->BypassButton(20)->palette().color(QPalette::Button), TMyPEQType8::kBypassedColor);
+    EXPECT_EQ(editor->BypassButton(20)->palette().color(QPalette::Button), BandEditor::kBypassedColor);
 }
 
-TEST_F(BandEditor, TypeListChangeAndLanguage) {
+TEST_F(BandEditorTest, TypeListChangeAndLanguage) {
     editor->SetNowIndex(0);
     spy->clear();
     QComboBox* list = editor->TypeList(5);
@@ -310,7 +310,7 @@ TEST_F(BandEditor, TypeListChangeAndLanguage) {
     EXPECT_EQ(list->itemText(0), QStringLiteral(" Peak       ")) << "shown from the next ChangeLanguage";
     editor->ChangeLanguage();
     EXPECT_EQ(list->itemText(0), QStringLiteral("Glocke"));
-    EXPECT_EQ(list->count(), TMyPEQType8::kTypeCount);
+    EXPECT_EQ(list->count(), BandEditor::kTypeCount);
     EXPECT_EQ(list->currentIndex(), 3) << "the selection is kept";
     EXPECT_EQ(editor->BypassButton(7)->text(), QStringLiteral("AUS"));
     // A size change lays the rows out again and keeps every band's type.
@@ -322,11 +322,11 @@ TEST_F(BandEditor, TypeListChangeAndLanguage) {
     EXPECT_EQ(editor->FreqBox(0)->width(), (600 - 68) / 5);
 }
 
-TEST_F(BandEditor, MousePressInABoxMakesItsBandCurrentFirst) {
+TEST_F(BandEditorTest, MousePressInABoxMakesItsBandCurrentFirst) {
     editor->SetNowIndex(1);
     int nowAtSignal = -1;
-    QSignalSpy presses(editor.get(), &TMyPEQType8::editMouseDown);
-    QObject::connect(editor.get(), &TMyPEQType8::editMouseDown, editor.get(),
+    QSignalSpy presses(editor.get(), &BandEditor::editMouseDown);
+    QObject::connect(editor.get(), &BandEditor::editMouseDown, editor.get(),
                      [&] { nowAtSignal = editor->GetNowIndex(); });
     QTest::mousePress(editor->QBox(4), Qt::RightButton, Qt::ShiftModifier, QPoint(5, 6));
     ASSERT_EQ(presses.count(), 1);
@@ -339,10 +339,10 @@ TEST_F(BandEditor, MousePressInABoxMakesItsBandCurrentFirst) {
     EXPECT_EQ(args.at(3).toInt(), 6);
 }
 
-TEST_F(BandEditor, WheelOverATypeListGoesToTheOwnerWhoMayKeepTheTypeUnchanged) {
+TEST_F(BandEditorTest, WheelOverATypeListGoesToTheOwnerWhoMayKeepTheTypeUnchanged) {
     editor->SetTypeValue(2, 4);
     QComboBox* seen = nullptr;
-    QObject::connect(editor.get(), &TMyPEQType8::peqTypeMouseWheel, editor.get(),
+    QObject::connect(editor.get(), &BandEditor::peqTypeMouseWheel, editor.get(),
                      [&](QComboBox* list, QWheelEvent*, bool* handled) {
                          seen = list;
                          *handled = true;

@@ -13,9 +13,9 @@
 #include <array>
 #include <cstdio>
 
-#include "controls/LProgressBar.h"
-#include "controls/TMyPEQType8.h"
-#include "controls/TXYPlot.h"
+#include "controls/LevelBar.h"
+#include "controls/BandEditor.h"
+#include "controls/DynamicsPlot.h"
 
 using namespace merida;
 
@@ -42,8 +42,8 @@ QLabel* Caption(const QString& text, QWidget* parent) {
     return label;
 }
 
-TXYPlot* Plot(std::span<const xyplot::Point> curve, double threshold, QWidget* parent) {
-    auto* plot = new TXYPlot(parent);
+DynamicsPlot* Plot(std::span<const xyplot::Point> curve, double threshold, QWidget* parent) {
+    auto* plot = new DynamicsPlot(parent);
     plot->setFixedSize(300, 220);
     plot->SetCurve(curve);
     plot->SetMarker({threshold + 0.2, threshold - 0.4});
@@ -67,13 +67,13 @@ int main(int argc, char** argv) {
     grid->setHorizontalSpacing(18);
 
     // The band editor of an output, set up as the main window does.
-    auto* editor = new TMyPEQType8(&page);
+    auto* editor = new BandEditor(&page);
     editor->setFixedSize(536, 270);
     editor->SetLabelColor(Qt::black);
     editor->SetEditBackColor(Qt::white);
     editor->SetBypassBackColor(QColor(192, 192, 192));
     editor->SetChannelNumber(9);
-    QObject::connect(editor, &TMyPEQType8::changed, editor, [] {});
+    QObject::connect(editor, &BandEditor::changed, editor, [] {});
     struct Band {
         double hz;
         int q;
@@ -104,7 +104,7 @@ int main(int argc, char** argv) {
     row->setSpacing(6);
     const std::array<int, 4> inputs{9, 8, 6, 3};
     for (int position : inputs) {
-        auto* bar = new LProgressBar(meters);
+        auto* bar = new LevelBar(meters);
         bar->SetZones(1, 2, 6);
         bar->SetMax(9);
         bar->SetPosition(position);
@@ -114,7 +114,7 @@ int main(int argc, char** argv) {
     row->addSpacing(10);
     const std::array<int, 4> outputs{8, 7, 5, 0};
     for (int position : outputs) {
-        auto* bar = new LProgressBar(meters);
+        auto* bar = new LevelBar(meters);
         bar->SetZones(1, 3, 4);
         bar->SetMax(8);
         bar->SetPosition(position);
@@ -123,11 +123,11 @@ int main(int argc, char** argv) {
     }
     row->addSpacing(10);
     for (int lit : {1, 0}) {
-        auto* lamp = new LProgressBar(meters);
+        auto* lamp = new LevelBar(meters);
         lamp->SetZones(0, 1, 0);
         lamp->SetMax(1);
-        lamp->SetSecondColor(LProgressBar::kLampDark);
-        lamp->SetLSecondColor(LProgressBar::kLampLit);
+        lamp->SetSecondColor(LevelBar::kLampDark);
+        lamp->SetSecondLitColor(LevelBar::kLampLit);
         lamp->SetPosition(lit);
         lamp->setFixedSize(14, 14);
         row->addWidget(lamp, 0, Qt::AlignTop);

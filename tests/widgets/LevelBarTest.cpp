@@ -11,7 +11,7 @@
 
 #include <memory>
 
-#include "controls/LProgressBar.h"
+#include "controls/LevelBar.h"
 
 namespace merida {
 namespace {
@@ -27,22 +27,22 @@ public:
 };
 
 // An input bar as the channel strips use it: 1 red, 2 yellow, 6 green segments, Max 9.
-std::unique_ptr<LProgressBar> InputBar() {
-    auto bar = std::make_unique<LProgressBar>();
+std::unique_ptr<LevelBar> InputBar() {
+    auto bar = std::make_unique<LevelBar>();
     bar->SetZones(1, 2, 6);
     bar->SetMax(9);
     return bar;
 }
 
 TEST(LevelBar, DefaultsOfTheControl) {
-    const LProgressBar bar;
+    const LevelBar bar;
     EXPECT_EQ(bar.size(), QSize(14, 132));
     EXPECT_EQ(bar.SegmentCount(), 5);
     EXPECT_EQ(bar.Max(), 100);
     EXPECT_EQ(bar.Position(), 0);
-    EXPECT_EQ(bar.SegmentColor(0), LProgressBar::kMaroon);
-    EXPECT_EQ(bar.SegmentColor(1), LProgressBar::kOlive);
-    EXPECT_EQ(bar.SegmentColor(4), LProgressBar::kGreen);
+    EXPECT_EQ(bar.SegmentColor(0), LevelBar::kMaroon);
+    EXPECT_EQ(bar.SegmentColor(1), LevelBar::kOlive);
+    EXPECT_EQ(bar.SegmentColor(4), LevelBar::kGreen);
     EXPECT_FALSE(bar.SegmentColor(5).isValid());
     EXPECT_TRUE(bar.SegmentRect(-1).isEmpty());
 }
@@ -53,8 +53,8 @@ TEST(LevelBar, PositionLightsTheBottomSegments) {
         int position;
         std::vector<QColor> colours;  // top to bottom
     };
-    const QColor d1 = LProgressBar::kMaroon, d2 = LProgressBar::kOlive, d3 = LProgressBar::kGreen;
-    const QColor l1 = LProgressBar::kRed, l2 = LProgressBar::kYellow, l3 = LProgressBar::kLime;
+    const QColor d1 = LevelBar::kMaroon, d2 = LevelBar::kOlive, d3 = LevelBar::kGreen;
+    const QColor l1 = LevelBar::kRed, l2 = LevelBar::kYellow, l3 = LevelBar::kLime;
     const Case cases[] = {
         {6, {d1, d2, d2, l3, l3, l3, l3, l3, l3}}, {8, {d1, l2, l2, l3, l3, l3, l3, l3, l3}},
         {9, {l1, l2, l2, l3, l3, l3, l3, l3, l3}}, {1, {d1, d2, d2, d3, d3, d3, d3, d3, l3}},
@@ -102,25 +102,25 @@ TEST(LevelBar, OnlySegmentsWhoseColourChangesAreRepainted) {
     EXPECT_FALSE(recorder.region.intersects(bar->SegmentRect(5)));
 
     recorder.region = QRegion();
-    bar->SetLThirdColor(QColor(0, 200, 255));  // lit green segments only
+    bar->SetThirdLitColor(QColor(0, 200, 255));  // lit green segments only
     QCoreApplication::processEvents();
     EXPECT_TRUE(recorder.region.contains(bar->SegmentRect(8)));
     EXPECT_FALSE(recorder.region.intersects(bar->SegmentRect(0)));
     EXPECT_EQ(bar->SegmentColor(8), QColor(0, 200, 255));
-    EXPECT_EQ(bar->SegmentColor(0), LProgressBar::kMaroon);
+    EXPECT_EQ(bar->SegmentColor(0), LevelBar::kMaroon);
 }
 
 TEST(LevelBar, LampUsesItsOwnColours) {
-    LProgressBar lamp;
+    LevelBar lamp;
     lamp.SetZones(0, 1, 0);
     lamp.SetMax(1);
-    lamp.SetSecondColor(LProgressBar::kLampDark);
-    lamp.SetLSecondColor(LProgressBar::kLampLit);
-    EXPECT_EQ(lamp.SegmentColor(0), LProgressBar::kLampDark);
+    lamp.SetSecondColor(LevelBar::kLampDark);
+    lamp.SetSecondLitColor(LevelBar::kLampLit);
+    EXPECT_EQ(lamp.SegmentColor(0), LevelBar::kLampDark);
     lamp.SetPosition(1);
-    EXPECT_EQ(lamp.SegmentColor(0), LProgressBar::kLampLit);
+    EXPECT_EQ(lamp.SegmentColor(0), LevelBar::kLampLit);
     const QImage image = lamp.grab().toImage();
-    EXPECT_EQ(image.pixelColor(lamp.SegmentRect(0).center()), LProgressBar::kLampLit);
+    EXPECT_EQ(image.pixelColor(lamp.SegmentRect(0).center()), LevelBar::kLampLit);
 }
 
 TEST(LevelBar, ChangedZonesAndRangeKeepShowingThePosition) {
@@ -172,7 +172,7 @@ namespace merida {
 namespace {
 
 TEST(LevelBar, PeakTickHoldsThenFallsBackAndClipMarkIsTheOwners) {
-    auto bar = std::make_unique<LProgressBar>();
+    auto bar = std::make_unique<LevelBar>();
     bar->SetZones(1, 2, 6);
     bar->SetMax(9);
     bar->resize(14, 132);
@@ -183,12 +183,12 @@ TEST(LevelBar, PeakTickHoldsThenFallsBackAndClipMarkIsTheOwners) {
     // The tick is drawn in the lit colour of its zone on the dark segment of the peak.
     const QRect peak = bar->SegmentRect(9 - 6);
     QImage image = bar->grab().toImage();
-    EXPECT_EQ(image.pixelColor(peak.left() + 5, peak.top() + 1), LProgressBar::kLime);
-    EXPECT_EQ(image.pixelColor(peak.center()), LProgressBar::kGreen);
+    EXPECT_EQ(image.pixelColor(peak.left() + 5, peak.top() + 1), LevelBar::kLime);
+    EXPECT_EQ(image.pixelColor(peak.center()), LevelBar::kGreen);
     bar->ReleasePeak();  // what the hold timer does
     EXPECT_EQ(bar->PeakCount(), 2);
     image = bar->grab().toImage();
-    EXPECT_EQ(image.pixelColor(peak.left() + 5, peak.top() + 1), LProgressBar::kGreen);
+    EXPECT_EQ(image.pixelColor(peak.left() + 5, peak.top() + 1), LevelBar::kGreen);
     EXPECT_FALSE(bar->Clipped());
 
     // A tick whose hold ran out while the level stayed is held again once the level falls,
@@ -208,7 +208,7 @@ TEST(LevelBar, PeakTickHoldsThenFallsBackAndClipMarkIsTheOwners) {
     EXPECT_FALSE(bar->IsPeakHeld());
 
     // Full scale on the bar is not clipping: the mark is set by the owner only.
-    QSignalSpy clicks(bar.get(), &LProgressBar::clicked);
+    QSignalSpy clicks(bar.get(), &LevelBar::clicked);
     bar->SetPosition(9);
     bar->SetPosition(0);
     EXPECT_FALSE(bar->Clipped());
@@ -224,7 +224,7 @@ TEST(LevelBar, PeakTickHoldsThenFallsBackAndClipMarkIsTheOwners) {
     EXPECT_FALSE(bar->Clipped());
 
     // A lamp (one segment) has neither.
-    LProgressBar lamp;
+    LevelBar lamp;
     lamp.SetZones(0, 1, 0);
     lamp.SetMax(1);
     lamp.SetPosition(1);

@@ -12,8 +12,8 @@
 #include <span>
 
 #include "chart/LabelPlacement.h"
-#include "controls/LProgressBar.h"
-#include "controls/TXYPlot.h"
+#include "controls/LevelBar.h"
+#include "controls/DynamicsPlot.h"
 #include "controls/Tag.h"
 #include "model/DynamicsValues.h"
 #include "model/UnitImage.h"
@@ -198,7 +198,7 @@ constexpr int kBarHeight = 185;
 constexpr std::array<const char*, 9> kInputScale{"Clip", "+12", "+5", "+0", "-5", "-10", "-20", "-30", "-50"};
 constexpr std::array<const char*, 8> kOutputScale{"Clip", "+12", "+5", "+0", "-5", "-10", "-20", "-50"};
 
-void SetupLevelBar(LProgressBar* bar, bool input) {
+void SetupLevelBar(LevelBar* bar, bool input) {
     if (input) {
         bar->SetZones(1, 2, 6);
         bar->SetMax(9);
@@ -208,11 +208,11 @@ void SetupLevelBar(LProgressBar* bar, bool input) {
     }
 }
 
-void SetupLamp(LProgressBar* lamp) {
+void SetupLamp(LevelBar* lamp) {
     lamp->SetZones(0, 1, 0);
     lamp->SetMax(1);
-    lamp->SetSecondColor(LProgressBar::kLampDark);
-    lamp->SetLSecondColor(LProgressBar::kLampLit);
+    lamp->SetSecondColor(LevelBar::kLampDark);
+    lamp->SetSecondLitColor(LevelBar::kLampLit);
 }
 
 // Eight output columns share the page: their captions and texts are a size smaller.
@@ -253,12 +253,12 @@ DynamicsPage::DynamicsPage(EditorContext& context, int p, QWidget* area)
     name_->setGeometry(kDesignWidth - kind_.nameLeftLess, 4, 300, 20);
     plotArea_ = MakeChartArea(QLatin1String(kind_.plotArea), upper());
     plotArea_->setGeometry(kind_.plotLeft, kChartTop, kDesignWidth - kind_.plotWidthLess, kDesignHeight - 497);
-    plot_ = new TXYPlot(plotArea_);
+    plot_ = new DynamicsPlot(plotArea_);
     plot_->setObjectName(QLatin1String(kind_.plot));
     plotArea_->layout()->addWidget(plot_);
 
     const bool input = kind_.page == page::kGate;
-    level_ = new LProgressBar(upper());
+    level_ = new LevelBar(upper());
     level_->setObjectName(QLatin1String(kind_.level));
     SetupLevelBar(level_, input);
     const auto scale = input ? std::span<const char* const>(kInputScale) : std::span<const char* const>(kOutputScale);
@@ -268,7 +268,7 @@ DynamicsPage::DynamicsPage(EditorContext& context, int p, QWidget* area)
         scale_.push_back(label);
     }
     if (kind_.lamp != nullptr) {
-        lamp_ = new LProgressBar(upper());
+        lamp_ = new LevelBar(upper());
         lamp_->setObjectName(QLatin1String(kind_.lamp));
         SetupLamp(lamp_);
         lampCaption_ = MakeLabel(QString(), QString(), upper());
@@ -375,7 +375,7 @@ void DynamicsPage::BuildColumn(int ch) {
         column.controls.push_back(c);
     }
 
-    column.level = new LProgressBar(lower());
+    column.level = new LevelBar(lower());
     // The bars' stems already say "In" or "Out": pbLevelGateInA, pbLevelCompOut1.
     const QString letterOrNumber = ChannelLetterOrNumber(ch);
     column.level->setObjectName(QLatin1String(kind_.level) + letterOrNumber);
@@ -384,7 +384,7 @@ void DynamicsPage::BuildColumn(int ch) {
         column.level->setGeometry(left + sliderCount * gateSubWidth + 4, 78, 14, 190);
     } else {
         column.level->setGeometry(left + 106, 212, 9, 44);
-        column.lamp = new LProgressBar(lower());
+        column.lamp = new LevelBar(lower());
         column.lamp->setObjectName(QLatin1String(kind_.lamp) + letterOrNumber);
         SetupLamp(column.lamp);
         column.lamp->setGeometry(left + 117, 212, 9, 44);

@@ -23,8 +23,8 @@ class QSpinBox;
 
 namespace merida {
 
-class LProgressBar;
-class TXYPlot;
+class LevelBar;
+class DynamicsPlot;
 struct DynamicsKind;
 struct ParamSpec;
 
@@ -38,7 +38,7 @@ public:
     int channel() const { return channel_; }
     // The channel whose curve and name the upper panel shows.
     int drawnChannel() const { return drawn_; }
-    TXYPlot* plot() const { return plot_; }
+    DynamicsPlot* plot() const { return plot_; }
 
     void Refresh() override;
     void Retranslate() override;
@@ -68,8 +68,8 @@ private:
         int channel = 0;
         QLabel* name = nullptr;  // lbGateInA, lbCompOut1, lbLimitOut1
         std::vector<Control> controls;
-        LProgressBar* level = nullptr;
-        LProgressBar* lamp = nullptr;  // outputs only
+        LevelBar* level = nullptr;
+        LevelBar* lamp = nullptr;  // outputs only
     };
 
     void BuildColumn(int channel);
@@ -99,9 +99,9 @@ private:
     QLabel* head_;   // lbHeadGateIn, lbHeadCompOut, lbHeadLimitOut
     QLabel* name_;   // lbGateName, lbCompName, lbLimitName
     QFrame* plotArea_;  // pnPlotGate, pnPlotComp, pnPlotLimit
-    TXYPlot* plot_;     // ipGate, ipComp, ipLimit
-    LProgressBar* level_ = nullptr;  // pbLevelGateIn, pbLevelCompOut, pbLevelLimitOut
-    LProgressBar* lamp_ = nullptr;   // pbLimitCompOut, pbLimitLimitOut
+    DynamicsPlot* plot_;     // ipGate, ipComp, ipLimit
+    LevelBar* level_ = nullptr;  // pbLevelGateIn, pbLevelCompOut, pbLevelLimitOut
+    LevelBar* lamp_ = nullptr;   // pbLimitCompOut, pbLimitLimitOut
     QLabel* lampCaption_ = nullptr;  // the block's name beside the lamp
     std::vector<QLabel*> scale_;     // the level bar's printed scale
     std::vector<Column> columns_;

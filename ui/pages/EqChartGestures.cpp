@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "controls/LMyFFTDrawHpLp6dB.h"
+#include "controls/ResponsePlot.h"
 #include "curves/CurveAssembly.h"
 #include "curves/PeqText.h"
 #include "curves/Tables.h"
@@ -16,18 +16,18 @@
 namespace merida {
 
 EqChartGestures::EqChartGestures(EditorContext& context, EqEditor& editor, EqCrossovers& crossovers,
-                                 LMyFFTDrawHpLp6dB& chart)
+                                 ResponsePlot& chart)
     : QObject(&editor), context_(context), editor_(editor), crossovers_(crossovers), chart_(chart), ch_(editor.channel()) {
-    connect(&chart_, &LMyFFTDrawHpLp6dB::MouseDown, this,
-            [this](LMyFFTDrawHpLp6dB*, Qt::MouseButton b, Qt::KeyboardModifiers, int x, int y) { Pressed(b, x, y); });
-    connect(&chart_, &LMyFFTDrawHpLp6dB::MouseMove, this,
-            [this](LMyFFTDrawHpLp6dB*, Qt::MouseButtons, Qt::KeyboardModifiers, int x, int y) { Moved(x, y); });
-    connect(&chart_, &LMyFFTDrawHpLp6dB::MouseUp, this,
-            [this](LMyFFTDrawHpLp6dB*, Qt::MouseButton, Qt::KeyboardModifiers, int, int) { Released(); });
-    connect(&chart_, &LMyFFTDrawHpLp6dB::MouseDoubleClick, this,
-            [this](LMyFFTDrawHpLp6dB*, Qt::MouseButton b, Qt::KeyboardModifiers, int x, int y) { DoubleClicked(b, x, y); });
-    connect(&chart_, &LMyFFTDrawHpLp6dB::MouseWheel, this,
-            [this](LMyFFTDrawHpLp6dB*, int delta, Qt::KeyboardModifiers, int x, int y) { Wheel(delta, x, y); });
+    connect(&chart_, &ResponsePlot::MouseDown, this,
+            [this](ResponsePlot*, Qt::MouseButton b, Qt::KeyboardModifiers, int x, int y) { Pressed(b, x, y); });
+    connect(&chart_, &ResponsePlot::MouseMove, this,
+            [this](ResponsePlot*, Qt::MouseButtons, Qt::KeyboardModifiers, int x, int y) { Moved(x, y); });
+    connect(&chart_, &ResponsePlot::MouseUp, this,
+            [this](ResponsePlot*, Qt::MouseButton, Qt::KeyboardModifiers, int, int) { Released(); });
+    connect(&chart_, &ResponsePlot::MouseDoubleClick, this,
+            [this](ResponsePlot*, Qt::MouseButton b, Qt::KeyboardModifiers, int x, int y) { DoubleClicked(b, x, y); });
+    connect(&chart_, &ResponsePlot::MouseWheel, this,
+            [this](ResponsePlot*, int delta, Qt::KeyboardModifiers, int x, int y) { Wheel(delta, x, y); });
 }
 
 std::array<chart::HandleTarget, chart::kFirstPressTested + 1> EqChartGestures::HandleTargets() const {

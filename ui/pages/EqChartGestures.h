@@ -16,12 +16,12 @@ namespace merida {
 class EditorContext;
 class EqCrossovers;
 class EqEditor;
-class LMyFFTDrawHpLp6dB;
+class ResponsePlot;
 
 class EqChartGestures final : public QObject {
     Q_OBJECT
 public:
-    EqChartGestures(EditorContext& context, EqEditor& editor, EqCrossovers& crossovers, LMyFFTDrawHpLp6dB& chart);
+    EqChartGestures(EditorContext& context, EqEditor& editor, EqCrossovers& crossovers, ResponsePlot& chart);
 
     // The handle being dragged (a band, or curves::HighPassSlot / LowPassSlot), or -1.
     int selectedHandle() const { return selectedHandle_; }
@@ -42,7 +42,7 @@ private:
     EditorContext& context_;
     EqEditor& editor_;
     EqCrossovers& crossovers_;
-    LMyFFTDrawHpLp6dB& chart_;
+    ResponsePlot& chart_;
     int ch_;
     int selectedHandle_ = -1;
     QPoint lastMove_{-1, -1};

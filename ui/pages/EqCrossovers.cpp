@@ -7,7 +7,7 @@
 #include <QPushButton>
 #include <QSlider>
 
-#include "controls/LMyFFTDrawHpLp6dB.h"
+#include "controls/ResponsePlot.h"
 #include "controls/Tag.h"
 #include "curves/CurveAssembly.h"
 #include "curves/PeqText.h"

@@ -15,8 +15,8 @@
 #include <optional>
 
 #include "controls/CurveColour.h"
-#include "controls/LMyFFTDrawHpLp6dB.h"
-#include "controls/TMyPEQType8.h"
+#include "controls/ResponsePlot.h"
+#include "controls/BandEditor.h"
 #include "controls/Tag.h"
 #include "curves/CurveAssembly.h"
 #include "curves/PeqText.h"
@@ -46,7 +46,7 @@ const QColor kViewChosen{255, 255, 0};
 const QColor kViewOther{192, 192, 192};
 
 // Band editor rows as they read back: the band in the model's steps.
-PeqBand EditorBand(const TMyPEQType8& editor, int b) {
+PeqBand EditorBand(const BandEditor& editor, int b) {
     PeqBand band;
     band.gain = static_cast<std::uint16_t>(kEqGainZero + std::lround(editor.GetGainValue(b) * 10.0));
     band.frequency = static_cast<std::uint16_t>(kFreqIndexRange.Clamp(HzToFreqIndex(editor.GetFreqValue(b))));
@@ -103,7 +103,7 @@ int EqEditor::selectedHandle() const { return gestures_->selectedHandle(); }
 // ---- Construction -------------------------------------------------------------------------------
 
 void EqEditor::BuildChart(QWidget* upper, QFrame* chartArea) {
-    chart_ = new LMyFFTDrawHpLp6dB(chartArea);
+    chart_ = new ResponsePlot(chartArea);
     chart_->setObjectName(QStringLiteral("fftDraw") + suffix_);
     SetTag(chart_, ch_);
     chart_->ApplyEditorProperties();
@@ -154,7 +154,7 @@ void EqEditor::BuildBandEditor(QWidget* lower) {
     constexpr int kTop = 24;
     constexpr int kWidth = 470;  // type lists wide enough for every type name
     constexpr int kHeight = 254;
-    bands_ = new TMyPEQType8(lower);
+    bands_ = new BandEditor(lower);
     bands_->setObjectName(QStringLiteral("peqPeq") + suffix_);
     SetTag(bands_, ch_);
     bands_->SetChannelNumber(bandCount_);
@@ -172,10 +172,10 @@ void EqEditor::BuildBandEditor(QWidget* lower) {
         columnTitles_[i]->setAlignment(Qt::AlignCenter);
         columnTitles_[i]->setGeometry(kLeft + lefts[i], 6, widths[i], 18);
     }
-    connect(bands_, &TMyPEQType8::changed, this, &EqEditor::BandEditorChanged);
-    connect(bands_, &TMyPEQType8::editMouseDown, this,
+    connect(bands_, &BandEditor::changed, this, &EqEditor::BandEditorChanged);
+    connect(bands_, &BandEditor::editMouseDown, this,
             [this](Qt::MouseButton, Qt::KeyboardModifiers, int, int) { SelectBand(bands_->GetNowIndex(), false); });
-    connect(bands_, &TMyPEQType8::peqTypeMouseWheel, this, [](QComboBox*, QWheelEvent*, bool* handled) {
+    connect(bands_, &BandEditor::peqTypeMouseWheel, this, [](QComboBox*, QWheelEvent*, bool* handled) {
         if (handled != nullptr) *handled = true;
     });
 }
@@ -206,7 +206,7 @@ void EqEditor::Retranslate() {
     for (std::size_t i = 0; i < columnTitles_.size(); ++i) {
         columnTitles_[i]->setText(static_cast<qsizetype>(i) < titles.size() ? titles[static_cast<qsizetype>(i)] : QString());
     }
-    for (int t = 0; t < TMyPEQType8::kTypeCount; ++t) {
+    for (int t = 0; t < BandEditor::kTypeCount; ++t) {
         bands_->SetEqTypeString(context_.Text(QStringLiteral("SID_EQ_TYPE%1").arg(t)), t);
     }
     bands_->SetBypassString(context_.Text(std::string_view("SID_EQ_BYPASS")));
@@ -299,7 +299,7 @@ void EqEditor::DeselectAllBands() {
     panel_->PressButton(-1);
     {
         const QSignalBlocker quiet(bands_);
-        bands_->SetNowIndex(TMyPEQType8::kNoBand);
+        bands_->SetNowIndex(BandEditor::kNoBand);
         bands_->SetNowIndex(-1);
     }
     panel_->Show(-1);
@@ -314,7 +314,7 @@ int EqEditor::SelectedBand() const {
 }
 
 void EqEditor::UnmarkBand() {
-    if (bands_->GetNowIndex() == TMyPEQType8::kNoBand) return;
+    if (bands_->GetNowIndex() == BandEditor::kNoBand) return;
     panel_->PressButton(-1);
     const QSignalBlocker quiet(bands_);
     bands_->SetNowIndex(-1);

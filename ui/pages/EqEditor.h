@@ -35,8 +35,8 @@ class EditorContext;
 class EqBandPanel;
 class EqChartGestures;
 class EqCrossovers;
-class LMyFFTDrawHpLp6dB;
-class TMyPEQType8;
+class ResponsePlot;
+class BandEditor;
 struct FormGeometry;
 
 namespace curves {
@@ -54,8 +54,8 @@ public:
 
     int channel() const { return ch_; }
     int bandCount() const { return bandCount_; }
-    LMyFFTDrawHpLp6dB* chart() const { return chart_; }
-    TMyPEQType8* bands() const { return bands_; }
+    ResponsePlot* chart() const { return chart_; }
+    BandEditor* bands() const { return bands_; }
     EqBandPanel& panel() const { return *panel_; }
     QPushButton* bandButton(int band) const;
     QSlider* freqSlider() const;
@@ -117,12 +117,12 @@ private:
     int bandCount_;
     QString suffix_;
 
-    LMyFFTDrawHpLp6dB* chart_ = nullptr;
+    ResponsePlot* chart_ = nullptr;
     QRadioButton* showGain_ = nullptr;
     QRadioButton* showPhase_ = nullptr;
     QButtonGroup* viewGroup_ = nullptr;
     std::vector<Overlay> overlays_;
-    TMyPEQType8* bands_ = nullptr;
+    BandEditor* bands_ = nullptr;
     std::array<QLabel*, 6> columnTitles_{};
     QPushButton* showAll_ = nullptr;
     QPushButton* reset_ = nullptr;

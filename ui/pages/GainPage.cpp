@@ -6,7 +6,7 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include "controls/LMyFFTDrawHpLp6dB.h"
+#include "controls/ResponsePlot.h"
 #include "controls/Tag.h"
 #include "curves/Tables.h"
 
@@ -47,7 +47,7 @@ GainPage::GainPage(EditorContext& context, QWidget* area) : Page(context, page::
     chartOut_ = MakeChartArea(QStringLiteral("pnChartGainOut"), upper());
     chartOut_->setGeometry(550, kChartTop, 530, 255);
     for (const bool outputs : {false, true}) {
-        auto* chart = new LMyFFTDrawHpLp6dB(outputs ? chartOut_ : chartIn_);
+        auto* chart = new ResponsePlot(outputs ? chartOut_ : chartIn_);
         chart->setObjectName(outputs ? QStringLiteral("fftDrawGainOut") : QStringLiteral("fftDrawGainIn"));
         chart->ApplyEditorProperties();
         const int plot = outputs ? ResponseCurves::kOverviewOut : ResponseCurves::kOverviewIn;

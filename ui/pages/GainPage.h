@@ -16,7 +16,7 @@ class QTimer;
 namespace merida {
 
 class LevelStrip;
-class LMyFFTDrawHpLp6dB;
+class ResponsePlot;
 
 class GainPage final : public Page {
     Q_OBJECT
@@ -27,7 +27,7 @@ public:
     // The twin strip of channel ch (0-11).
     LevelStrip& strip(int ch) const { return *strips_[static_cast<std::size_t>(ch)]; }
     // The overview chart of the inputs (false) or the outputs (true), and channel ch's toggle.
-    LMyFFTDrawHpLp6dB* overview(bool outputs) const { return outputs ? overviewOut_ : overviewIn_; }
+    ResponsePlot* overview(bool outputs) const { return outputs ? overviewOut_ : overviewIn_; }
     QPushButton* overviewToggle(int ch) const { return toggles_[static_cast<std::size_t>(ch)]; }
 
     void Refresh() override;
@@ -48,8 +48,8 @@ private:
     QLabel* chartHeadingOut_;  // lbFftGainOut
     QFrame* chartIn_;          // pnChartGainIn
     QFrame* chartOut_;         // pnChartGainOut
-    LMyFFTDrawHpLp6dB* overviewIn_;   // fftDrawGainIn, plot 12
-    LMyFFTDrawHpLp6dB* overviewOut_;  // fftDrawGainOut, plot 13
+    ResponsePlot* overviewIn_;   // fftDrawGainIn, plot 12
+    ResponsePlot* overviewOut_;  // fftDrawGainOut, plot 13
     std::array<QPushButton*, kChannelCount> toggles_{};  // vrbShowAGain ... vrbShow8Gain
     QTimer* overviewTimer_;
     QLabel* inputHeading_;     // lbGainInput

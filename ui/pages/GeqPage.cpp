@@ -11,7 +11,7 @@
 #include <optional>
 #include <utility>
 
-#include "controls/LMyFFTDrawHpLp6dB.h"
+#include "controls/ResponsePlot.h"
 #include "controls/Tag.h"
 #include "curves/CurveAssembly.h"
 #include "model/LUnitControl.h"
@@ -110,7 +110,7 @@ void GeqPage::BuildInput(int in) {
     theme::SetTextColour(p.chartCaption, theme::kSelectedCaption);
     p.chartFrame = MakeChartArea(QStringLiteral("pnChartGeq") + suffix, p.upper);
     p.chartFrame->setGeometry(10, kChartTop, 1090, 255);
-    p.chart = new LMyFFTDrawHpLp6dB(p.chartFrame);
+    p.chart = new ResponsePlot(p.chartFrame);
     p.chart->setObjectName(QStringLiteral("fftDrawGeq") + suffix);
     p.chart->ApplyEditorProperties();
     SetTag(p.chart, GeqPlot(in));

@@ -20,7 +20,7 @@ class QWidget;
 
 namespace merida {
 
-class LMyFFTDrawHpLp6dB;
+class ResponsePlot;
 
 class GeqPage final : public Page {
     Q_OBJECT
@@ -31,7 +31,7 @@ public:
     int input() const { return input_; }
     int shownInput() const { return shown_; }
 
-    LMyFFTDrawHpLp6dB* chart(int in) const { return Panel(in).chart; }
+    ResponsePlot* chart(int in) const { return Panel(in).chart; }
     QSlider* slider(int in, int band) const { return Panel(in).sliders[Band(band)]; }
     QLabel* valueLabel(int in, int band) const { return Panel(in).values[Band(band)]; }
     QPushButton* bypassButton(int in) const { return Panel(in).bypass; }
@@ -56,7 +56,7 @@ private:
         QLabel* chartCaption = nullptr;  // lbFftChGeqIn<x>
         QLabel* caption = nullptr;       // lbGeqin<x>
         QFrame* chartFrame = nullptr;
-        LMyFFTDrawHpLp6dB* chart = nullptr;
+        ResponsePlot* chart = nullptr;
         std::array<QSlider*, curves::kGeqBandCount> sliders{};
         std::array<QLabel*, curves::kGeqBandCount> values{};
         std::array<QLabel*, curves::kGeqBandCount> centres{};

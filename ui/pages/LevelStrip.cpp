@@ -5,7 +5,7 @@
 #include <QPushButton>
 #include <QSlider>
 
-#include "controls/LProgressBar.h"
+#include "controls/LevelBar.h"
 #include "controls/Tag.h"
 #include "model/LUnitControl.h"
 #include "model/StripEntry.h"
@@ -49,7 +49,7 @@ LevelStrip::LevelStrip(EditorContext& context, int ch, const QString& infix, QWi
     gain_->setGeometry(x + 14, y + 20, 24, kBarHeight);
     SetTag(gain_, ch);
 
-    level_ = new LProgressBar(parent);
+    level_ = new LevelBar(parent);
     level_->setObjectName(QStringLiteral("pbLevel") + infix + side + number);
     if (input) {
         level_->SetZones(1, 2, 6);
@@ -62,12 +62,12 @@ LevelStrip::LevelStrip(EditorContext& context, int ch, const QString& infix, QWi
     SetTag(level_, ch);
 
     if (!input) {
-        lamp_ = new LProgressBar(parent);
+        lamp_ = new LevelBar(parent);
         lamp_->setObjectName(QStringLiteral("pbLimit") + infix + side + number);
         lamp_->SetZones(0, 1, 0);
         lamp_->SetMax(1);
-        lamp_->SetSecondColor(LProgressBar::kLampDark);
-        lamp_->SetLSecondColor(LProgressBar::kLampLit);
+        lamp_->SetSecondColor(LevelBar::kLampDark);
+        lamp_->SetSecondLitColor(LevelBar::kLampLit);
         lamp_->setGeometry(x + 62, y + 20, 12, 12);
         SetTag(lamp_, ch);
     }

@@ -16,7 +16,7 @@ class QWidget;
 namespace merida {
 
 class EditorContext;
-class LProgressBar;
+class LevelBar;
 struct MeterFrame;
 
 inline constexpr int kLevelStripWidth = 84;
@@ -33,8 +33,8 @@ public:
     QLineEdit* gainText() const { return gainText_; }
     QPushButton* mute() const { return mute_; }
     QPushButton* phase() const { return phase_; }
-    LProgressBar* level() const { return level_; }
-    LProgressBar* lamp() const { return lamp_; }  // nullptr on inputs
+    LevelBar* level() const { return level_; }
+    LevelBar* lamp() const { return lamp_; }  // nullptr on inputs
 
     // Writes every control from the model; the caller holds a SuppressSending guard.
     void Refresh();
@@ -56,8 +56,8 @@ private:
     QLineEdit* gainText_;
     QPushButton* mute_;
     QPushButton* phase_;
-    LProgressBar* level_;
-    LProgressBar* lamp_ = nullptr;
+    LevelBar* level_;
+    LevelBar* lamp_ = nullptr;
 };
 
 }  // namespace merida

@@ -6,8 +6,8 @@
 #include <QPushButton>
 #include <QScrollBar>
 
-#include "controls/TClickLabel.h"
-#include "controls/TPaintBox.h"
+#include "controls/ClickLabel.h"
+#include "controls/PaintBox.h"
 #include "controls/Tag.h"
 #include "model/LUnitControl.h"
 #include "model/StripEntry.h"
@@ -96,24 +96,24 @@ private:
 MatrixPage::MatrixPage(EditorContext& context, QWidget* area) : Page(context, page::kMatrix, area) {
     QFont blockFont = HeadingFont(-1);
     auto block = [&](const QString& name, const Block& b, int ch, QWidget* parent) {
-        auto* label = new TClickLabel(QLatin1String(b.caption), parent);
+        auto* label = new ClickLabel(QLatin1String(b.caption), parent);
         label->setObjectName(name);
         label->setAlignment(Qt::AlignCenter);
         label->setFont(blockFont);
         label->SetFramed(theme::kBlock, theme::kBlockBorder, theme::kSelectedCaption);
         SetTag(label, ch);
         label->setProperty("target", b.target >= 0 ? b.target : ch);
-        connect(label, &TClickLabel::clicked, this, [this, label] { BlockClicked(label); });
+        connect(label, &ClickLabel::clicked, this, [this, label] { BlockClicked(label); });
         return label;
     };
     auto nameLabel = [&](const QString& name, int ch, QWidget* parent) {
-        auto* label = new TClickLabel(QString(), parent);
+        auto* label = new ClickLabel(QString(), parent);
         label->setObjectName(name);
         label->setAlignment(Qt::AlignCenter);
         theme::SetTextColour(label, theme::kSelectedCaption);
         SetTag(label, ch);
         label->setProperty("target", kTargetName);
-        connect(label, &TClickLabel::clicked, this, [this, label] { BlockClicked(label); });
+        connect(label, &ClickLabel::clicked, this, [this, label] { BlockClicked(label); });
         return label;
     };
 
@@ -125,7 +125,7 @@ MatrixPage::MatrixPage(EditorContext& context, QWidget* area) : Page(context, pa
             blocks_[c][k] = block(QStringLiteral("lbMatrix") + QLatin1String(kInputBlocks[k].part) + suffix, kInputBlocks[k], ch, upper());
         }
     }
-    routing_ = new TPaintBox(upper());
+    routing_ = new PaintBox(upper());
     routing_->setObjectName(QStringLiteral("pbMatrix"));
     routing_->SetPaint([this](QPainter& painter, const QRect& box) { DrawRouting(painter, box); });
     for (int ch = kInputCount; ch < kChannelCount; ++ch) {
@@ -227,7 +227,7 @@ void MatrixPage::Retranslate() {
         const auto c = static_cast<std::size_t>(ch);
         const QString suffix = ChannelSuffix(ch);
         SetAccessibleValueName(names_[c], context_, Role::ChannelNameLabel, names_[c]->text(), suffix);
-        for (TClickLabel* label : blocks_[c]) {
+        for (ClickLabel* label : blocks_[c]) {
             if (label != nullptr) SetAccessibleName(label, context_, Role::Block, suffix, label->text());
         }
     }
@@ -252,7 +252,7 @@ void MatrixPage::ShowNames() {
         const QString title = context_.ChannelTitle(ch);
         names_[c]->setText(context_.ChannelNameText(ch));
         SetAccessibleValueName(names_[c], context_, Role::ChannelNameLabel, names_[c]->text(), ChannelSuffix(ch));
-        for (TClickLabel* label : blocks_[c]) {
+        for (ClickLabel* label : blocks_[c]) {
             if (label != nullptr) SetAccessibleName(label, context_, Role::Block, title, label->text());
         }
     }
@@ -274,7 +274,7 @@ void MatrixPage::ShowNames() {
 
 void MatrixPage::RedrawRouting() { routing_->update(); }
 
-void MatrixPage::BlockClicked(TClickLabel* label) {
+void MatrixPage::BlockClicked(ClickLabel* label) {
     const int ch = Tag(label);
     if (!IsChannel(ch)) return;
     const int target = label->property("target").toInt();

@@ -16,8 +16,8 @@ class QScrollBar;
 
 namespace merida {
 
-class TClickLabel;
-class TPaintBox;
+class ClickLabel;
+class PaintBox;
 
 class MatrixPage final : public Page {
     Q_OBJECT
@@ -37,7 +37,7 @@ public:
     // Redraws the routing lines (after a routing or mixing change).
     void RedrawRouting();
     // A click on a block or name label of the diagram.
-    void BlockClicked(TClickLabel* label);
+    void BlockClicked(ClickLabel* label);
     // How far the window is taller than its design height (the routing lines spread).
     int extraHeight() const { return extraHeight_; }
 
@@ -60,10 +60,10 @@ private:
     std::array<QLabel*, 8> columnHeadings_{};
     void DrawRouting(QPainter& painter, const QRect& box) const;
 
-    TPaintBox* routing_ = nullptr;  // pbMatrix
+    PaintBox* routing_ = nullptr;  // pbMatrix
     // Per channel: the name label, then the blocks left to right (inputs 6, outputs 7).
-    std::array<TClickLabel*, 12> names_{};
-    std::array<std::array<TClickLabel*, 7>, 12> blocks_{};
+    std::array<ClickLabel*, 12> names_{};
+    std::array<std::array<ClickLabel*, 7>, 12> blocks_{};
     std::array<QWidget*, 8> outputRows_{};  // pnMatrixRow<Out n>
     int extraHeight_ = 0;
 };

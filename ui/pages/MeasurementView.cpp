@@ -6,8 +6,8 @@
 #include <cmath>
 
 #include "controls/CurveColour.h"
-#include "controls/LMyFFTDrawHpLp6dB.h"
-#include "controls/TMyPEQType8.h"
+#include "controls/ResponsePlot.h"
+#include "controls/BandEditor.h"
 #include "controls/Tag.h"
 #include "curves/Plot.h"
 #include "model/LUnitControl.h"
@@ -62,8 +62,8 @@ MeasurementView::MeasurementView(EditorContext& context, int ch, QWidget* headin
     context_.curves().plot(ch_).SetTotalObserver([this] { DrawPrediction(); });
     // The hover read-out (frequency and level under the pointer, written by the page's
     // editor, connected first) gains the measured and predicted levels there.
-    connect(chart_, &LMyFFTDrawHpLp6dB::MouseMove, this,
-            [this](LMyFFTDrawHpLp6dB*, Qt::MouseButtons, Qt::KeyboardModifiers, int x, int) { AddToHover(x); });
+    connect(chart_, &ResponsePlot::MouseMove, this,
+            [this](ResponsePlot*, Qt::MouseButtons, Qt::KeyboardModifiers, int x, int) { AddToHover(x); });
     ShowWidgets();
     Draw();
 }
@@ -124,7 +124,7 @@ void MeasurementView::Draw() {
     // A new curve goes under the ones already drawn: the measurement lies under the total.
     chart_->RemovePlot(kMeasuredCurve);
     chart_->RemovePlot(kPredictedCurve);
-    chart_->FFTDraw(e->xs, e->levels, kMeasuredCurve, ToQColor(kMeasuredColour), LMyFFTDrawHpLp6dB::kStyleLine);
+    chart_->FFTDraw(e->xs, e->levels, kMeasuredCurve, ToQColor(kMeasuredColour), ResponsePlot::kStyleLine);
     drawn_ = true;
     DrawPrediction();
 }
@@ -147,7 +147,7 @@ void MeasurementView::DrawPrediction() {
         const double response = i >= total.size() ? 0.0 : total[i];
         predicted_[k] = e->levels[k] + response;
     }
-    chart_->FFTDraw(e->xs, predicted_, kPredictedCurve, ToQColor(kPredictedColour), LMyFFTDrawHpLp6dB::kStyleLine);
+    chart_->FFTDraw(e->xs, predicted_, kPredictedCurve, ToQColor(kPredictedColour), ResponsePlot::kStyleLine);
 }
 
 }  // namespace merida

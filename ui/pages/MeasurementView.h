@@ -22,7 +22,7 @@ namespace merida {
 
 class EditorContext;
 class EqEditor;
-class LMyFFTDrawHpLp6dB;
+class ResponsePlot;
 
 class MeasurementView final : public QObject {
     Q_OBJECT
@@ -54,7 +54,7 @@ private:
 
     EditorContext& context_;
     int ch_;
-    LMyFFTDrawHpLp6dB* chart_;
+    ResponsePlot* chart_;
     QPushButton* toggle_;
     QLabel* measuredLegend_;
     QLabel* predictedLegend_;

@@ -10,7 +10,7 @@
 #include <array>
 
 #include "model/LUnitControl.h"
-#include "controls/LMyFFTDrawHpLp6dB.h"
+#include "controls/ResponsePlot.h"
 #include "controls/Tag.h"
 #include "ui/EditorContext.h"
 #include "ui/Theme.h"
@@ -24,7 +24,7 @@ constexpr int kLowerPageHeight = 284;
 
 }  // namespace
 
-void ShowBypassOverlay(LMyFFTDrawHpLp6dB& chart, bool bypassed) {
+void ShowBypassOverlay(ResponsePlot& chart, bool bypassed) {
     // A third in, a quarter down (the chart keeps it there when it is resized), 60 pt in
     // the button face colour and the window's font.
     chart.DrawTextA(chart.width() / 3, chart.height() / 4, 60, QColor(240, 240, 240), QGuiApplication::font().family(),

@@ -23,7 +23,7 @@ class QWidget;
 namespace merida {
 
 class EditorContext;
-class LMyFFTDrawHpLp6dB;
+class ResponsePlot;
 struct MeterFrame;
 
 // Top of a page's chart area in its upper panel, below the heading row.
@@ -34,7 +34,7 @@ inline constexpr int kDesignWidth = 1125;
 inline constexpr int kDesignHeight = 727;
 
 // A response chart's "BYPASS" overlay (EQ or GEQ bypass): on, or an empty text when off.
-void ShowBypassOverlay(LMyFFTDrawHpLp6dB& chart, bool bypassed);
+void ShowBypassOverlay(ResponsePlot& chart, bool bypassed);
 
 // The window's size as the layout rules use it: the outer size, at least the design size,
 // and how much it exceeds the design size.

@@ -6,7 +6,7 @@
 #include <QPushButton>
 #include <array>
 
-#include "controls/TToggleButton.h"
+#include "controls/ToggleButton.h"
 #include "session/AnsiText.h"
 #include "ui/Accessibility.h"
 #include "ui/DialogTexts.h"
@@ -127,7 +127,7 @@ void TfmMain::ApplyAllCaptions() {
     // 2. The connection button and the page bar.
     SetConnectionCaption(shownOnline_);
     SetAccessibleName(rzbMenuLink_, c, Role::ConnectionButton);
-    for (TToggleButton* button : pageButtons_) SetAccessibleName(button, c, Role::PageButton, button->text());
+    for (ToggleButton* button : pageButtons_) SetAccessibleName(button, c, Role::PageButton, button->text());
     // 3. Preset bar.
     presetCaptions_[0]->setText(c.Text(std::string_view("SID_PRESET")));
     presetCaptions_[1]->setText(c.Text(std::string_view("SID_ADDRESS")));

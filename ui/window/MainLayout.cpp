@@ -17,7 +17,7 @@
 #include <QShowEvent>
 #include <algorithm>
 
-#include "controls/TToggleButton.h"
+#include "controls/ToggleButton.h"
 #include "ui/window/TfmMain.h"
 
 namespace merida {

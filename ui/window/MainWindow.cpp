@@ -15,8 +15,8 @@
 #include <QPushButton>
 #include <QScrollArea>
 
-#include "controls/LProgressBar.h"
-#include "controls/TToggleButton.h"
+#include "controls/LevelBar.h"
+#include "controls/ToggleButton.h"
 #include "controls/Tag.h"
 #include "session/AnsiText.h"
 #include "session/Session.h"
@@ -311,7 +311,7 @@ void TfmMain::BuildPageBar() {
     bold.setBold(true);
     int x = 3;
     for (const PageButtonInfo& info : kPageBar) {
-        auto* button = new TToggleButton(QLatin1String(info.caption), pageBar_);
+        auto* button = new ToggleButton(QLatin1String(info.caption), pageBar_);
         button->setObjectName(QLatin1String(info.name));
         button->setFont(bold);
         SetTag(button, info.page);
@@ -321,7 +321,7 @@ void TfmMain::BuildPageBar() {
         pageButtons_[static_cast<std::size_t>(info.page)] = button;
         connect(button, &QPushButton::clicked, this, [this, button] { rzbMenuInAClick(Tag(button)); });
     }
-    rzbMenuLink_ = new TToggleButton(QString(), form_);
+    rzbMenuLink_ = new ToggleButton(QString(), form_);
     rzbMenuLink_->setObjectName(QStringLiteral("rzbMenuLink"));
     rzbMenuLink_->setFont(bold);
     rzbMenuLink_->setGeometry(kDesignWidth - 85, 8, 76, 28);
@@ -381,7 +381,7 @@ Page* TfmMain::BuildPage(int p) {
 
 void TfmMain::RegisterMeterBars(Page* built, int p) {
     for (QWidget* side : {built->upper(), built->lower()}) {
-        for (LProgressBar* bar : side->findChildren<LProgressBar*>()) {
+        for (LevelBar* bar : side->findChildren<LevelBar*>()) {
             if (bar->SegmentCount() <= 1) continue;  // the dynamics lamps
             // pbLevelInA, pbLevelBackupOut3, pbLevelCompOut8, ...: the name ends with the
             // channel; the dynamics pages' upper bar has none.
@@ -392,7 +392,7 @@ void TfmMain::RegisterMeterBars(Page* built, int p) {
             }
             meterBars_.push_back({bar, p, channel});
             const MeterBar m = meterBars_.back();
-            connect(bar, &LProgressBar::clicked, this, [this, m] { ClearClip(MeterBarChannel(m)); });
+            connect(bar, &LevelBar::clicked, this, [this, m] { ClearClip(MeterBarChannel(m)); });
         }
     }
 }
@@ -594,8 +594,8 @@ void TfmMain::rzbMenuInAClick(int p, int channel) {
     }
     // A linked channel shows its group head's page.
     Page* shown = page(IsChannel(p) ? model().PageHead(p) : p);
-    TToggleButton* old = pageButtons_[static_cast<std::size_t>(currentPage_)];
-    TToggleButton* target = pageButtons_[static_cast<std::size_t>(p)];
+    ToggleButton* old = pageButtons_[static_cast<std::size_t>(currentPage_)];
+    ToggleButton* target = pageButtons_[static_cast<std::size_t>(p)];
     old->SetCaptionColor(theme::kCaption);
     target->SetCaptionColor(theme::kSelectedCaption);
     target->setChecked(true);

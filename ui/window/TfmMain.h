@@ -34,13 +34,13 @@ namespace merida {
 class DialogRunner;
 class EditHistory;
 class EditorDialogs;
-class LProgressBar;
+class LevelBar;
 class FileCommands;
 class LinkProvider;
 class Scheduler;
 class Session;
 class SessionPresenter;
-class TToggleButton;
+class ToggleButton;
 
 // The Edit menu's code pages of names: the number (0: the locale's) and the item's objectName.
 inline constexpr std::array<std::pair<int, const char*>, 6> kCodePageItems{{
@@ -245,8 +245,8 @@ private:
     QFrame* mainArea_ = nullptr;
     QFrame* presetBar_ = nullptr;
     QButtonGroup* pageGroup_ = nullptr;
-    TToggleButton* rzbMenuLink_ = nullptr;
-    std::array<TToggleButton*, page::kCount> pageButtons_{};
+    ToggleButton* rzbMenuLink_ = nullptr;
+    std::array<ToggleButton*, page::kCount> pageButtons_{};
     std::array<Page*, page::kCount> pages_{};
     // The page whose panels are on screen (a linked channel shows its group head's page).
     Page* shownPage_ = nullptr;
@@ -255,7 +255,7 @@ private:
     std::array<bool, kChannelCount> clipLatch_{};
     // Every level bar of the built pages with the page it sits on.
     struct MeterBar {
-        LProgressBar* bar;
+        LevelBar* bar;
         int page;
         int channel;  // from the bar's name; -1: the channel its dynamics page draws
     };

@@ -23,7 +23,7 @@ class QTimer;
 
 namespace merida {
 
-class LProgressBar : public QWidget {
+class LevelBar : public QWidget {
     Q_OBJECT
     Q_PROPERTY(int Position READ Position WRITE SetPosition)
     Q_PROPERTY(int Max READ Max WRITE SetMax)
@@ -41,7 +41,7 @@ public:
     static inline const QColor kLampDark{0x9B, 0x4E, 0x00};
     static inline const QColor kLampLit{0xFF, 0xA3, 0x46};
 
-    explicit LProgressBar(QWidget* parent = nullptr);
+    explicit LevelBar(QWidget* parent = nullptr);
 
     // Dark colours: every dark segment of the zone takes the new colour at once.
     QColor FirstColor() const { return dark_[0]; }
@@ -51,12 +51,12 @@ public:
     void SetSecondColor(const QColor& c) { SetDark(levelbar::Zone::Second, c); }
     void SetThirdColor(const QColor& c) { SetDark(levelbar::Zone::Third, c); }
     // Lit colours: the lit segments of the zone take the new colour at once.
-    QColor LFirstColor() const { return lit_[0]; }
-    QColor LSecondColor() const { return lit_[1]; }
-    QColor LThirdColor() const { return lit_[2]; }
-    void SetLFirstColor(const QColor& c) { SetLit(levelbar::Zone::First, c); }
-    void SetLSecondColor(const QColor& c) { SetLit(levelbar::Zone::Second, c); }
-    void SetLThirdColor(const QColor& c) { SetLit(levelbar::Zone::Third, c); }
+    QColor FirstLitColor() const { return lit_[0]; }
+    QColor SecondLitColor() const { return lit_[1]; }
+    QColor ThirdLitColor() const { return lit_[2]; }
+    void SetFirstLitColor(const QColor& c) { SetLit(levelbar::Zone::First, c); }
+    void SetSecondLitColor(const QColor& c) { SetLit(levelbar::Zone::Second, c); }
+    void SetThirdLitColor(const QColor& c) { SetLit(levelbar::Zone::Third, c); }
 
     // Segments per zone (negative reads as 0); a change rebuilds the segments.
     int FirstNum() const { return zones_.first; }

@@ -8,7 +8,7 @@
 #include <array>
 #include <cmath>
 
-#include "controls/TXYPlot.h"
+#include "controls/DynamicsPlot.h"
 
 namespace merida {
 namespace {
@@ -27,8 +27,8 @@ bool ColourNear(const QImage& image, QPointF at, const QColor& colour, int radiu
     return false;
 }
 
-TEST(XYPlot, AxesSpanMinus100To20AndMapIntoTheArea) {
-    TXYPlot plot;
+TEST(DynamicsPlot, AxesSpanMinus100To20AndMapIntoTheArea) {
+    DynamicsPlot plot;
     plot.resize(360, 240);
     EXPECT_EQ(plot.XRange().min, -100.0);
     EXPECT_EQ(plot.YRange().max, 20.0);
@@ -42,8 +42,8 @@ TEST(XYPlot, AxesSpanMinus100To20AndMapIntoTheArea) {
     EXPECT_LT(plot.YRange().min, plot.YRange().max) << "an empty range is repaired";
 }
 
-TEST(XYPlot, GateCurveAndMarkerAreWhereTheirValuesAre) {
-    TXYPlot plot;
+TEST(DynamicsPlot, GateCurveAndMarkerAreWhereTheirValuesAre) {
+    DynamicsPlot plot;
     plot.resize(360, 240);
     const double t = -40.0;
     const std::array<xyplot::Point, 3> gate{{{20.0, 20.0}, {t, t}, {t, -100.0}}};
@@ -66,8 +66,8 @@ TEST(XYPlot, GateCurveAndMarkerAreWhereTheirValuesAre) {
 // The axis labels are drawn in the plot's own font, the one their places are measured in:
 // the last one ("20dB") stands whole inside the plot's right edge and the row of labels is
 // one line of that font high.
-TEST(XYPlot, AxisLabelsAreWholeInThePlotsFont) {
-    TXYPlot plot;
+TEST(DynamicsPlot, AxisLabelsAreWholeInThePlotsFont) {
+    DynamicsPlot plot;
     plot.resize(530, 230);
     QFont f = plot.font();
     f.setPixelSize(9);
@@ -88,8 +88,8 @@ TEST(XYPlot, AxisLabelsAreWholeInThePlotsFont) {
     EXPECT_LE(bottom - top + 1, QFontMetrics(f).height());
 }
 
-TEST(XYPlot, DrawsAtTwiceThePixelDensity) {
-    TXYPlot plot;
+TEST(DynamicsPlot, DrawsAtTwiceThePixelDensity) {
+    DynamicsPlot plot;
     plot.resize(300, 200);
     const std::array<xyplot::Point, 2> line{{{-100.0, -100.0}, {20.0, 20.0}}};
     plot.SetCurve(line);

@@ -1,15 +1,15 @@
-#include "controls/TClickLabel.h"
+#include "controls/ClickLabel.h"
 
 #include <QMouseEvent>
 #include <QPainter>
 
 namespace merida {
 
-TClickLabel::TClickLabel(const QString& text, QWidget* parent) : QLabel(text, parent) {
+ClickLabel::ClickLabel(const QString& text, QWidget* parent) : QLabel(text, parent) {
     setCursor(Qt::PointingHandCursor);
 }
 
-void TClickLabel::SetFramed(const QColor& fill, const QColor& border, const QColor& hoverBorder) {
+void ClickLabel::SetFramed(const QColor& fill, const QColor& border, const QColor& hoverBorder) {
     framed_ = true;
     fill_ = fill;
     border_ = border;
@@ -17,19 +17,19 @@ void TClickLabel::SetFramed(const QColor& fill, const QColor& border, const QCol
     update();
 }
 
-void TClickLabel::enterEvent(QEnterEvent* event) {
+void ClickLabel::enterEvent(QEnterEvent* event) {
     hovered_ = true;
     if (framed_) update();
     QLabel::enterEvent(event);
 }
 
-void TClickLabel::leaveEvent(QEvent* event) {
+void ClickLabel::leaveEvent(QEvent* event) {
     hovered_ = false;
     if (framed_) update();
     QLabel::leaveEvent(event);
 }
 
-void TClickLabel::paintEvent(QPaintEvent* event) {
+void ClickLabel::paintEvent(QPaintEvent* event) {
     if (!framed_) {
         QLabel::paintEvent(event);
         return;
@@ -43,12 +43,12 @@ void TClickLabel::paintEvent(QPaintEvent* event) {
     painter.drawText(rect(), static_cast<int>(alignment()), text());
 }
 
-void TClickLabel::mousePressEvent(QMouseEvent* event) {
+void ClickLabel::mousePressEvent(QMouseEvent* event) {
     pressed_ = event->button() == Qt::LeftButton;
     QLabel::mousePressEvent(event);
 }
 
-void TClickLabel::mouseReleaseEvent(QMouseEvent* event) {
+void ClickLabel::mouseReleaseEvent(QMouseEvent* event) {
     const bool click = pressed_ && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
     pressed_ = false;
     QLabel::mouseReleaseEvent(event);

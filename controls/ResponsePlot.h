@@ -41,7 +41,7 @@
 
 namespace merida {
 
-class LMyFFTDrawHpLp6dB : public QWidget, public curves::ResponseChart {
+class ResponsePlot : public QWidget, public curves::ResponseChart {
     Q_OBJECT
 public:
     using AxisStyle = chart::AxisStyle;
@@ -54,8 +54,8 @@ public:
     // squares; 4 line with hollow squares. Other values draw as a line.
     static constexpr int kStyleLine = 0;
 
-    explicit LMyFFTDrawHpLp6dB(QWidget* parent = nullptr);
-    ~LMyFFTDrawHpLp6dB() override;
+    explicit ResponsePlot(QWidget* parent = nullptr);
+    ~ResponsePlot() override;
 
     // The values the editor's charts set over the defaults: X 966 ... 3840, no auto-scale,
     // 96 kHz, "dB", Tahoma 11 px fonts, light grey axis labels.
@@ -250,18 +250,18 @@ public:
 signals:
     void Changed();
     // Control pixels; the chart itself as sender, so one handler can serve every chart.
-    void MouseDown(merida::LMyFFTDrawHpLp6dB* sender, Qt::MouseButton button, Qt::KeyboardModifiers shift, int x,
+    void MouseDown(merida::ResponsePlot* sender, Qt::MouseButton button, Qt::KeyboardModifiers shift, int x,
                    int y);
-    void MouseMove(merida::LMyFFTDrawHpLp6dB* sender, Qt::MouseButtons buttons, Qt::KeyboardModifiers shift, int x,
+    void MouseMove(merida::ResponsePlot* sender, Qt::MouseButtons buttons, Qt::KeyboardModifiers shift, int x,
                    int y);
-    void MouseUp(merida::LMyFFTDrawHpLp6dB* sender, Qt::MouseButton button, Qt::KeyboardModifiers shift, int x,
+    void MouseUp(merida::ResponsePlot* sender, Qt::MouseButton button, Qt::KeyboardModifiers shift, int x,
                  int y);
-    void MouseDoubleClick(merida::LMyFFTDrawHpLp6dB* sender, Qt::MouseButton button, Qt::KeyboardModifiers shift,
+    void MouseDoubleClick(merida::ResponsePlot* sender, Qt::MouseButton button, Qt::KeyboardModifiers shift,
                           int x, int y);
-    void MouseWheel(merida::LMyFFTDrawHpLp6dB* sender, int delta, Qt::KeyboardModifiers shift, int x, int y);
+    void MouseWheel(merida::ResponsePlot* sender, int delta, Qt::KeyboardModifiers shift, int x, int y);
 
 protected:
-    explicit LMyFFTDrawHpLp6dB(chart::ParamTextStyle style, QWidget* parent);
+    explicit ResponsePlot(chart::ParamTextStyle style, QWidget* parent);
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -398,10 +398,10 @@ private:
 
 // The same chart with the phase chart's read-out kinds (frequency alone for kinds 5, 10
 // and 11; Q and frequency for 3, 4 and 6).
-class LMyFFTDrawPhase : public LMyFFTDrawHpLp6dB {
+class PhasePlot : public ResponsePlot {
     Q_OBJECT
 public:
-    explicit LMyFFTDrawPhase(QWidget* parent = nullptr);
+    explicit PhasePlot(QWidget* parent = nullptr);
 };
 
 }  // namespace merida

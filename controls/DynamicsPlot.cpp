@@ -1,4 +1,4 @@
-#include "controls/TXYPlot.h"
+#include "controls/DynamicsPlot.h"
 
 #include <QEvent>
 #include <QFontMetrics>
@@ -26,73 +26,73 @@ QString Label(double v) { return QString::number(static_cast<int>(std::lround(v)
 
 }  // namespace
 
-TXYPlot::TXYPlot(QWidget* parent) : QWidget(parent) {
+DynamicsPlot::DynamicsPlot(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_OpaquePaintEvent);
     QFont f = font();
     f.setPointSizeF(std::max(7.0, f.pointSizeF() - 1.0));
     setFont(f);
 }
 
-void TXYPlot::SetXRange(double min, double max) {
+void DynamicsPlot::SetXRange(double min, double max) {
     x_ = xyplot::Range{min, max}.Repaired();
     Invalidate();
 }
 
-void TXYPlot::SetYRange(double min, double max) {
+void DynamicsPlot::SetYRange(double min, double max) {
     y_ = xyplot::Range{min, max}.Repaired();
     Invalidate();
 }
 
-void TXYPlot::SetCurve(std::span<const xyplot::Point> points) {
+void DynamicsPlot::SetCurve(std::span<const xyplot::Point> points) {
     curve_.assign(points.begin(), points.end());
     update();
 }
 
-void TXYPlot::SetMarker(xyplot::Point p) {
+void DynamicsPlot::SetMarker(xyplot::Point p) {
     marker_ = p;
     update();
 }
 
-void TXYPlot::ClearMarker() {
+void DynamicsPlot::ClearMarker() {
     marker_.reset();
     update();
 }
 
-void TXYPlot::SetAxisTitles(const QString& x, const QString& y) {
+void DynamicsPlot::SetAxisTitles(const QString& x, const QString& y) {
     if (x == xTitle_ && y == yTitle_) return;
     xTitle_ = x;
     yTitle_ = y;
     Invalidate();
 }
 
-void TXYPlot::SetCurveColor(const QColor& c) {
+void DynamicsPlot::SetCurveColor(const QColor& c) {
     curveColor_ = c;
     update();
 }
 
-void TXYPlot::SetMarkerColor(const QColor& c) {
+void DynamicsPlot::SetMarkerColor(const QColor& c) {
     markerColor_ = c;
     update();
 }
 
-void TXYPlot::Invalidate() {
+void DynamicsPlot::Invalidate() {
     cacheSize_ = QSize();
     update();
 }
 
-void TXYPlot::changeEvent(QEvent* event) {
+void DynamicsPlot::changeEvent(QEvent* event) {
     if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) cacheSize_ = QSize();
     QWidget::changeEvent(event);
 }
 
-void TXYPlot::hideEvent(QHideEvent* event) {
+void DynamicsPlot::hideEvent(QHideEvent* event) {
     // A hidden plot keeps its curve but not its picture: it is drawn again when next shown.
     cache_ = QPixmap();
     cacheSize_ = QSize();
     QWidget::hideEvent(event);
 }
 
-QRect TXYPlot::PlotArea() const {
+QRect DynamicsPlot::PlotArea() const {
     const QFontMetrics fm(font());
     const int labelWidth = fm.horizontalAdvance(QStringLiteral("-100dB"));
     const int left = labelWidth + kTickLength + 4 + (yTitle_.isEmpty() ? 0 : fm.height() + 2);
@@ -101,7 +101,7 @@ QRect TXYPlot::PlotArea() const {
                  std::max(1, height() - kTopMargin - bottom));
 }
 
-QPointF TXYPlot::ToPixel(xyplot::Point value) const {
+QPointF DynamicsPlot::ToPixel(xyplot::Point value) const {
     const QRect a = PlotArea();
     // Pixel centres: a value at the left edge lands on column a.left() + 0.5 ... of the frame
     // line, so width - 1 spans the frame.
@@ -110,7 +110,7 @@ QPointF TXYPlot::ToPixel(xyplot::Point value) const {
     return {p.x, p.y};
 }
 
-void TXYPlot::DrawStatic(QPainter& painter) const {
+void DynamicsPlot::DrawStatic(QPainter& painter) const {
     const QRect a = PlotArea();
     painter.fillRect(rect(), kBackground);
     // The cache is a pixmap, whose painter starts with the application's font: the labels
@@ -167,7 +167,7 @@ void TXYPlot::DrawStatic(QPainter& painter) const {
     }
 }
 
-void TXYPlot::paintEvent(QPaintEvent* /*event*/) {
+void DynamicsPlot::paintEvent(QPaintEvent* /*event*/) {
     const qreal ratio = devicePixelRatioF();
     if (cacheSize_ != size() || cacheRatio_ != ratio || cache_.isNull()) {
         cache_ = QPixmap(size() * ratio);

@@ -9,10 +9,10 @@
 
 namespace merida {
 
-class TClickLabel : public QLabel {
+class ClickLabel : public QLabel {
     Q_OBJECT
 public:
-    explicit TClickLabel(const QString& text = {}, QWidget* parent = nullptr);
+    explicit ClickLabel(const QString& text = {}, QWidget* parent = nullptr);
 
     void SetFramed(const QColor& fill, const QColor& border, const QColor& hoverBorder);
     bool IsHovered() const { return hovered_; }

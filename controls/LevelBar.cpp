@@ -1,4 +1,4 @@
-#include "controls/LProgressBar.h"
+#include "controls/LevelBar.h"
 
 #include <QAccessible>
 #include <QAccessibleValueInterface>
@@ -16,9 +16,9 @@ namespace {
 std::size_t ZoneIndex(levelbar::Zone z) { return static_cast<std::size_t>(z); }
 
 // Screen readers and automation read a bar as a progress bar with its value and range.
-class LProgressBarAccessible : public QAccessibleWidget, public QAccessibleValueInterface {
+class LevelBarAccessible : public QAccessibleWidget, public QAccessibleValueInterface {
 public:
-    explicit LProgressBarAccessible(QWidget* w) : QAccessibleWidget(w, QAccessible::ProgressBar) {}
+    explicit LevelBarAccessible(QWidget* w) : QAccessibleWidget(w, QAccessible::ProgressBar) {}
 
     void* interface_cast(QAccessible::InterfaceType t) override {
         if (t == QAccessible::ValueInterface) return static_cast<QAccessibleValueInterface*>(this);
@@ -35,19 +35,19 @@ public:
     QVariant minimumStepSize() const override { return 1; }
 
 private:
-    const LProgressBar* Bar() const { return static_cast<const LProgressBar*>(object()); }
+    const LevelBar* Bar() const { return static_cast<const LevelBar*>(object()); }
 };
 
 QAccessibleInterface* BarAccessibleFactory(const QString& className, QObject* object) {
-    if (className == QLatin1String(LProgressBar::staticMetaObject.className()) && object != nullptr &&
+    if (className == QLatin1String(LevelBar::staticMetaObject.className()) && object != nullptr &&
         object->isWidgetType())
-        return new LProgressBarAccessible(static_cast<QWidget*>(object));
+        return new LevelBarAccessible(static_cast<QWidget*>(object));
     return nullptr;
 }
 
 }  // namespace
 
-LProgressBar::LProgressBar(QWidget* parent) : QWidget(parent) {
+LevelBar::LevelBar(QWidget* parent) : QWidget(parent) {
     static const bool installed = [] {
         QAccessible::installFactory(BarAccessibleFactory);
         return true;
@@ -59,17 +59,17 @@ LProgressBar::LProgressBar(QWidget* parent) : QWidget(parent) {
     Rebuild();
 }
 
-void LProgressBar::SetFirstNum(int n) { SetZones(n, zones_.second, zones_.third); }
-void LProgressBar::SetSecondNum(int n) { SetZones(zones_.first, n, zones_.third); }
-void LProgressBar::SetThirdNum(int n) { SetZones(zones_.first, zones_.second, n); }
+void LevelBar::SetFirstNum(int n) { SetZones(n, zones_.second, zones_.third); }
+void LevelBar::SetSecondNum(int n) { SetZones(zones_.first, n, zones_.third); }
+void LevelBar::SetThirdNum(int n) { SetZones(zones_.first, zones_.second, n); }
 
-void LProgressBar::SetZones(int first, int second, int third) {
+void LevelBar::SetZones(int first, int second, int third) {
     if (first == zones_.first && second == zones_.second && third == zones_.third) return;
     zones_ = {first, second, third};
     Rebuild();
 }
 
-void LProgressBar::Rebuild() {
+void LevelBar::Rebuild() {
     const int n = zones_.Count();
     segments_.assign(static_cast<std::size_t>(n), Segment{});
     for (int k = 0; k < n; ++k) segments_[static_cast<std::size_t>(k)].zone = zones_.ZoneOf(k);
@@ -81,7 +81,7 @@ void LProgressBar::Rebuild() {
     update();
 }
 
-void LProgressBar::EnsureLayout() const {
+void LevelBar::EnsureLayout() const {
     if (laidOutFor_ == size()) return;
     laidOutFor_ = size();
     const int n = static_cast<int>(segments_.size());
@@ -92,7 +92,7 @@ void LProgressBar::EnsureLayout() const {
     }
 }
 
-void LProgressBar::SetPosition(int p) {
+void LevelBar::SetPosition(int p) {
     if (p == position_) return;
     position_ = levelbar::ClampPosition(p, min_, max_);
     const int previousLit = litCount_;
@@ -101,13 +101,13 @@ void LProgressBar::SetPosition(int p) {
     NotifyValue();
 }
 
-void LProgressBar::TrackPeak(int previousLit) {
+void LevelBar::TrackPeak(int previousLit) {
     const int n = SegmentCount();
     if (n <= 1) return;
     if (peakHold_ == nullptr) {
         peakHold_ = new QTimer(this);
         peakHold_->setSingleShot(true);
-        connect(peakHold_, &QTimer::timeout, this, &LProgressBar::ReleasePeak);
+        connect(peakHold_, &QTimer::timeout, this, &LevelBar::ReleasePeak);
     }
     if (litCount_ >= peak_ && litCount_ > 0) {
         const int old = peak_;
@@ -121,9 +121,9 @@ void LProgressBar::TrackPeak(int previousLit) {
     }
 }
 
-bool LProgressBar::IsPeakHeld() const { return peakHold_ != nullptr && peakHold_->isActive(); }
+bool LevelBar::IsPeakHeld() const { return peakHold_ != nullptr && peakHold_->isActive(); }
 
-void LProgressBar::ReleasePeak() {
+void LevelBar::ReleasePeak() {
     if (peakHold_ != nullptr) peakHold_->stop();
     const int n = SegmentCount();
     const int old = peak_;
@@ -131,14 +131,14 @@ void LProgressBar::ReleasePeak() {
     if (old > peak_ && old <= n) UpdateSegment(n - old);
 }
 
-void LProgressBar::SetClipMark(bool on) {
+void LevelBar::SetClipMark(bool on) {
     if (SegmentCount() <= 1) on = false;
     if (clipped_ == on) return;
     clipped_ = on;
     UpdateSegment(0);
 }
 
-void LProgressBar::ResetMarks() {
+void LevelBar::ResetMarks() {
     if (peakHold_ != nullptr) peakHold_->stop();
     const int old = peak_;
     peak_ = std::min(litCount_, SegmentCount());
@@ -146,27 +146,27 @@ void LProgressBar::ResetMarks() {
     ClearClip();
 }
 
-void LProgressBar::mousePressEvent(QMouseEvent* event) {
+void LevelBar::mousePressEvent(QMouseEvent* event) {
     ClearClip();
     emit clicked();
     QWidget::mousePressEvent(event);
 }
 
-void LProgressBar::SetMax(int max) {
+void LevelBar::SetMax(int max) {
     if (max == max_) return;
     max_ = max;
     position_ = levelbar::ClampPosition(position_, min_, max_);
     ApplyLit(levelbar::LitSegments(position_, position_, max_, SegmentCount()));
 }
 
-void LProgressBar::SetMin(int min) {
+void LevelBar::SetMin(int min) {
     if (min == min_) return;
     min_ = min;
     position_ = levelbar::ClampPosition(position_, min_, max_);
     ApplyLit(levelbar::LitSegments(position_, position_, max_, SegmentCount()));
 }
 
-void LProgressBar::ApplyLit(int lit) {
+void LevelBar::ApplyLit(int lit) {
     litCount_ = lit;
     const int n = SegmentCount();
     int first = n;
@@ -182,7 +182,7 @@ void LProgressBar::ApplyLit(int lit) {
     UpdateSegments(first, last);
 }
 
-void LProgressBar::UpdateSegments(int first, int last) {
+void LevelBar::UpdateSegments(int first, int last) {
     if (first > last) return;
     EnsureLayout();
     const Segment& a = segments_[static_cast<std::size_t>(first)];
@@ -190,11 +190,11 @@ void LProgressBar::UpdateSegments(int first, int last) {
     update(QRect(0, a.top, width(), b.top + b.height - a.top));
 }
 
-void LProgressBar::SetDark(levelbar::Zone zone, const QColor& c) { SetZoneColour(zone, c, false); }
+void LevelBar::SetDark(levelbar::Zone zone, const QColor& c) { SetZoneColour(zone, c, false); }
 
-void LProgressBar::SetLit(levelbar::Zone zone, const QColor& c) { SetZoneColour(zone, c, true); }
+void LevelBar::SetLit(levelbar::Zone zone, const QColor& c) { SetZoneColour(zone, c, true); }
 
-void LProgressBar::SetZoneColour(levelbar::Zone zone, const QColor& c, bool lit) {
+void LevelBar::SetZoneColour(levelbar::Zone zone, const QColor& c, bool lit) {
     QColor& slot = (lit ? lit_ : dark_)[ZoneIndex(zone)];
     if (slot == c) return;
     slot = c;
@@ -210,22 +210,22 @@ void LProgressBar::SetZoneColour(levelbar::Zone zone, const QColor& c, bool lit)
     UpdateSegments(first, last);
 }
 
-QColor LProgressBar::SegmentColor(int k) const {
+QColor LevelBar::SegmentColor(int k) const {
     if (k < 0 || k >= SegmentCount()) return {};
     const Segment& s = segments_[static_cast<std::size_t>(k)];
     return s.lit ? lit_[ZoneIndex(s.zone)] : dark_[ZoneIndex(s.zone)];
 }
 
-QRect LProgressBar::SegmentRect(int k) const {
+QRect LevelBar::SegmentRect(int k) const {
     if (k < 0 || k >= SegmentCount()) return {};
     EnsureLayout();
     const Segment& s = segments_[static_cast<std::size_t>(k)];
     return {0, s.top, width(), s.height};
 }
 
-void LProgressBar::resizeEvent(QResizeEvent* /*event*/) { EnsureLayout(); }
+void LevelBar::resizeEvent(QResizeEvent* /*event*/) { EnsureLayout(); }
 
-void LProgressBar::paintEvent(QPaintEvent* event) {
+void LevelBar::paintEvent(QPaintEvent* event) {
     EnsureLayout();
     QPainter painter(this);
     const QRect dirty = event->rect();
@@ -259,7 +259,7 @@ void LProgressBar::paintEvent(QPaintEvent* event) {
     if (bottom < height()) painter.fillRect(QRect(0, bottom, width(), height() - bottom), Qt::black);
 }
 
-void LProgressBar::NotifyValue() {
+void LevelBar::NotifyValue() {
     if (!QAccessible::isActive()) return;
     QAccessibleValueChangeEvent event(this, position_);
     QAccessible::updateAccessibility(&event);

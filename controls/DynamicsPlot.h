@@ -22,10 +22,10 @@
 
 namespace merida {
 
-class TXYPlot : public QWidget {
+class DynamicsPlot : public QWidget {
     Q_OBJECT
 public:
-    explicit TXYPlot(QWidget* parent = nullptr);
+    explicit DynamicsPlot(QWidget* parent = nullptr);
 
     void SetXRange(double min, double max);
     void SetYRange(double min, double max);

@@ -1,4 +1,4 @@
-#include "controls/LMyFFTDrawHpLp6dB.h"
+#include "controls/ResponsePlot.h"
 
 #include "controls/CurveColour.h"
 #include "curves/Tables.h"
@@ -58,9 +58,9 @@ constexpr double kBypassedPenWidth = 2.0;
 
 }  // namespace
 
-LMyFFTDrawHpLp6dB::LMyFFTDrawHpLp6dB(QWidget* parent) : LMyFFTDrawHpLp6dB(chart::ParamTextStyle::Magnitude, parent) {}
+ResponsePlot::ResponsePlot(QWidget* parent) : ResponsePlot(chart::ParamTextStyle::Magnitude, parent) {}
 
-LMyFFTDrawHpLp6dB::LMyFFTDrawHpLp6dB(chart::ParamTextStyle style, QWidget* parent)
+ResponsePlot::ResponsePlot(chart::ParamTextStyle style, QWidget* parent)
     : QWidget(parent), paramStyle_(style) {
     const QString family = font().family();
     plotTitleFont_ = {PixelFont(family, 11), QColor(0, 255, 0)};
@@ -73,11 +73,11 @@ LMyFFTDrawHpLp6dB::LMyFFTDrawHpLp6dB(chart::ParamTextStyle style, QWidget* paren
     LayoutChanged();
 }
 
-LMyFFTDrawHpLp6dB::~LMyFFTDrawHpLp6dB() = default;
+ResponsePlot::~ResponsePlot() = default;
 
-LMyFFTDrawPhase::LMyFFTDrawPhase(QWidget* parent) : LMyFFTDrawHpLp6dB(chart::ParamTextStyle::Phase, parent) {}
+PhasePlot::PhasePlot(QWidget* parent) : ResponsePlot(chart::ParamTextStyle::Phase, parent) {}
 
-void LMyFFTDrawHpLp6dB::ApplyEditorProperties() {
+void ResponsePlot::ApplyEditorProperties() {
     const bool redraw = autoRedraw_;
     autoRedraw_ = false;
     xAutoScale_ = yAutoScale_ = false;
@@ -96,17 +96,17 @@ void LMyFFTDrawHpLp6dB::ApplyEditorProperties() {
 
 // ---- Curves ---------------------------------------------------------------------------------
 
-LMyFFTDrawHpLp6dB::Curve* LMyFFTDrawHpLp6dB::Find(int id) {
+ResponsePlot::Curve* ResponsePlot::Find(int id) {
     const auto it = std::find_if(curves_.begin(), curves_.end(), [id](const Curve& c) { return c.id == id; });
     return it == curves_.end() ? nullptr : &*it;
 }
 
-const LMyFFTDrawHpLp6dB::Curve* LMyFFTDrawHpLp6dB::Find(int id) const {
+const ResponsePlot::Curve* ResponsePlot::Find(int id) const {
     const auto it = std::find_if(curves_.begin(), curves_.end(), [id](const Curve& c) { return c.id == id; });
     return it == curves_.end() ? nullptr : &*it;
 }
 
-void LMyFFTDrawHpLp6dB::StoreCurve(int id, QColor colour, int style, std::vector<double> xs, std::vector<double> ys) {
+void ResponsePlot::StoreCurve(int id, QColor colour, int style, std::vector<double> xs, std::vector<double> ys) {
     Curve* c = Find(id);
     if (c == nullptr) {
         curves_.insert(curves_.begin(), Curve{});
@@ -121,22 +121,22 @@ void LMyFFTDrawHpLp6dB::StoreCurve(int id, QColor colour, int style, std::vector
     CurvesChanged();
 }
 
-void LMyFFTDrawHpLp6dB::FFTDraw(std::span<const double> values, int id, curves::Rgb colour, int style) {
+void ResponsePlot::FFTDraw(std::span<const double> values, int id, curves::Rgb colour, int style) {
     FFTDraw(values, id, ToQColor(colour), style);
 }
 
-void LMyFFTDrawHpLp6dB::FFTDraw(std::span<const double> values, int id, QColor colour, int style) {
+void ResponsePlot::FFTDraw(std::span<const double> values, int id, QColor colour, int style) {
     StoreCurve(id, colour, style, {}, std::vector<double>(values.begin(), values.end()));
 }
 
-void LMyFFTDrawHpLp6dB::FFTDraw(std::span<const double> xs, std::span<const double> ys, int id, QColor colour,
+void ResponsePlot::FFTDraw(std::span<const double> xs, std::span<const double> ys, int id, QColor colour,
                                 int style) {
     const std::size_t n = std::min(xs.size(), ys.size());
     StoreCurve(id, colour, style, std::vector<double>(xs.begin(), xs.begin() + static_cast<std::ptrdiff_t>(n)),
                std::vector<double>(ys.begin(), ys.begin() + static_cast<std::ptrdiff_t>(n)));
 }
 
-void LMyFFTDrawHpLp6dB::FFTDraw(std::span<const double> ys, double firstX, double lastX, int id, QColor colour,
+void ResponsePlot::FFTDraw(std::span<const double> ys, double firstX, double lastX, int id, QColor colour,
                                 int style) {
     std::vector<double> xs(ys.size());
     const double step = ys.size() > 1 ? (lastX - firstX) / static_cast<double>(ys.size() - 1) : 0.0;
@@ -144,7 +144,7 @@ void LMyFFTDrawHpLp6dB::FFTDraw(std::span<const double> ys, double firstX, doubl
     StoreCurve(id, colour, style, std::move(xs), std::vector<double>(ys.begin(), ys.end()));
 }
 
-bool LMyFFTDrawHpLp6dB::RemovePlot(int id) {
+bool ResponsePlot::RemovePlot(int id) {
     const auto it = std::find_if(curves_.begin(), curves_.end(), [id](const Curve& c) { return c.id == id; });
     if (it == curves_.end()) return false;
     curves_.erase(it);
@@ -152,12 +152,12 @@ bool LMyFFTDrawHpLp6dB::RemovePlot(int id) {
     return true;
 }
 
-void LMyFFTDrawHpLp6dB::ClearPlot() {
+void ResponsePlot::ClearPlot() {
     curves_.clear();
     CurvesChanged();
 }
 
-bool LMyFFTDrawHpLp6dB::SetPlotColor(int id, QColor colour) {
+bool ResponsePlot::SetPlotColor(int id, QColor colour) {
     Curve* c = Find(id);
     if (c == nullptr) return false;
     c->colour = colour;
@@ -166,13 +166,13 @@ bool LMyFFTDrawHpLp6dB::SetPlotColor(int id, QColor colour) {
     return true;
 }
 
-std::optional<QColor> LMyFFTDrawHpLp6dB::GetPlotColor(int id) const {
+std::optional<QColor> ResponsePlot::GetPlotColor(int id) const {
     const Curve* c = Find(id);
     if (c == nullptr) return std::nullopt;
     return c->colour;
 }
 
-bool LMyFFTDrawHpLp6dB::SetPlotStyle(int id, int style) {
+bool ResponsePlot::SetPlotStyle(int id, int style) {
     Curve* c = Find(id);
     if (c == nullptr) return false;
     c->style = style;
@@ -181,18 +181,18 @@ bool LMyFFTDrawHpLp6dB::SetPlotStyle(int id, int style) {
     return true;
 }
 
-std::optional<int> LMyFFTDrawHpLp6dB::GetPlotStyle(int id) const {
+std::optional<int> ResponsePlot::GetPlotStyle(int id) const {
     const Curve* c = Find(id);
     if (c == nullptr) return std::nullopt;
     return c->style;
 }
 
-int LMyFFTDrawHpLp6dB::GetPlotNumPoints(int id) const {
+int ResponsePlot::GetPlotNumPoints(int id) const {
     const Curve* c = Find(id);
     return c == nullptr ? 0 : static_cast<int>(c->ys.size());
 }
 
-std::vector<double> LMyFFTDrawHpLp6dB::GetPlotX(int id) const {
+std::vector<double> ResponsePlot::GetPlotX(int id) const {
     const Curve* c = Find(id);
     if (c == nullptr) return {};
     if (!c->xs.empty()) return c->xs;
@@ -201,25 +201,25 @@ std::vector<double> LMyFFTDrawHpLp6dB::GetPlotX(int id) const {
     return xs;
 }
 
-std::vector<double> LMyFFTDrawHpLp6dB::GetPlotY(int id) const {
+std::vector<double> ResponsePlot::GetPlotY(int id) const {
     const Curve* c = Find(id);
     return c == nullptr ? std::vector<double>{} : c->ys;
 }
 
-std::vector<int> LMyFFTDrawHpLp6dB::PlotIds() const {
+std::vector<int> ResponsePlot::PlotIds() const {
     std::vector<int> ids;
     for (const Curve& c : curves_) ids.push_back(c.id);
     return ids;
 }
 
-void LMyFFTDrawHpLp6dB::CurvesChanged() {
+void ResponsePlot::CurvesChanged() {
     if (xAutoScale_ || yAutoScale_) RecheckRanges();
     FrameChanged();
 }
 
 // ---- Ranges and layout ------------------------------------------------------------------------
 
-void LMyFFTDrawHpLp6dB::RecheckRanges() {
+void ResponsePlot::RecheckRanges() {
     chart::Range x = xSet_;
     chart::Range y = ySet_;
     if (xAutoScale_ || yAutoScale_) {
@@ -245,7 +245,7 @@ void LMyFFTDrawHpLp6dB::RecheckRanges() {
     LayoutChanged();
 }
 
-void LMyFFTDrawHpLp6dB::LayoutChanged() {
+void ResponsePlot::LayoutChanged() {
     const QFontMetrics label(axisLabelFont_.font);
     const QString key = axisLabelFont_.font.key() + QString::number(static_cast<int>(xLabelFormat_)) + "/" +
                         QString::number(std::max(xLabelPrecision_, yLabelPrecision_)) + "/" +
@@ -272,7 +272,7 @@ void LMyFFTDrawHpLp6dB::LayoutChanged() {
     StaticChanged();
 }
 
-void LMyFFTDrawHpLp6dB::PlaceBlocks() {
+void ResponsePlot::PlaceBlocks() {
     for (Block& b : blocks_) {
         b.screenX = mapping_.ScreenX(b.x);
         b.screenY = mapping_.ScreenY(b.y);
@@ -281,51 +281,51 @@ void LMyFFTDrawHpLp6dB::PlaceBlocks() {
     }
 }
 
-void LMyFFTDrawHpLp6dB::FrameChanged() { frameValid_ = false; }
+void ResponsePlot::FrameChanged() { frameValid_ = false; }
 
-void LMyFFTDrawHpLp6dB::StaticChanged() {
+void ResponsePlot::StaticChanged() {
     staticValid_ = false;
     frameValid_ = false;
 }
 
-void LMyFFTDrawHpLp6dB::Shown() {
+void ResponsePlot::Shown() {
     if (autoRedraw_) update();
 }
 
-void LMyFFTDrawHpLp6dB::SyncLayout() const {
+void ResponsePlot::SyncLayout() const {
     // A hidden widget gets its resize event only when shown; the layout follows the size
     // at once, so that positions read before the first paint are right.
-    if (layoutSize_ != size()) const_cast<LMyFFTDrawHpLp6dB*>(this)->LayoutChanged();
+    if (layoutSize_ != size()) const_cast<ResponsePlot*>(this)->LayoutChanged();
 }
 
-int LMyFFTDrawHpLp6dB::GetPlotWidth() const {
+int ResponsePlot::GetPlotWidth() const {
     SyncLayout();
     return layout_.plot.width();
 }
 
-int LMyFFTDrawHpLp6dB::GetPlotHeight() const {
+int ResponsePlot::GetPlotHeight() const {
     SyncLayout();
     return layout_.plot.height();
 }
 
-QRect LMyFFTDrawHpLp6dB::PlotRect() const {
+QRect ResponsePlot::PlotRect() const {
     SyncLayout();
     const chart::Rect& r = layout_.plot;
     return QRect(r.left, r.top, r.width(), r.height());
 }
 
-const chart::PlotMapping& LMyFFTDrawHpLp6dB::Mapping() const {
+const chart::PlotMapping& ResponsePlot::Mapping() const {
     SyncLayout();
     return mapping_;
 }
 
 // ---- Handles ----------------------------------------------------------------------------------
 
-void LMyFFTDrawHpLp6dB::DrawBlock(double y, double x, curves::Rgb colour, int index, bool hidden, int kind) {
+void ResponsePlot::DrawBlock(double y, double x, curves::Rgb colour, int index, bool hidden, int kind) {
     DrawBlock(y, x, ToQColor(colour), index, hidden, kind);
 }
 
-void LMyFFTDrawHpLp6dB::DrawBlock(double y, double x, QColor colour, int index, bool hidden, int kind) {
+void ResponsePlot::DrawBlock(double y, double x, QColor colour, int index, bool hidden, int kind) {
     if (!chart::IsBlock(index)) return;
     SyncLayout();
     Block& b = blocks_[static_cast<std::size_t>(index)];
@@ -337,18 +337,18 @@ void LMyFFTDrawHpLp6dB::DrawBlock(double y, double x, QColor colour, int index, 
     SetBlockPosition(mapping_.ScreenX(x), mapping_.ScreenY(y), index);
 }
 
-void LMyFFTDrawHpLp6dB::SetBlockBypassed(int index, bool bypassed) {
+void ResponsePlot::SetBlockBypassed(int index, bool bypassed) {
     if (!chart::IsBlock(index) || blocks_[static_cast<std::size_t>(index)].bypassed == bypassed) return;
     blocks_[static_cast<std::size_t>(index)].bypassed = bypassed;
     FrameChanged();
     UpdateAccessibleText();
 }
 
-bool LMyFFTDrawHpLp6dB::IsBlockBypassed(int index) const {
+bool ResponsePlot::IsBlockBypassed(int index) const {
     return chart::IsBlock(index) && blocks_[static_cast<std::size_t>(index)].bypassed;
 }
 
-void LMyFFTDrawHpLp6dB::SetBlockParameter(int index, double frequency, double gain, double q, int code) {
+void ResponsePlot::SetBlockParameter(int index, double frequency, double gain, double q, int code) {
     if (!chart::IsBlock(index)) return;
     Block& b = blocks_[static_cast<std::size_t>(index)];
     b.frequency = frequency;
@@ -358,14 +358,14 @@ void LMyFFTDrawHpLp6dB::SetBlockParameter(int index, double frequency, double ga
     FrameChanged();
 }
 
-QPoint LMyFFTDrawHpLp6dB::GetBlockPos(int index) const {
+QPoint ResponsePlot::GetBlockPos(int index) const {
     if (!chart::IsBlock(index)) return {};
     SyncLayout();
     const Block& b = blocks_[static_cast<std::size_t>(index)];
     return {b.pixelX, b.pixelY};
 }
 
-void LMyFFTDrawHpLp6dB::SetBlockPosition(double screenX, double screenY, int index) {
+void ResponsePlot::SetBlockPosition(double screenX, double screenY, int index) {
     if (!chart::IsBlock(index)) return;
     Block& b = blocks_[static_cast<std::size_t>(index)];
     b.screenX = screenX;
@@ -375,24 +375,24 @@ void LMyFFTDrawHpLp6dB::SetBlockPosition(double screenX, double screenY, int ind
     FrameChanged();
 }
 
-void LMyFFTDrawHpLp6dB::SetBlockAccessibleName(int index, const QString& name) {
+void ResponsePlot::SetBlockAccessibleName(int index, const QString& name) {
     if (!chart::IsBlock(index)) return;
     blocks_[static_cast<std::size_t>(index)].accessibleName = name;
     UpdateAccessibleText();
 }
 
-void LMyFFTDrawHpLp6dB::SetBypassedWord(const QString& word) {
+void ResponsePlot::SetBypassedWord(const QString& word) {
     bypassedWord_ = word.trimmed();
     UpdateAccessibleText();
 }
 
 // ---- Read-outs and overlays ---------------------------------------------------------------------
 
-void LMyFFTDrawHpLp6dB::DrawParam(int kind, double gain, double x, float frequency, double q, curves::Rgb colour) {
+void ResponsePlot::DrawParam(int kind, double gain, double x, float frequency, double q, curves::Rgb colour) {
     DrawParam(kind, gain, x, frequency, q, ToQColor(colour));
 }
 
-void LMyFFTDrawHpLp6dB::DrawParam(int kind, double gain, double x, float frequency, double q, QColor colour) {
+void ResponsePlot::DrawParam(int kind, double gain, double x, float frequency, double q, QColor colour) {
     param_.kind = kind;
     param_.gain = gain;
     param_.x = x;
@@ -402,7 +402,7 @@ void LMyFFTDrawHpLp6dB::DrawParam(int kind, double gain, double x, float frequen
     FrameChanged();
 }
 
-void LMyFFTDrawHpLp6dB::ShowParam(int kind, double gain, double x, float frequency, double q, QColor colour) {
+void ResponsePlot::ShowParam(int kind, double gain, double x, float frequency, double q, QColor colour) {
     EnsureFrame(frameDpr_ > 0.0 ? frameDpr_ : devicePixelRatioF());
     QPainter p(&frame_);
     p.translate(layout_.plot.left, layout_.plot.top);
@@ -412,46 +412,46 @@ void LMyFFTDrawHpLp6dB::ShowParam(int kind, double gain, double x, float frequen
     update();
 }
 
-void LMyFFTDrawHpLp6dB::DrawCurveFill(int kind, std::span<const double> values) {
+void ResponsePlot::DrawCurveFill(int kind, std::span<const double> values) {
     param_.kind = kind;
     param_.fill.assign(values.begin(), values.end());
     FrameChanged();
 }
 
-void LMyFFTDrawHpLp6dB::SetCurveDisplay(bool on) {
+void ResponsePlot::SetCurveDisplay(bool on) {
     param_.on = on;
     FrameChanged();
 }
 
-void LMyFFTDrawHpLp6dB::SetParameterDisplay(bool on) {
+void ResponsePlot::SetParameterDisplay(bool on) {
     showAll_ = on;
     FrameChanged();
     Shown();
 }
 
-void LMyFFTDrawHpLp6dB::DrawTextA(int x, int y, int size, QColor colour, const QString& fontName,
+void ResponsePlot::DrawTextA(int x, int y, int size, QColor colour, const QString& fontName,
                                   const QString& text) {
     text_ = {x, y, size, QWidget::size(), colour, fontName, text};
     FrameChanged();
     update();
 }
 
-QPoint LMyFFTDrawHpLp6dB::TextOverlayAt() const {
+QPoint ResponsePlot::TextOverlayAt() const {
     if (text_.forSize.width() <= 0 || text_.forSize.height() <= 0) return {text_.x, text_.y};
     return {static_cast<int>(static_cast<long long>(text_.x) * width() / text_.forSize.width()),
             static_cast<int>(static_cast<long long>(text_.y) * height() / text_.forSize.height())};
 }
 
-void LMyFFTDrawHpLp6dB::UpdateCurvePage() { update(); }
+void ResponsePlot::UpdateCurvePage() { update(); }
 
-void LMyFFTDrawHpLp6dB::Redraw() {
+void ResponsePlot::Redraw() {
     StaticChanged();
     update();
 }
 
-void LMyFFTDrawHpLp6dB::RedrawScreen() { update(); }
+void ResponsePlot::RedrawScreen() { update(); }
 
-QString LMyFFTDrawHpLp6dB::Readout() const {
+QString ResponsePlot::Readout() const {
     QStringList parts;
     if (!text_.text.isEmpty()) parts << text_.text;
     auto lines = [&](int kind, double gain, double frequency, double q) {
@@ -471,7 +471,7 @@ QString LMyFFTDrawHpLp6dB::Readout() const {
     return parts.join("; ");
 }
 
-void LMyFFTDrawHpLp6dB::UpdateAccessibleText() {
+void ResponsePlot::UpdateAccessibleText() {
     const QString text = Readout();
     if (text == readout_) return;
     readout_ = text;
@@ -481,7 +481,7 @@ void LMyFFTDrawHpLp6dB::UpdateAccessibleText() {
 // ---- Properties ---------------------------------------------------------------------------------
 
 template <class T>
-void LMyFFTDrawHpLp6dB::Set(T& field, const T& value, Effect effect) {
+void ResponsePlot::Set(T& field, const T& value, Effect effect) {
     field = value;
     switch (effect) {
     case Effect::Static: StaticChanged(); break;
@@ -491,95 +491,95 @@ void LMyFFTDrawHpLp6dB::Set(T& field, const T& value, Effect effect) {
     Shown();
 }
 
-void LMyFFTDrawHpLp6dB::SetAxisColor(QColor v) { Set(axisColor_, v, Effect::Static); }
-void LMyFFTDrawHpLp6dB::SetGridColor(QColor v) { Set(gridColor_, v, Effect::Static); }
-void LMyFFTDrawHpLp6dB::SetBackgroundColor(QColor v) { Set(background_, v, Effect::Static); }
-void LMyFFTDrawHpLp6dB::SetAxisStyle(AxisStyle v) { Set(axisStyle_, v, Effect::Static); }
-void LMyFFTDrawHpLp6dB::SetYLabelScale(double v) { Set(yLabelScale_, v, Effect::Static); }
-void LMyFFTDrawHpLp6dB::SetYLabelPrecision(int v) { Set(yLabelPrecision_, v, Effect::Static); }
-void LMyFFTDrawHpLp6dB::SetYLabelDigits(int v) { Set(yLabelDigits_, v, Effect::Static); }
-void LMyFFTDrawHpLp6dB::SetYLabelFormat(FloatFormat v) { Set(yLabelFormat_, v, Effect::Static); }
-void LMyFFTDrawHpLp6dB::SetShowVertGrid(bool v) { Set(showVertGrid_, v, Effect::Static); }
-void LMyFFTDrawHpLp6dB::SetShowHorzGrid(bool v) { Set(showHorzGrid_, v, Effect::Static); }
-void LMyFFTDrawHpLp6dB::SetShowVertTicks(bool v) { Set(showVertTicks_, v, Effect::Static); }
-void LMyFFTDrawHpLp6dB::SetShowHorzTicks(bool v) { Set(showHorzTicks_, v, Effect::Static); }
-void LMyFFTDrawHpLp6dB::SetXTitle(const QString& v) { Set(xTitle_, v, Effect::Static); }
-void LMyFFTDrawHpLp6dB::SetYTitle(const QString& v) { Set(yTitle_, v, Effect::Static); }
-void LMyFFTDrawHpLp6dB::SetYLabel(const QString& v) { Set(yLabel_, v, Effect::Static); }
-void LMyFFTDrawHpLp6dB::SetPlotTitle(const QString& v) { Set(plotTitle_, v, Effect::Static); }
-void LMyFFTDrawHpLp6dB::SetFFTNuimber(FFTNumber v) { Set(fftNumber_, v, Effect::Static); }
-void LMyFFTDrawHpLp6dB::SetSampleRate(SampleRate v) { Set(sampleRate_, v, Effect::Static); }
-void LMyFFTDrawHpLp6dB::SetShowXLabel(bool v) { Set(showXLabel_, v, Effect::Layout); }
-void LMyFFTDrawHpLp6dB::SetShowYLabel(bool v) { Set(showYLabel_, v, Effect::Layout); }
-void LMyFFTDrawHpLp6dB::SetShowXTitle(bool v) { Set(showXTitle_, v, Effect::Layout); }
-void LMyFFTDrawHpLp6dB::SetShowYTitle(bool v) { Set(showYTitle_, v, Effect::Layout); }
-void LMyFFTDrawHpLp6dB::SetShowPlotTitle(bool v) { Set(showPlotTitle_, v, Effect::Layout); }
-void LMyFFTDrawHpLp6dB::SetXLabelPrecision(int v) { Set(xLabelPrecision_, v, Effect::Layout); }
-void LMyFFTDrawHpLp6dB::SetXLabelDigits(int v) { Set(xLabelDigits_, v, Effect::Layout); }
-void LMyFFTDrawHpLp6dB::SetXLabelFormat(FloatFormat v) { Set(xLabelFormat_, v, Effect::Layout); }
-void LMyFFTDrawHpLp6dB::SetPlotTitleFont(const ChartFont& v) { Set(plotTitleFont_, v, Effect::Layout); }
-void LMyFFTDrawHpLp6dB::SetAxisTitleFont(const ChartFont& v) { Set(axisTitleFont_, v, Effect::Layout); }
-void LMyFFTDrawHpLp6dB::SetAxisLabelFont(const ChartFont& v) { Set(axisLabelFont_, v, Effect::Layout); }
-void LMyFFTDrawHpLp6dB::SetXAutoScale(bool v) { Set(xAutoScale_, v, Effect::Ranges); }
-void LMyFFTDrawHpLp6dB::SetYAutoScale(bool v) { Set(yAutoScale_, v, Effect::Ranges); }
-void LMyFFTDrawHpLp6dB::SetXMin(double v) { Set(xSet_.min, v, Effect::Ranges); }
-void LMyFFTDrawHpLp6dB::SetXMax(double v) { Set(xSet_.max, v, Effect::Ranges); }
-void LMyFFTDrawHpLp6dB::SetYMin(double v) { Set(ySet_.min, v, Effect::Ranges); }
-void LMyFFTDrawHpLp6dB::SetYMax(double v) { Set(ySet_.max, v, Effect::Ranges); }
+void ResponsePlot::SetAxisColor(QColor v) { Set(axisColor_, v, Effect::Static); }
+void ResponsePlot::SetGridColor(QColor v) { Set(gridColor_, v, Effect::Static); }
+void ResponsePlot::SetBackgroundColor(QColor v) { Set(background_, v, Effect::Static); }
+void ResponsePlot::SetAxisStyle(AxisStyle v) { Set(axisStyle_, v, Effect::Static); }
+void ResponsePlot::SetYLabelScale(double v) { Set(yLabelScale_, v, Effect::Static); }
+void ResponsePlot::SetYLabelPrecision(int v) { Set(yLabelPrecision_, v, Effect::Static); }
+void ResponsePlot::SetYLabelDigits(int v) { Set(yLabelDigits_, v, Effect::Static); }
+void ResponsePlot::SetYLabelFormat(FloatFormat v) { Set(yLabelFormat_, v, Effect::Static); }
+void ResponsePlot::SetShowVertGrid(bool v) { Set(showVertGrid_, v, Effect::Static); }
+void ResponsePlot::SetShowHorzGrid(bool v) { Set(showHorzGrid_, v, Effect::Static); }
+void ResponsePlot::SetShowVertTicks(bool v) { Set(showVertTicks_, v, Effect::Static); }
+void ResponsePlot::SetShowHorzTicks(bool v) { Set(showHorzTicks_, v, Effect::Static); }
+void ResponsePlot::SetXTitle(const QString& v) { Set(xTitle_, v, Effect::Static); }
+void ResponsePlot::SetYTitle(const QString& v) { Set(yTitle_, v, Effect::Static); }
+void ResponsePlot::SetYLabel(const QString& v) { Set(yLabel_, v, Effect::Static); }
+void ResponsePlot::SetPlotTitle(const QString& v) { Set(plotTitle_, v, Effect::Static); }
+void ResponsePlot::SetFFTNuimber(FFTNumber v) { Set(fftNumber_, v, Effect::Static); }
+void ResponsePlot::SetSampleRate(SampleRate v) { Set(sampleRate_, v, Effect::Static); }
+void ResponsePlot::SetShowXLabel(bool v) { Set(showXLabel_, v, Effect::Layout); }
+void ResponsePlot::SetShowYLabel(bool v) { Set(showYLabel_, v, Effect::Layout); }
+void ResponsePlot::SetShowXTitle(bool v) { Set(showXTitle_, v, Effect::Layout); }
+void ResponsePlot::SetShowYTitle(bool v) { Set(showYTitle_, v, Effect::Layout); }
+void ResponsePlot::SetShowPlotTitle(bool v) { Set(showPlotTitle_, v, Effect::Layout); }
+void ResponsePlot::SetXLabelPrecision(int v) { Set(xLabelPrecision_, v, Effect::Layout); }
+void ResponsePlot::SetXLabelDigits(int v) { Set(xLabelDigits_, v, Effect::Layout); }
+void ResponsePlot::SetXLabelFormat(FloatFormat v) { Set(xLabelFormat_, v, Effect::Layout); }
+void ResponsePlot::SetPlotTitleFont(const ChartFont& v) { Set(plotTitleFont_, v, Effect::Layout); }
+void ResponsePlot::SetAxisTitleFont(const ChartFont& v) { Set(axisTitleFont_, v, Effect::Layout); }
+void ResponsePlot::SetAxisLabelFont(const ChartFont& v) { Set(axisLabelFont_, v, Effect::Layout); }
+void ResponsePlot::SetXAutoScale(bool v) { Set(xAutoScale_, v, Effect::Ranges); }
+void ResponsePlot::SetYAutoScale(bool v) { Set(yAutoScale_, v, Effect::Ranges); }
+void ResponsePlot::SetXMin(double v) { Set(xSet_.min, v, Effect::Ranges); }
+void ResponsePlot::SetXMax(double v) { Set(xSet_.max, v, Effect::Ranges); }
+void ResponsePlot::SetYMin(double v) { Set(ySet_.min, v, Effect::Ranges); }
+void ResponsePlot::SetYMax(double v) { Set(ySet_.max, v, Effect::Ranges); }
 
-void LMyFFTDrawHpLp6dB::SetXAxisFormat(AxisFormat f) {
+void ResponsePlot::SetXAxisFormat(AxisFormat f) {
     xFormat_ = f;
     RecheckRanges();
     LayoutChanged();
     Shown();
 }
 
-void LMyFFTDrawHpLp6dB::SetYAxisFormat(AxisFormat f) {
+void ResponsePlot::SetYAxisFormat(AxisFormat f) {
     yFormat_ = f;
     RecheckRanges();
     LayoutChanged();
     Shown();
 }
 
-void LMyFFTDrawHpLp6dB::SetXYMinMax(double xMin, double xMax, double yMin, double yMax) {
+void ResponsePlot::SetXYMinMax(double xMin, double xMax, double yMin, double yMax) {
     xSet_ = {xMin, xMax};
     ySet_ = {yMin, yMax};
     RecheckRanges();
     Shown();
 }
 
-void LMyFFTDrawHpLp6dB::SetPointSize(int v) {
+void ResponsePlot::SetPointSize(int v) {
     pointSize_ = std::clamp(v, 1, 10);
     FrameChanged();
     Shown();
 }
 
-void LMyFFTDrawHpLp6dB::SetLineSize(int v) {
+void ResponsePlot::SetLineSize(int v) {
     lineSize_ = std::max(1, v);
     for (Curve& c : curves_) c.spansScale = 0.0;
     FrameChanged();
     Shown();
 }
 
-void LMyFFTDrawHpLp6dB::SetVertTickLength(int v) {
+void ResponsePlot::SetVertTickLength(int v) {
     vertTickLength_ = std::max(0, v);
     StaticChanged();
     Shown();
 }
 
-void LMyFFTDrawHpLp6dB::SetHorzTickLength(int v) {
+void ResponsePlot::SetHorzTickLength(int v) {
     horzTickLength_ = std::max(0, v);
     StaticChanged();
     Shown();
 }
 
-void LMyFFTDrawHpLp6dB::SetNumVertGrid(int v) {
+void ResponsePlot::SetNumVertGrid(int v) {
     numVertGrid_ = std::max(0, v);
     StaticChanged();
     Shown();
 }
 
-void LMyFFTDrawHpLp6dB::SetNumHorzGrid(int v) {
+void ResponsePlot::SetNumHorzGrid(int v) {
     numHorzGrid_ = std::max(0, v);
     StaticChanged();
     Shown();
@@ -587,17 +587,17 @@ void LMyFFTDrawHpLp6dB::SetNumHorzGrid(int v) {
 
 // ---- Drawing --------------------------------------------------------------------------------------
 
-QFont LMyFFTDrawHpLp6dB::PointFont(const QString& family, int points) const {
+QFont ResponsePlot::PointFont(const QString& family, int points) const {
     return PixelFont(family.isEmpty() ? axisLabelFont_.font.family() : family,
                      static_cast<int>(std::lround(points * kPixelsPerPoint)));
 }
 
-QImage LMyFFTDrawHpLp6dB::Render(qreal devicePixelRatio) {
+QImage ResponsePlot::Render(qreal devicePixelRatio) {
     EnsureFrame(devicePixelRatio);
     return frame_;
 }
 
-void LMyFFTDrawHpLp6dB::EnsureFrame(qreal dpr) {
+void ResponsePlot::EnsureFrame(qreal dpr) {
     if (dpr <= 0.0) dpr = 1.0;
     SyncLayout();
     const QSize device(DeviceLength(width(), dpr), DeviceLength(height(), dpr));
@@ -624,7 +624,7 @@ void LMyFFTDrawHpLp6dB::EnsureFrame(qreal dpr) {
     UpdateAccessibleText();
 }
 
-void LMyFFTDrawHpLp6dB::DrawStatic(QImage& image) const {
+void ResponsePlot::DrawStatic(QImage& image) const {
     image.fill(background_);
     const chart::Rect& pr = layout_.plot;
     if (pr.empty()) return;
@@ -736,7 +736,7 @@ void LMyFFTDrawHpLp6dB::DrawStatic(QImage& image) const {
     }
 }
 
-void LMyFFTDrawHpLp6dB::DrawCurves(QImage& image, qreal dpr) {
+void ResponsePlot::DrawCurves(QImage& image, qreal dpr) {
     const chart::Rect& pr = layout_.plot;
     if (pr.empty()) return;
     const int ox = DeviceLength(pr.left, dpr);
@@ -792,7 +792,7 @@ void LMyFFTDrawHpLp6dB::DrawCurves(QImage& image, qreal dpr) {
     }
 }
 
-void LMyFFTDrawHpLp6dB::DrawOverlays(QPainter& p) const {
+void ResponsePlot::DrawOverlays(QPainter& p) const {
     const chart::Rect& pr = layout_.plot;
     if (pr.empty()) return;
     const TextPlaces places = TextLayout();
@@ -811,14 +811,14 @@ void LMyFFTDrawHpLp6dB::DrawOverlays(QPainter& p) const {
                        places.readout, param_.colour);
 }
 
-bool LMyFFTDrawHpLp6dB::BlockShown(int index) const {
+bool ResponsePlot::BlockShown(int index) const {
     constexpr int kReach = 40;  // glyph and label around a handle
     const Block& b = blocks_[static_cast<std::size_t>(index)];
     return !b.hidden && b.pixelX >= -kReach && b.pixelX <= layout_.plot.width() + kReach && b.pixelY >= -kReach &&
            b.pixelY <= layout_.plot.height() + kReach;
 }
 
-chart::Size LMyFFTDrawHpLp6dB::ParamBoxSize(const std::vector<chart::ParamLine>& lines) const {
+chart::Size ResponsePlot::ParamBoxSize(const std::vector<chart::ParamLine>& lines) const {
     if (lines.empty()) return {};
     const QFontMetrics fm(PointFont({}, chart::kParamTextSize));
     int width = 0;
@@ -829,7 +829,7 @@ chart::Size LMyFFTDrawHpLp6dB::ParamBoxSize(const std::vector<chart::ParamLine>&
 // Handles' glyphs are kept clear; then, in this order, each shown block's label (by index),
 // the selected band's read-out and the show-all read-outs take the first free place of
 // their candidates.
-LMyFFTDrawHpLp6dB::TextPlaces LMyFFTDrawHpLp6dB::TextLayout() const {
+ResponsePlot::TextPlaces ResponsePlot::TextLayout() const {
     SyncLayout();
     TextPlaces places;
     const chart::Rect page{0, 0, layout_.plot.width(), layout_.plot.height()};
@@ -872,7 +872,7 @@ LMyFFTDrawHpLp6dB::TextPlaces LMyFFTDrawHpLp6dB::TextLayout() const {
     return places;
 }
 
-void LMyFFTDrawHpLp6dB::DrawBlocks(QPainter& p, const TextPlaces& places) const {
+void ResponsePlot::DrawBlocks(QPainter& p, const TextPlaces& places) const {
     for (int i = 0; i < chart::kBlockCount; ++i) {
         if (!BlockShown(i)) continue;
         const Block& b = blocks_[static_cast<std::size_t>(i)];
@@ -911,7 +911,7 @@ void LMyFFTDrawHpLp6dB::DrawBlocks(QPainter& p, const TextPlaces& places) const 
     }
 }
 
-void LMyFFTDrawHpLp6dB::DrawParamLines(QPainter& p, const std::vector<chart::ParamLine>& lines,
+void ResponsePlot::DrawParamLines(QPainter& p, const std::vector<chart::ParamLine>& lines,
                                        const chart::Rect& box, QColor colour) const {
     if (lines.empty()) return;
     const QFont f = PointFont({}, chart::kParamTextSize);
@@ -922,7 +922,7 @@ void LMyFFTDrawHpLp6dB::DrawParamLines(QPainter& p, const std::vector<chart::Par
         p.drawText(box.left, box.top + line.dy - lines.front().dy + ascent, QString::fromStdString(line.text));
 }
 
-void LMyFFTDrawHpLp6dB::DrawParamText(QPainter& p, int kind, double gain, double x, double frequency, double q,
+void ResponsePlot::DrawParamText(QPainter& p, int kind, double gain, double x, double frequency, double q,
                                       QColor colour) const {
     const int sx = chart::TruncPixel(mapping_.ScreenX(x));
     const int sy = chart::TruncPixel(mapping_.ScreenY(gain));
@@ -934,7 +934,7 @@ void LMyFFTDrawHpLp6dB::DrawParamText(QPainter& p, int kind, double gain, double
         p.drawText(sx + chart::kParamTextDx, sy + line.dy + ascent, QString::fromStdString(line.text));
 }
 
-void LMyFFTDrawHpLp6dB::DrawFill(QImage& image, qreal dpr) {
+void ResponsePlot::DrawFill(QImage& image, qreal dpr) {
     const chart::Rect& pr = layout_.plot;
     if (param_.fill.empty() || pr.empty()) return;
     const int ox = DeviceLength(pr.left, dpr);
@@ -977,7 +977,7 @@ void LMyFFTDrawHpLp6dB::DrawFill(QImage& image, qreal dpr) {
 
 // ---- Events ---------------------------------------------------------------------------------------
 
-void LMyFFTDrawHpLp6dB::hideEvent(QHideEvent* event) {
+void ResponsePlot::hideEvent(QHideEvent* event) {
     // A hidden chart keeps its content but not its pictures (a megabyte each): they are drawn
     // again when it is next painted, and every page's charts would otherwise stay resident
     // once the page had been visited.
@@ -988,7 +988,7 @@ void LMyFFTDrawHpLp6dB::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
 }
 
-void LMyFFTDrawHpLp6dB::paintEvent(QPaintEvent* /*event*/) {
+void ResponsePlot::paintEvent(QPaintEvent* /*event*/) {
     EnsureFrame(devicePixelRatioF());
     QPainter p(this);
     p.drawImage(QPoint(0, 0), frame_);
@@ -1001,47 +1001,47 @@ void LMyFFTDrawHpLp6dB::paintEvent(QPaintEvent* /*event*/) {
     }
 }
 
-void LMyFFTDrawHpLp6dB::SetHoverText(const QString& text) {
+void ResponsePlot::SetHoverText(const QString& text) {
     if (text == hover_) return;
     hover_ = text;
     update();
 }
 
-void LMyFFTDrawHpLp6dB::leaveEvent(QEvent* event) {
+void ResponsePlot::leaveEvent(QEvent* event) {
     SetHoverText(QString());
     QWidget::leaveEvent(event);
 }
 
-void LMyFFTDrawHpLp6dB::resizeEvent(QResizeEvent* event) {
+void ResponsePlot::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     LayoutChanged();
 }
 
-void LMyFFTDrawHpLp6dB::mousePressEvent(QMouseEvent* e) {
+void ResponsePlot::mousePressEvent(QMouseEvent* e) {
     const QPointF at = e->position();
     emit MouseDown(this, e->button(), e->modifiers(), static_cast<int>(std::floor(at.x())),
                    static_cast<int>(std::floor(at.y())));
 }
 
-void LMyFFTDrawHpLp6dB::mouseMoveEvent(QMouseEvent* e) {
+void ResponsePlot::mouseMoveEvent(QMouseEvent* e) {
     const QPointF at = e->position();
     emit MouseMove(this, e->buttons(), e->modifiers(), static_cast<int>(std::floor(at.x())),
                    static_cast<int>(std::floor(at.y())));
 }
 
-void LMyFFTDrawHpLp6dB::mouseReleaseEvent(QMouseEvent* e) {
+void ResponsePlot::mouseReleaseEvent(QMouseEvent* e) {
     const QPointF at = e->position();
     emit MouseUp(this, e->button(), e->modifiers(), static_cast<int>(std::floor(at.x())),
                  static_cast<int>(std::floor(at.y())));
 }
 
-void LMyFFTDrawHpLp6dB::mouseDoubleClickEvent(QMouseEvent* e) {
+void ResponsePlot::mouseDoubleClickEvent(QMouseEvent* e) {
     const QPointF at = e->position();
     emit MouseDoubleClick(this, e->button(), e->modifiers(), static_cast<int>(std::floor(at.x())),
                           static_cast<int>(std::floor(at.y())));
 }
 
-void LMyFFTDrawHpLp6dB::wheelEvent(QWheelEvent* e) {
+void ResponsePlot::wheelEvent(QWheelEvent* e) {
     const QPointF at = e->position();
     emit MouseWheel(this, e->angleDelta().y(), e->modifiers(), static_cast<int>(std::floor(at.x())),
                     static_cast<int>(std::floor(at.y())));

@@ -1,16 +1,16 @@
-#include "controls/TToggleButton.h"
+#include "controls/ToggleButton.h"
 
 #include <QPalette>
 
 namespace merida {
 
-TToggleButton::TToggleButton(const QString& text, QWidget* parent) : QPushButton(text, parent) {
+ToggleButton::ToggleButton(const QString& text, QWidget* parent) : QPushButton(text, parent) {
     setCheckable(true);
     setFocusPolicy(Qt::NoFocus);
     SetCaptionColor(Qt::white);
 }
 
-void TToggleButton::SetCaptionColor(const QColor& color) {
+void ToggleButton::SetCaptionColor(const QColor& color) {
     captionColor_ = color;
     QPalette p = palette();
     p.setColor(QPalette::ButtonText, color);

@@ -8,11 +8,11 @@ class QPainter;
 
 namespace merida {
 
-class TPaintBox : public QWidget {
+class PaintBox : public QWidget {
     Q_OBJECT
 public:
     using PaintFunction = std::function<void(QPainter&, const QRect&)>;
-    explicit TPaintBox(QWidget* parent = nullptr);
+    explicit PaintBox(QWidget* parent = nullptr);
     void SetPaint(PaintFunction paint) { paint_ = std::move(paint); }
 
 protected:

@@ -1,12 +1,12 @@
-#include "controls/TPaintBox.h"
+#include "controls/PaintBox.h"
 
 #include <QPainter>
 
 namespace merida {
 
-TPaintBox::TPaintBox(QWidget* parent) : QWidget(parent) {}
+PaintBox::PaintBox(QWidget* parent) : QWidget(parent) {}
 
-void TPaintBox::paintEvent(QPaintEvent* /*event*/) {
+void PaintBox::paintEvent(QPaintEvent* /*event*/) {
     if (!paint_) return;
     QPainter painter(this);
     paint_(painter, rect());

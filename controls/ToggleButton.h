@@ -7,10 +7,10 @@
 
 namespace merida {
 
-class TToggleButton : public QPushButton {
+class ToggleButton : public QPushButton {
     Q_OBJECT
 public:
-    explicit TToggleButton(const QString& text = {}, QWidget* parent = nullptr);
+    explicit ToggleButton(const QString& text = {}, QWidget* parent = nullptr);
 
     QColor CaptionColor() const { return captionColor_; }
     void SetCaptionColor(const QColor& color);

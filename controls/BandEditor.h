@@ -28,7 +28,7 @@ class QWheelEvent;
 
 namespace merida {
 
-class TMyPEQType8 : public QGroupBox {
+class BandEditor : public QGroupBox {
     Q_OBJECT
 public:
     static constexpr int kMaxBands = 50;
@@ -38,8 +38,8 @@ public:
     static inline const QColor kCurrentTextColor{0, 176, 0};
     static inline const QColor kBypassedColor{255, 128, 128};
 
-    explicit TMyPEQType8(QWidget* parent = nullptr);
-    ~TMyPEQType8() override;
+    explicit BandEditor(QWidget* parent = nullptr);
+    ~BandEditor() override;
 
     // ---- Properties -------------------------------------------------------------------
     int ChannelNumber() const { return channelNumber_; }

@@ -1,4 +1,4 @@
-#include "controls/TMyPEQType8.h"
+#include "controls/BandEditor.h"
 
 #include <QComboBox>
 #include <QKeyEvent>
@@ -23,7 +23,7 @@ namespace {
 
 // Built-in captions, padded to 12 characters; the owner replaces them by the language
 // texts.
-constexpr std::array<const char*, TMyPEQType8::kTypeCount> kBuiltInTypes{
+constexpr std::array<const char*, BandEditor::kTypeCount> kBuiltInTypes{
     " Peak       ", " Low Shelf  ", " High Shelf ", " LPF -6dB   ", " LPF -12dB  ",
     " HPF -6dB   ", " HPF -12dB  ", " Allpass 1  ", " Allpass 2  "};
 constexpr const char* kBuiltInBypass = "   BYPASS   ";
@@ -64,14 +64,14 @@ void SetBase(QWidget* w, const QColor& c) {
 
 }  // namespace
 
-TMyPEQType8::TMyPEQType8(QWidget* parent) : QGroupBox(parent) {
+BandEditor::BandEditor(QWidget* parent) : QGroupBox(parent) {
     for (int i = 0; i < kTypeCount; ++i) typeLabels_[static_cast<std::size_t>(i)] = QString::fromLatin1(kBuiltInTypes[static_cast<std::size_t>(i)]);
     bypassLabel_ = QString::fromLatin1(kBuiltInBypass);
     for (Band& band : bands_) band.q = curves::kBandDefaultQIndex;
     resize(490, 420);
 }
 
-TMyPEQType8::~TMyPEQType8() {
+BandEditor::~BandEditor() {
     // A focused box loses its focus while the rows are deleted: no typed-text handling then.
     for (const Row& r : rows_)
         for (QObject* o : {static_cast<QObject*>(r.freq), static_cast<QObject*>(r.q), static_cast<QObject*>(r.gain),
@@ -81,7 +81,7 @@ TMyPEQType8::~TMyPEQType8() {
 
 // ---- Properties -----------------------------------------------------------------------
 
-void TMyPEQType8::SetChannelNumber(int n) {
+void BandEditor::SetChannelNumber(int n) {
     // At least one row: the row height divides by the count.
     n = std::clamp(n, 1, kMaxBands);
     if (n == channelNumber_ && static_cast<int>(rows_.size()) >= n) return;
@@ -91,27 +91,27 @@ void TMyPEQType8::SetChannelNumber(int n) {
     ChangeStep();
 }
 
-void TMyPEQType8::SetTopBottomSpace(int pixels) {
+void BandEditor::SetTopBottomSpace(int pixels) {
     if (pixels == topBottomSpace_) return;
     topBottomSpace_ = pixels;
     LayoutPass(true);
 }
 
-void TMyPEQType8::SetTitleVisable(bool on) {
+void BandEditor::SetTitleVisable(bool on) {
     if (on == titleVisible_) return;
     titleVisible_ = on;
     LayoutPass(true);
 }
 
-void TMyPEQType8::SetUpdownVisable(bool on) {
+void BandEditor::SetUpdownVisable(bool on) {
     if (on == updownVisible_) return;
     updownVisible_ = on;
     LayoutPass(true);
 }
 
-void TMyPEQType8::SetLabelColor(const QColor& c) { labelColor_ = c; }
+void BandEditor::SetLabelColor(const QColor& c) { labelColor_ = c; }
 
-void TMyPEQType8::SetEditBackColor(const QColor& c) {
+void BandEditor::SetEditBackColor(const QColor& c) {
     if (c == editBackColor_) return;
     editBackColor_ = c;
     for (int b = 0; b < std::min<int>(channelNumber_, static_cast<int>(rows_.size())); ++b) {
@@ -122,7 +122,7 @@ void TMyPEQType8::SetEditBackColor(const QColor& c) {
     }
 }
 
-void TMyPEQType8::SetBypassBackColor(const QColor& c) {
+void BandEditor::SetBypassBackColor(const QColor& c) {
     if (c == bypassBackColor_) return;
     bypassBackColor_ = c;
     for (int b = 0; b < std::min<int>(channelNumber_, static_cast<int>(rows_.size())); ++b)
@@ -131,30 +131,30 @@ void TMyPEQType8::SetBypassBackColor(const QColor& c) {
 
 // ---- Rows and layout ------------------------------------------------------------------
 
-const TMyPEQType8::Row* TMyPEQType8::RowOf(int b) const {
+const BandEditor::Row* BandEditor::RowOf(int b) const {
     if (b < 0 || b >= static_cast<int>(rows_.size())) return nullptr;
     return &rows_[static_cast<std::size_t>(b)];
 }
 
-QLabel* TMyPEQType8::NumberLabel(int b) const { return RowOf(b) ? RowOf(b)->number : nullptr; }
-QLineEdit* TMyPEQType8::FreqBox(int b) const { return RowOf(b) ? RowOf(b)->freq : nullptr; }
-QLineEdit* TMyPEQType8::QBox(int b) const { return RowOf(b) ? RowOf(b)->q : nullptr; }
-QLineEdit* TMyPEQType8::GainBox(int b) const { return RowOf(b) ? RowOf(b)->gain : nullptr; }
-QComboBox* TMyPEQType8::TypeList(int b) const { return RowOf(b) ? RowOf(b)->type : nullptr; }
-QPushButton* TMyPEQType8::BypassButton(int b) const { return RowOf(b) ? RowOf(b)->bypass : nullptr; }
+QLabel* BandEditor::NumberLabel(int b) const { return RowOf(b) ? RowOf(b)->number : nullptr; }
+QLineEdit* BandEditor::FreqBox(int b) const { return RowOf(b) ? RowOf(b)->freq : nullptr; }
+QLineEdit* BandEditor::QBox(int b) const { return RowOf(b) ? RowOf(b)->q : nullptr; }
+QLineEdit* BandEditor::GainBox(int b) const { return RowOf(b) ? RowOf(b)->gain : nullptr; }
+QComboBox* BandEditor::TypeList(int b) const { return RowOf(b) ? RowOf(b)->type : nullptr; }
+QPushButton* BandEditor::BypassButton(int b) const { return RowOf(b) ? RowOf(b)->bypass : nullptr; }
 
-QColor TMyPEQType8::TextColor(int b) const {
+QColor BandEditor::TextColor(int b) const {
     const QLineEdit* box = FreqBox(b);
     return box != nullptr ? box->palette().color(QPalette::Text) : QColor();
 }
 
-void TMyPEQType8::EnsureRows() {
+void BandEditor::EnsureRows() {
     // Rows are made only as far as the count asks: twelve editors of 50 rows each would
     // cost thousands of widgets that nobody sees.
     while (static_cast<int>(rows_.size()) < channelNumber_) CreateRow(static_cast<int>(rows_.size()));
 }
 
-void TMyPEQType8::CreateRow(int b) {
+void BandEditor::CreateRow(int b) {
     Row r;
     const QString n = QString::number(b + 1);
     r.number = new QLabel(n, this);
@@ -212,12 +212,12 @@ void TMyPEQType8::CreateRow(int b) {
     if (b == nowIndex_) ColourTexts(b, kCurrentTextColor);
 }
 
-void TMyPEQType8::resizeEvent(QResizeEvent* event) {
+void BandEditor::resizeEvent(QResizeEvent* event) {
     QGroupBox::resizeEvent(event);
     LayoutPass(false);
 }
 
-void TMyPEQType8::LayoutPass(bool force) {
+void BandEditor::LayoutPass(bool force) {
     if (!force && laidOutFor_ == size()) return;
     laidOutFor_ = size();
     EnsureRows();
@@ -247,7 +247,7 @@ void TMyPEQType8::LayoutPass(bool force) {
     UpdateTitle();
 }
 
-void TMyPEQType8::UpdateTitle() {
+void BandEditor::UpdateTitle() {
     if (!titleVisible_) {
         for (QLabel* l : titleLabels_) l->hide();
         return;
@@ -264,7 +264,7 @@ void TMyPEQType8::UpdateTitle() {
     }
 }
 
-void TMyPEQType8::FillTypeList(int b) {
+void BandEditor::FillTypeList(int b) {
     QComboBox* list = TypeList(b);
     if (list == nullptr) return;
     const QSignalBlocker quiet(list);
@@ -275,19 +275,19 @@ void TMyPEQType8::FillTypeList(int b) {
 
 // ---- Texts ----------------------------------------------------------------------------
 
-void TMyPEQType8::ShowFreq(int b) {
+void BandEditor::ShowFreq(int b) {
     if (QLineEdit* box = FreqBox(b)) box->setText(FromStd(curves::BandFrequencyText(bands_[static_cast<std::size_t>(b)].freq)));
 }
 
-void TMyPEQType8::ShowQ(int b) {
+void BandEditor::ShowQ(int b) {
     if (QLineEdit* box = QBox(b)) box->setText(FromStd(curves::BandQText(bands_[static_cast<std::size_t>(b)].q)));
 }
 
-void TMyPEQType8::ShowGain(int b, double db) {
+void BandEditor::ShowGain(int b, double db) {
     if (QLineEdit* box = GainBox(b)) box->setText(FromStd(curves::BandGainText(db)));
 }
 
-void TMyPEQType8::ShowType(int b) {
+void BandEditor::ShowType(int b) {
     QComboBox* list = TypeList(b);
     if (list == nullptr) return;
     const int type = bands_[static_cast<std::size_t>(b)].type;
@@ -295,7 +295,7 @@ void TMyPEQType8::ShowType(int b) {
     list->setCurrentIndex(type >= 0 && type < kTypeCount ? type : -1);
 }
 
-void TMyPEQType8::ColourTexts(int b, const QColor& c) {
+void BandEditor::ColourTexts(int b, const QColor& c) {
     // Bands outside the rows are ignored: kNoBand stands for no band.
     if (b < 0 || b >= channelNumber_) return;
     const Row* r = RowOf(b);
@@ -305,7 +305,7 @@ void TMyPEQType8::ColourTexts(int b, const QColor& c) {
     SetTextColour(r->gain, c);
 }
 
-void TMyPEQType8::ColourBypass(int b) {
+void BandEditor::ColourBypass(int b) {
     QPushButton* button = BypassButton(b);
     if (button == nullptr) return;
     const QColor c = bands_[static_cast<std::size_t>(b)].bypassed ? kBypassedColor : bypassBackColor_;
@@ -320,53 +320,53 @@ void TMyPEQType8::ColourBypass(int b) {
 
 // ---- Values ---------------------------------------------------------------------------
 
-double TMyPEQType8::GetFreqValue(int b) const {
+double BandEditor::GetFreqValue(int b) const {
     return Valid(b) ? curves::BandFrequencyHz(bands_[static_cast<std::size_t>(b)].freq) : 0.0;
 }
-double TMyPEQType8::GetQValue(int b) const {
+double BandEditor::GetQValue(int b) const {
     return Valid(b) ? curves::BandQ(bands_[static_cast<std::size_t>(b)].q) : 0.0;
 }
-double TMyPEQType8::GetGainValue(int b) const {
+double BandEditor::GetGainValue(int b) const {
     return Valid(b) ? curves::BandGainDb(bands_[static_cast<std::size_t>(b)].gain) : 0.0;
 }
-int TMyPEQType8::GetTypeValue(int b) const { return Valid(b) ? bands_[static_cast<std::size_t>(b)].type : 0; }
-bool TMyPEQType8::GetBypassValue(int b) const { return Valid(b) && bands_[static_cast<std::size_t>(b)].bypassed; }
+int BandEditor::GetTypeValue(int b) const { return Valid(b) ? bands_[static_cast<std::size_t>(b)].type : 0; }
+bool BandEditor::GetBypassValue(int b) const { return Valid(b) && bands_[static_cast<std::size_t>(b)].bypassed; }
 
-void TMyPEQType8::SetFreqValue(int b, double hz) {
+void BandEditor::SetFreqValue(int b, double hz) {
     if (!Valid(b)) return;
     bands_[static_cast<std::size_t>(b)].freq = curves::BandFrequencyPosition(hz);
     ShowFreq(b);
     ChangeStep();
 }
 
-void TMyPEQType8::SetQValue(int b, double qIndex) {
+void BandEditor::SetQValue(int b, double qIndex) {
     if (!Valid(b)) return;
     bands_[static_cast<std::size_t>(b)].q = curves::BandQIndex(qIndex);
     ShowQ(b);
     ChangeStep();
 }
 
-void TMyPEQType8::SetGainValue(int b, double db) {
+void BandEditor::SetGainValue(int b, double db) {
     if (!Valid(b)) return;
     bands_[static_cast<std::size_t>(b)].gain = curves::BandGainPositionTruncated(db);
     ShowGain(b, db);
     ChangeStep();
 }
 
-void TMyPEQType8::SetTypeValue(int b, int type) {
+void BandEditor::SetTypeValue(int b, int type) {
     if (!Valid(b)) return;
     bands_[static_cast<std::size_t>(b)].type = type;
     ShowType(b);
     ChangeStep();
 }
 
-void TMyPEQType8::SetBypassValue(int b, bool bypassed) {
+void BandEditor::SetBypassValue(int b, bool bypassed) {
     if (!Valid(b)) return;
     bands_[static_cast<std::size_t>(b)].bypassed = bypassed;
     ChangeStep();
 }
 
-void TMyPEQType8::SetEqParamValue(int b, double hz, double qIndex, double gainDb, int type, bool bypassed) {
+void BandEditor::SetEqParamValue(int b, double hz, double qIndex, double gainDb, int type, bool bypassed) {
     if (!Valid(b)) return;
     Band& band = bands_[static_cast<std::size_t>(b)];
     band.freq = curves::BandFrequencyPosition(hz);
@@ -381,7 +381,7 @@ void TMyPEQType8::SetEqParamValue(int b, double hz, double qIndex, double gainDb
     ChangeStep();
 }
 
-void TMyPEQType8::SetNowIndex(int a) {
+void BandEditor::SetNowIndex(int a) {
     if (a == -1) {
         ColourTexts(nowIndex_, labelColor_);
         return;
@@ -399,18 +399,18 @@ void TMyPEQType8::SetNowIndex(int a) {
 
 // ---- Language -------------------------------------------------------------------------
 
-void TMyPEQType8::SetEqTypeString(const QString& text, int i) {
+void BandEditor::SetEqTypeString(const QString& text, int i) {
     if (i < 0 || i >= kTypeCount) return;
     typeLabels_[static_cast<std::size_t>(i)] = text;
 }
 
-void TMyPEQType8::SetBypassString(const QString& text) { bypassLabel_ = text; }
+void BandEditor::SetBypassString(const QString& text) { bypassLabel_ = text; }
 
-QString TMyPEQType8::EqTypeString(int i) const {
+QString BandEditor::EqTypeString(int i) const {
     return i >= 0 && i < kTypeCount ? typeLabels_[static_cast<std::size_t>(i)] : QString();
 }
 
-void TMyPEQType8::ChangeLanguage() {
+void BandEditor::ChangeLanguage() {
     for (int b = 0; b < static_cast<int>(rows_.size()); ++b) {
         FillTypeList(b);
         rows_[static_cast<std::size_t>(b)].bypass->setText(bypassLabel_);
@@ -419,19 +419,19 @@ void TMyPEQType8::ChangeLanguage() {
 
 // ---- Change step and user edits --------------------------------------------------------
 
-void TMyPEQType8::ChangeStep() {
+void BandEditor::ChangeStep() {
     // Nothing happens while no owner listens; a bypass click still colours its own button.
-    if (!isSignalConnected(QMetaMethod::fromSignal(&TMyPEQType8::changed))) return;
+    if (!isSignalConnected(QMetaMethod::fromSignal(&BandEditor::changed))) return;
     for (int b = 0; b < std::min<int>(channelNumber_, static_cast<int>(rows_.size())); ++b) ColourBypass(b);
     emit changed();
 }
 
-void TMyPEQType8::MakeCurrent(int b) {
+void BandEditor::MakeCurrent(int b) {
     previousIndex_ = nowIndex_;
     nowIndex_ = b;
 }
 
-void TMyPEQType8::TypedText(int b, Box which) {
+void BandEditor::TypedText(int b, Box which) {
     Band& band = bands_[static_cast<std::size_t>(b)];
     const Row& r = rows_[static_cast<std::size_t>(b)];
     QLineEdit* box = which == Box::Freq ? r.freq : which == Box::Q ? r.q : r.gain;
@@ -461,13 +461,13 @@ void TMyPEQType8::TypedText(int b, Box which) {
     ChangeStep();
 }
 
-void TMyPEQType8::TypeChosen(int b, int index) {
+void BandEditor::TypeChosen(int b, int index) {
     bands_[static_cast<std::size_t>(b)].type = index;
     MakeCurrent(b);
     ChangeStep();
 }
 
-void TMyPEQType8::BypassClicked(int b) {
+void BandEditor::BypassClicked(int b) {
     MakeCurrent(b);
     Band& band = bands_[static_cast<std::size_t>(b)];
     band.bypassed = !band.bypassed;
@@ -475,7 +475,7 @@ void TMyPEQType8::BypassClicked(int b) {
     ChangeStep();
 }
 
-bool TMyPEQType8::FindBox(QObject* watched, int& band, Box& box) const {
+bool BandEditor::FindBox(QObject* watched, int& band, Box& box) const {
     const int b = Tag(watched);
     const Row* r = RowOf(b);
     if (r == nullptr) return false;
@@ -487,7 +487,7 @@ bool TMyPEQType8::FindBox(QObject* watched, int& band, Box& box) const {
     return true;
 }
 
-bool TMyPEQType8::eventFilter(QObject* watched, QEvent* event) {
+bool BandEditor::eventFilter(QObject* watched, QEvent* event) {
     int b = -1;
     Box box = Box::Freq;
     switch (event->type()) {
