@@ -1,5 +1,5 @@
 #pragma once
-// What LNetProc, LCommProc and LUsbProc share: a Link made of the LinkEngine and a
+// What TcpLink, SerialLink and UsbLink share: a Link made of the LinkEngine and a
 // transport (the derived class), plus the traffic-log sink.
 
 #include <string_view>

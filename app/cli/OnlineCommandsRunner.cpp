@@ -12,10 +12,10 @@
 #include <unistd.h>
 
 #include "link/hid/HidApiController.h"
-#include "link/hid/LUsbProc.h"
+#include "link/hid/UsbLink.h"
 #include "link/qt/QtScheduler.h"
-#include "link/serial/LCommProc.h"
-#include "link/tcp/LNetProc.h"
+#include "link/serial/SerialLink.h"
+#include "link/tcp/TcpLink.h"
 #include "session/AnsiText.h"
 
 namespace merida::cli {
@@ -41,9 +41,9 @@ std::string_view StatusText(std::string_view key) {
 }
 
 // Passes everything to a serial link and keeps why its port did not open.
-class SerialLink final : public Link {
+class ReportingSerialLink final : public Link {
 public:
-    SerialLink(std::unique_ptr<LCommProc> link, std::string& openError)
+    ReportingSerialLink(std::unique_ptr<SerialLink> link, std::string& openError)
         : link_(std::move(link)), openError_(openError) {}
     LinkKind Kind() const override { return link_->Kind(); }
     bool Open() override {
@@ -64,7 +64,7 @@ public:
     bool Unsent(std::uint8_t code) const override { return link_->Unsent(code); }
 
 private:
-    std::unique_ptr<LCommProc> link_;
+    std::unique_ptr<SerialLink> link_;
     std::string& openError_;
 };
 
@@ -213,7 +213,7 @@ public:
                                      std::uint8_t unitId) override {
         switch (kind) {
             case LinkKind::Network: {
-                auto link = std::make_unique<LNetProc>(owner, scheduler_, unitId,
+                auto link = std::make_unique<TcpLink>(owner, scheduler_, unitId,
                                                        QString::fromStdString(*options_.host), options_.port);
                 // Tells a refused or unreachable address from a unit that keeps silent.
                 link->SetStatusSink([this](const QString& text) {
@@ -222,11 +222,11 @@ public:
                 return link;
             }
             case LinkKind::Serial:
-                return std::make_unique<SerialLink>(
-                    std::make_unique<LCommProc>(owner, scheduler_, unitId, QString::fromStdString(port)), openError);
+                return std::make_unique<ReportingSerialLink>(
+                    std::make_unique<SerialLink>(owner, scheduler_, unitId, QString::fromStdString(port)), openError);
             case LinkKind::Usb:
                 if (!hid_) return nullptr;
-                return std::make_unique<LUsbProc>(owner, scheduler_, unitId, *hid_);
+                return std::make_unique<UsbLink>(owner, scheduler_, unitId, *hid_);
         }
         return nullptr;
     }

@@ -3,10 +3,10 @@
 #include <algorithm>
 
 #include "link/hid/HidController.h"
-#include "link/hid/LUsbProc.h"
-#include "link/serial/LCommProc.h"
+#include "link/hid/UsbLink.h"
+#include "link/serial/SerialLink.h"
 #include "link/serial/SerialPorts.h"
-#include "link/tcp/LNetProc.h"
+#include "link/tcp/TcpLink.h"
 
 namespace merida {
 
@@ -64,17 +64,17 @@ std::unique_ptr<Link> EditorLinks::CreateLink(LinkKind kind, const std::string& 
     switch (kind) {
         case LinkKind::Usb:
             if (controller_ == nullptr) return nullptr;
-            return std::make_unique<LUsbProc>(owner, scheduler_, unitId, *controller_);
+            return std::make_unique<UsbLink>(owner, scheduler_, unitId, *controller_);
         case LinkKind::Network: {
             const Address a = address_();
             if (a.automatic) return nullptr;
-            auto link = std::make_unique<LNetProc>(owner, scheduler_, unitId, Dotted(a.octets),
-                                                   a.port != 0 ? a.port : LNetProc::kDefaultPort);
+            auto link = std::make_unique<TcpLink>(owner, scheduler_, unitId, Dotted(a.octets),
+                                                   a.port != 0 ? a.port : TcpLink::kDefaultPort);
             if (networkStatus_) link->SetStatusSink(networkStatus_);
             return link;
         }
         case LinkKind::Serial:
-            return std::make_unique<LCommProc>(owner, scheduler_, unitId, QString::fromStdString(serialPort));
+            return std::make_unique<SerialLink>(owner, scheduler_, unitId, QString::fromStdString(serialPort));
     }
     return nullptr;
 }

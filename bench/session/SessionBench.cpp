@@ -21,7 +21,7 @@
 #include "link/EngineLink.h"
 #include "link/engine/ManualScheduler.h"
 #include "link/qt/QtScheduler.h"
-#include "link/tcp/LNetProc.h"
+#include "link/tcp/TcpLink.h"
 #include "model/LUnitControl.h"
 #include "session/Session.h"
 #include "sim/UnitCore.h"
@@ -116,7 +116,7 @@ public:
     std::vector<std::string> SerialPorts() override { return {}; }
     std::unique_ptr<Link> CreateLink(LinkKind, const std::string&, LinkOwner& owner, std::uint8_t unitId) override {
         timing = std::make_unique<TimingOwner>(owner);
-        return std::make_unique<LNetProc>(*timing, scheduler_, unitId, "127.0.0.1", port_);
+        return std::make_unique<TcpLink>(*timing, scheduler_, unitId, "127.0.0.1", port_);
     }
     std::unique_ptr<TimingOwner> timing;
 

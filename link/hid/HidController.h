@@ -1,7 +1,7 @@
 #pragma once
 // The HID side of the USB link: finds the unit among the system's HID devices, claims one,
 // writes its output reports and reports what happens to it. The controller lives for the
-// whole run (the claimed device outlives any one link); LUsbProc borrows it while a USB
+// whole run (the claimed device outlives any one link); UsbLink borrows it while a USB
 // link exists.
 //
 // Implementations: HidApiController (hidapi, hidraw backend), the simulator's virtual
@@ -13,7 +13,7 @@
 //    reported; nothing else about a device is looked at.
 //  - At most one device is claimed at a time; Claim releases the one claimed before.
 //  - Input reports are emitted in arrival order, and asynchronously: never from inside
-//    WriteReport, Claim or Release. (LUsbProc copes if a report arrives from inside
+//    WriteReport, Claim or Release. (UsbLink copes if a report arrives from inside
 //    WriteReport, but a unit that answers a report synchronously would otherwise recurse
 //    through the whole request sequence.)
 //  - After Release returns no further InputReport or ReadError of that device is emitted.

@@ -10,7 +10,7 @@
 #include "QtTestSupport.h"
 #include "TestBytes.h"
 #include "link/qt/QtScheduler.h"
-#include "link/tcp/LNetProc.h"
+#include "link/tcp/TcpLink.h"
 #include "protocol/Commands.h"
 
 using namespace merida;
@@ -44,7 +44,7 @@ struct ScriptedPeer {
 
 struct NetFixture : ::testing::Test {
     void SetUp() override {
-        link = std::make_unique<LNetProc>(owner, scheduler, 1, QStringLiteral("127.0.0.1"), peer.Port());
+        link = std::make_unique<TcpLink>(owner, scheduler, 1, QStringLiteral("127.0.0.1"), peer.Port());
         link->SetTrafficLog(log.Sink());
         link->SetStatusSink([this](const QString& s) { status.push_back(s); });
         ASSERT_TRUE(link->Open());
@@ -55,7 +55,7 @@ struct NetFixture : ::testing::Test {
     QtOwner owner;
     LineLog log;
     std::vector<QString> status;
-    std::unique_ptr<LNetProc> link;
+    std::unique_ptr<TcpLink> link;
 };
 
 }  // namespace
@@ -128,7 +128,7 @@ TEST(NetworkLink, UnreachableUnitIsLeftToTheTimeOuts) {
     ManualScheduler scheduler;
     QtOwner owner;
     LineLog log;
-    LNetProc link(owner, scheduler, 1, QStringLiteral("127.0.0.1"), closedPort);
+    TcpLink link(owner, scheduler, 1, QStringLiteral("127.0.0.1"), closedPort);
     link.SetTrafficLog(log.Sink());
     ASSERT_TRUE(link.Open());
     link.Post(Cmd(code::Connect), true);
@@ -147,7 +147,7 @@ TEST(NetworkLink, ConnectionClosedByTheUnitIsALostLinkAtOnce) {
     ScriptedPeer peer;
     ManualScheduler scheduler;
     QtOwner owner;
-    LNetProc link(owner, scheduler, 1, QStringLiteral("127.0.0.1"), peer.Port());
+    TcpLink link(owner, scheduler, 1, QStringLiteral("127.0.0.1"), peer.Port());
     ASSERT_TRUE(link.Open());
     ASSERT_TRUE(WaitFor([&] { return peer.socket != nullptr && link.IsConnected(); }));
     link.Post(Cmd(code::Connect), true);
@@ -171,7 +171,7 @@ TEST(NetworkLink, NoAddressDoesNotOpen) {
     ManualScheduler scheduler;
     QtOwner owner;
     for (const char* address : {"", "0.0.0.0"}) {
-        LNetProc link(owner, scheduler, 1, QString::fromLatin1(address));
+        TcpLink link(owner, scheduler, 1, QString::fromLatin1(address));
         EXPECT_FALSE(link.Open());
         link.Post(Cmd(code::Connect), true);
         EXPECT_FALSE(link.IsOpen());
@@ -182,7 +182,7 @@ TEST(NetworkLink, ConnectAttemptGivesUpByItself) {
     ScriptedPeer peer;
     ManualScheduler scheduler;
     QtOwner owner;
-    LNetProc link(owner, scheduler, 1, QStringLiteral("127.0.0.1"), peer.Port());
+    TcpLink link(owner, scheduler, 1, QStringLiteral("127.0.0.1"), peer.Port());
     link.SetConnectTimeOut(500);
     ASSERT_TRUE(link.Open());
     // The connection is still being made (that happens in the event loop) when the

@@ -11,7 +11,7 @@
 #include "EngineHarness.h"
 #include "QtTestSupport.h"
 #include "TestBytes.h"
-#include "link/serial/LCommProc.h"
+#include "link/serial/SerialLink.h"
 #include "link/serial/SerialPorts.h"
 #include "protocol/Commands.h"
 
@@ -73,7 +73,7 @@ private:
 struct SerialFixture : ::testing::Test {
     void SetUp() override {
         if (!pty.Ok()) GTEST_SKIP() << "no pseudo-terminals here";
-        link = std::make_unique<LCommProc>(owner, scheduler, 1, pty.SlaveName());
+        link = std::make_unique<SerialLink>(owner, scheduler, 1, pty.SlaveName());
         link->SetTrafficLog(log.Sink());
     }
     void Open() {
@@ -84,7 +84,7 @@ struct SerialFixture : ::testing::Test {
     ManualScheduler scheduler;  // the time-outs run on virtual time; the bytes are real
     QtOwner owner;
     LineLog log;
-    std::unique_ptr<LCommProc> link;
+    std::unique_ptr<SerialLink> link;
 };
 
 }  // namespace
@@ -136,7 +136,7 @@ TEST_F(SerialFixture, OpenRulesRefuseWithoutTouchingThePort) {
     Open();
     EXPECT_FALSE(link->Open()) << "an open link is not opened again";
     // The port is held exclusively.
-    LCommProc second(owner, scheduler, 1, pty.SlaveName());
+    SerialLink second(owner, scheduler, 1, pty.SlaveName());
     EXPECT_FALSE(second.Open());
     EXPECT_FALSE(second.OpenError().isEmpty());
 }

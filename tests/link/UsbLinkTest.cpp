@@ -6,7 +6,7 @@
 #include "TestBytes.h"
 #include "link/hid/HidApiController.h"
 #include "link/hid/HidReportDescriptor.h"
-#include "link/hid/LUsbProc.h"
+#include "link/hid/UsbLink.h"
 #include "protocol/Commands.h"
 
 using namespace merida;
@@ -24,7 +24,7 @@ struct UsbFixture : ::testing::Test {
     FakeHidController hid;
     QtOwner owner;
     LineLog log;
-    LUsbProc link{owner, scheduler, 1, hid};
+    UsbLink link{owner, scheduler, 1, hid};
 };
 
 Bytes Padded(const Bytes& frame, std::size_t size) {

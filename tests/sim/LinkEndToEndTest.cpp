@@ -10,10 +10,10 @@
 #include <functional>
 #include <memory>
 
-#include "link/hid/LUsbProc.h"
+#include "link/hid/UsbLink.h"
 #include "link/qt/QtScheduler.h"
-#include "link/serial/LCommProc.h"
-#include "link/tcp/LNetProc.h"
+#include "link/serial/SerialLink.h"
+#include "link/tcp/TcpLink.h"
 #include "sim/server/HidSocket.h"
 #include "sim/server/PtyUnitServer.h"
 #include "sim/server/SimHidController.h"
@@ -59,7 +59,7 @@ TEST_P(LinkEndToEnd, HandshakeAndPageRead) {
     case Wire::Tcp: {
         auto tcp = std::make_unique<TcpUnitServer>(unit, FaultPlan{});
         ASSERT_TRUE(tcp->Listen(QHostAddress::LocalHost, 0));
-        link = std::make_unique<LNetProc>(owner, scheduler, 1, "127.0.0.1", tcp->Port());
+        link = std::make_unique<TcpLink>(owner, scheduler, 1, "127.0.0.1", tcp->Port());
         server = std::move(tcp);
         break;
     }
@@ -67,14 +67,14 @@ TEST_P(LinkEndToEnd, HandshakeAndPageRead) {
         auto pty = std::make_unique<PtyUnitServer>(unit, FaultPlan{});
         QString error;
         if (!pty->Open(&error)) GTEST_SKIP() << "no pseudo-terminal: " << error.toStdString();
-        link = std::make_unique<LCommProc>(owner, scheduler, 1, pty->Path());
+        link = std::make_unique<SerialLink>(owner, scheduler, 1, pty->Path());
         server = std::move(pty);
         break;
     }
     case Wire::HidInProcess:
         hid = std::make_unique<SimHidController>(unit);
         ASSERT_TRUE(hid->ClaimUnit().Ok());
-        link = std::make_unique<LUsbProc>(owner, scheduler, 1, *hid);
+        link = std::make_unique<UsbLink>(owner, scheduler, 1, *hid);
         break;
     case Wire::HidSocket: {
         auto socket = std::make_unique<HidSocketServer>(unit, FaultPlan{});
@@ -82,7 +82,7 @@ TEST_P(LinkEndToEnd, HandshakeAndPageRead) {
         ASSERT_TRUE(socket->Listen(name));
         hid = std::make_unique<SocketHidController>(name);
         ASSERT_TRUE(hid->ClaimUnit().Ok());
-        link = std::make_unique<LUsbProc>(owner, scheduler, 1, *hid);
+        link = std::make_unique<UsbLink>(owner, scheduler, 1, *hid);
         server = std::move(socket);
         break;
     }

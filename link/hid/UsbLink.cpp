@@ -1,4 +1,4 @@
-#include "link/hid/LUsbProc.h"
+#include "link/hid/UsbLink.h"
 
 #include <algorithm>
 #include <array>
@@ -9,26 +9,26 @@ namespace {
 constexpr std::size_t kLengthOffset = 4;
 }
 
-LUsbProc::LUsbProc(LinkOwner& owner, Scheduler& scheduler, std::uint8_t unitId, HidController& controller,
+UsbLink::UsbLink(LinkOwner& owner, Scheduler& scheduler, std::uint8_t unitId, HidController& controller,
                    QObject* parent)
     : QObject(parent), EngineLink(LinkKind::Usb, scheduler, owner, unitId), controller_(controller) {}
 
-LUsbProc::~LUsbProc() { Close(); }
+UsbLink::~UsbLink() { Close(); }
 
-bool LUsbProc::Open() {
+bool UsbLink::Open() {
     if (opened_) return false;
     opened_ = true;
-    reports_ = QObject::connect(&controller_, &HidController::InputReport, this, &LUsbProc::OnInputReport);
+    reports_ = QObject::connect(&controller_, &HidController::InputReport, this, &UsbLink::OnInputReport);
     engine_.Start();
     return true;
 }
 
-void LUsbProc::Close() {
+void UsbLink::Close() {
     engine_.Stop();
     QObject::disconnect(reports_);
 }
 
-void LUsbProc::WriteFrame(ByteView frame, bool resend) {
+void UsbLink::WriteFrame(ByteView frame, bool resend) {
     (void)resend;
     const std::size_t length = controller_.OutputReportLength();
     // Nothing claimed, or a frame that cannot fit one report: nothing goes out and the
@@ -40,7 +40,7 @@ void LUsbProc::WriteFrame(ByteView frame, bool resend) {
     Log("USB W 00  ", frame, TrafficDirection::Sent);
 }
 
-void LUsbProc::OnInputReport(quint8 reportId, const QByteArray& data) {
+void UsbLink::OnInputReport(quint8 reportId, const QByteArray& data) {
     if (!engine_.IsOpen()) return;
     ByteView bytes(reinterpret_cast<const std::uint8_t*>(data.constData()), static_cast<std::size_t>(data.size()));
     // A report carries one frame from its start; the rest of the report is padding. A

@@ -1,11 +1,11 @@
-#include "link/tcp/LNetProc.h"
+#include "link/tcp/TcpLink.h"
 
 #include <QHostAddress>
 #include <QMetaObject>
 
 namespace merida {
 
-LNetProc::LNetProc(LinkOwner& owner, Scheduler& scheduler, std::uint8_t unitId, QString address,
+TcpLink::TcpLink(LinkOwner& owner, Scheduler& scheduler, std::uint8_t unitId, QString address,
                    quint16 port, QObject* parent)
     : QObject(parent),
       EngineLink(LinkKind::Network, scheduler, owner, unitId),
@@ -17,9 +17,9 @@ LNetProc::LNetProc(LinkOwner& owner, Scheduler& scheduler, std::uint8_t unitId, 
     });
 }
 
-LNetProc::~LNetProc() { Close(); }
+TcpLink::~TcpLink() { Close(); }
 
-bool LNetProc::Open() {
+bool TcpLink::Open() {
     if (opened_) return false;
     const QString address = address_.trimmed();
     if (address.isEmpty() || QHostAddress(address) == QHostAddress(QHostAddress::AnyIPv4)) return false;
@@ -41,11 +41,11 @@ bool LNetProc::Open() {
         }
     });
     // Errors are left to the link's time-outs: a unit that cannot be reached never answers.
-    QObject::connect(socket_.get(), &QIODevice::readyRead, this, &LNetProc::OnReadyRead);
+    QObject::connect(socket_.get(), &QIODevice::readyRead, this, &TcpLink::OnReadyRead);
     // A unit that closes the connection will answer nothing more: report the link lost at
     // once instead of after every resend has timed out. Queued behind the read of what it
     // sent before closing, which is still delivered.
-    QObject::connect(socket_.get(), &QAbstractSocket::disconnected, this, &LNetProc::OnPeerClosed,
+    QObject::connect(socket_.get(), &QAbstractSocket::disconnected, this, &TcpLink::OnPeerClosed,
                      Qt::QueuedConnection);
     engine_.Start();
     connectTimer_->Start(connectTimeOutMs_);
@@ -53,9 +53,9 @@ bool LNetProc::Open() {
     return true;
 }
 
-bool LNetProc::BytesWaitingToLeave() const { return socket_ && socket_->bytesToWrite() > 0; }
+bool TcpLink::BytesWaitingToLeave() const { return socket_ && socket_->bytesToWrite() > 0; }
 
-void LNetProc::Close() {
+void TcpLink::Close() {
     engine_.Stop();
     connectTimer_->Stop();
     if (socket_) {
@@ -65,15 +65,15 @@ void LNetProc::Close() {
     }
 }
 
-bool LNetProc::IsConnected() const {
+bool TcpLink::IsConnected() const {
     return socket_ && socket_->state() == QAbstractSocket::ConnectedState;
 }
 
-void LNetProc::Status(const QString& text) {
+void TcpLink::Status(const QString& text) {
     if (statusSink_) statusSink_(text);
 }
 
-void LNetProc::WriteFrame(ByteView frame, bool resend) {
+void TcpLink::WriteFrame(ByteView frame, bool resend) {
     (void)resend;
     lastFrame_.assign(frame.begin(), frame.end());
     // A frame handed over while the connection is still being made goes out once it
@@ -88,20 +88,20 @@ void LNetProc::WriteFrame(ByteView frame, bool resend) {
     Log("NET W ", frame, TrafficDirection::Sent);
 }
 
-void LNetProc::OnReadyRead() {
+void TcpLink::OnReadyRead() {
     // The bytes are taken from a queued call, not from inside the socket's signal: a reply
     // handler may run a nested event loop, close this link or destroy it.
     if (readQueued_) return;
     readQueued_ = true;
-    QMetaObject::invokeMethod(this, &LNetProc::ReadAvailable, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, &TcpLink::ReadAvailable, Qt::QueuedConnection);
 }
 
-void LNetProc::OnPeerClosed() {
+void TcpLink::OnPeerClosed() {
     if (!socket_ || !engine_.IsOpen()) return;
     engine_.Fail(LinkError::LINK_NO_REPLY);
 }
 
-void LNetProc::ReadAvailable() {
+void TcpLink::ReadAvailable() {
     readQueued_ = false;
     if (!socket_ || !engine_.IsOpen()) return;
     const QByteArray data = socket_->readAll();

@@ -20,12 +20,12 @@
 
 namespace merida {
 
-class LUsbProc final : public QObject, public EngineLink {
+class UsbLink final : public QObject, public EngineLink {
     Q_OBJECT
 public:
-    LUsbProc(LinkOwner& owner, Scheduler& scheduler, std::uint8_t unitId, HidController& controller,
+    UsbLink(LinkOwner& owner, Scheduler& scheduler, std::uint8_t unitId, HidController& controller,
              QObject* parent = nullptr);
-    ~LUsbProc() override;
+    ~UsbLink() override;
 
     // Starts listening to the controller's input reports; false when opened before.
     bool Open() override;

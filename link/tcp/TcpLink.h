@@ -28,7 +28,7 @@
 
 namespace merida {
 
-class LNetProc final : public QObject, public EngineLink {
+class TcpLink final : public QObject, public EngineLink {
     Q_OBJECT
 public:
     static constexpr quint16 kDefaultPort = kUnitTcpPort;
@@ -38,9 +38,9 @@ public:
 
     // address: the unit's IPv4 address ("192.168.1.101") or host name; port: 9761 except
     // for tests and the simulator. The unit ID goes into the keep-alive poll.
-    LNetProc(LinkOwner& owner, Scheduler& scheduler, std::uint8_t unitId, QString address,
+    TcpLink(LinkOwner& owner, Scheduler& scheduler, std::uint8_t unitId, QString address,
              quint16 port = kDefaultPort, QObject* parent = nullptr);
-    ~LNetProc() override;
+    ~TcpLink() override;
 
     // False when the link was opened before or the address is empty or 0.0.0.0 (no
     // address known); otherwise connecting has started.

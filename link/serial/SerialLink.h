@@ -24,16 +24,16 @@ namespace merida {
 enum class SerialParity : std::uint8_t { None, Odd, Even };
 enum class SerialStopBits : std::uint8_t { One, Two };
 
-class LCommProc final : public QObject, public EngineLink {
+class SerialLink final : public QObject, public EngineLink {
     Q_OBJECT
 public:
     static constexpr int kBaud = 115200;
 
     // portName: a device path from ListSerialPorts, or any serial device path (a
     // pseudo-terminal for the simulator). The unit ID goes into the keep-alive poll.
-    LCommProc(LinkOwner& owner, Scheduler& scheduler, std::uint8_t unitId, QString portName,
+    SerialLink(LinkOwner& owner, Scheduler& scheduler, std::uint8_t unitId, QString portName,
               QObject* parent = nullptr);
-    ~LCommProc() override;
+    ~SerialLink() override;
 
     // Opens the port given at construction at 115200 8N1.
     bool Open() override;

@@ -1,4 +1,4 @@
-#include "link/serial/LCommProc.h"
+#include "link/serial/SerialLink.h"
 
 #include <QMetaObject>
 
@@ -6,15 +6,15 @@
 
 namespace merida {
 
-LCommProc::LCommProc(LinkOwner& owner, Scheduler& scheduler, std::uint8_t unitId, QString portName,
+SerialLink::SerialLink(LinkOwner& owner, Scheduler& scheduler, std::uint8_t unitId, QString portName,
                      QObject* parent)
     : QObject(parent), EngineLink(LinkKind::Serial, scheduler, owner, unitId), portName_(std::move(portName)) {}
 
-LCommProc::~LCommProc() { Close(); }
+SerialLink::~SerialLink() { Close(); }
 
-bool LCommProc::Open() { return Open(portName_, kBaud, 8, SerialParity::None, SerialStopBits::One); }
+bool SerialLink::Open() { return Open(portName_, kBaud, 8, SerialParity::None, SerialStopBits::One); }
 
-bool LCommProc::Open(const QString& portName, int baud, int byteSize, SerialParity parity,
+bool SerialLink::Open(const QString& portName, int baud, int byteSize, SerialParity parity,
                      SerialStopBits stopBits) {
     const QByteArray name = portName.toUtf8();
     if (!SerialOpenAllowed(std::string_view(name.constData(), static_cast<std::size_t>(name.size())), baud,
@@ -53,20 +53,20 @@ bool LCommProc::Open(const QString& portName, int baud, int byteSize, SerialPari
     port_ = std::move(port);
     opened_ = true;
     openError_.clear();
-    QObject::connect(port_.get(), &QIODevice::readyRead, this, &LCommProc::OnReadyRead);
-    QObject::connect(port_.get(), &QSerialPort::errorOccurred, this, &LCommProc::OnError);
+    QObject::connect(port_.get(), &QIODevice::readyRead, this, &SerialLink::OnReadyRead);
+    QObject::connect(port_.get(), &QSerialPort::errorOccurred, this, &SerialLink::OnError);
     engine_.Start();
     return true;
 }
 
-bool LCommProc::BytesWaitingToLeave() const { return port_ && port_->bytesToWrite() > 0; }
+bool SerialLink::BytesWaitingToLeave() const { return port_ && port_->bytesToWrite() > 0; }
 
-void LCommProc::Close() {
+void SerialLink::Close() {
     engine_.Stop();
     ClosePort();
 }
 
-void LCommProc::ClosePort() {
+void SerialLink::ClosePort() {
     if (!port_) return;
     port_->disconnect(this);
     if (port_->isOpen()) {
@@ -77,23 +77,23 @@ void LCommProc::ClosePort() {
     port_.release()->deleteLater();
 }
 
-void LCommProc::WriteFrame(ByteView frame, bool resend) {
+void SerialLink::WriteFrame(ByteView frame, bool resend) {
     if (!resend) Log("COM W ", frame, TrafficDirection::Sent);
     if (port_ && port_->isOpen())
         port_->write(reinterpret_cast<const char*>(frame.data()), static_cast<qint64>(frame.size()));
 }
 
-void LCommProc::FrameCut(ByteView frame) { Log("COM R ", frame, TrafficDirection::Received); }
+void SerialLink::FrameCut(ByteView frame) { Log("COM R ", frame, TrafficDirection::Received); }
 
-void LCommProc::OnReadyRead() {
+void SerialLink::OnReadyRead() {
     // Taken from a queued call, not from inside the port's signal: a reply handler may run
     // a nested event loop, close this link or destroy it.
     if (readQueued_) return;
     readQueued_ = true;
-    QMetaObject::invokeMethod(this, &LCommProc::ReadAvailable, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, &SerialLink::ReadAvailable, Qt::QueuedConnection);
 }
 
-void LCommProc::ReadAvailable() {
+void SerialLink::ReadAvailable() {
     readQueued_ = false;
     if (!port_ || !port_->isOpen() || !engine_.IsOpen()) return;
     const QByteArray data = port_->readAll();
@@ -102,7 +102,7 @@ void LCommProc::ReadAvailable() {
                                     static_cast<std::size_t>(data.size())));
 }
 
-void LCommProc::OnError(QSerialPort::SerialPortError error) {
+void SerialLink::OnError(QSerialPort::SerialPortError error) {
     if (error == QSerialPort::NoError || error == QSerialPort::TimeoutError) return;
     const bool portFailed = error == QSerialPort::ResourceError || error == QSerialPort::ReadError ||
                             error == QSerialPort::WriteError || error == QSerialPort::DeviceNotFoundError;
