@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "curves/Tables.h"
-#include "model/LUnitControl.h"
+#include "model/UnitModel.h"
 #include "model/Scales.h"
 
 namespace merida::curves {
@@ -39,7 +39,7 @@ void RefreshPeqCurves(Plot& plot, int plotNumber, const PeqBandSource& bands) {
     plot.SumTotal(plotNumber);
 }
 
-void RefreshGeqCurves(Plot& plot, int plotNumber, const LUnitControl& model) {
+void RefreshGeqCurves(Plot& plot, int plotNumber, const UnitModel& model) {
     const int input = plotNumber - kFirstGeqPlot;
     if (!IsInput(input)) return;
     for (int i = 0; i < kGeqBandCount; ++i) {
@@ -51,21 +51,21 @@ void RefreshGeqCurves(Plot& plot, int plotNumber, const LUnitControl& model) {
     if (ResponseChart* chart = plot.Chart()) chart->UpdateCurvePage();
 }
 
-void RefreshHighPassCurve(Plot& plot, int plotNumber, const LUnitControl& model) {
+void RefreshHighPassCurve(Plot& plot, int plotNumber, const UnitModel& model) {
     if (!IsChannel(plotNumber)) return;
     const XoverParams x = model.GetXover(plotNumber);
     plot.BuildCrossoverCurve(true, x.highPassType, DrawnFrequency(x.highPassFrequency), HighPassSlot);
     plot.SumTotal(plotNumber);
 }
 
-void RefreshLowPassCurve(Plot& plot, int plotNumber, const LUnitControl& model) {
+void RefreshLowPassCurve(Plot& plot, int plotNumber, const UnitModel& model) {
     if (!IsChannel(plotNumber)) return;
     const XoverParams x = model.GetXover(plotNumber);
     plot.BuildCrossoverCurve(false, x.lowPassType, DrawnFrequency(x.lowPassFrequency), HighPassSlot);
     plot.SumTotal(plotNumber);
 }
 
-void RefreshGeqTotal(Plot& plot, int channel, const LUnitControl& model) {
+void RefreshGeqTotal(Plot& plot, int channel, const UnitModel& model) {
     if (!IsInput(channel)) return;
     if (model.IsGeqBypassed(channel)) {
         plot.SetFilter(GeqTotalSlot, 0.0, 1000.0, kGeqQ, FilterCode::Flat);
@@ -81,13 +81,13 @@ void RefreshGeqTotal(Plot& plot, int channel, const LUnitControl& model) {
     plot.SetValues(GeqTotalSlot, geq.Values(TotalSlot));
 }
 
-void RefreshEqBypass(Plot& plot, int channel, const LUnitControl& model) {
+void RefreshEqBypass(Plot& plot, int channel, const UnitModel& model) {
     if (!IsChannel(channel)) return;
     plot.SetBypassedSection(model.IsEqBypassed(channel) ? PeqBandCount(channel) : 0);
     RefreshPeqCurves(plot, channel, ModelPeqBands(model, channel));
 }
 
-void RefreshChannelCurves(Plot& plot, int channel, const LUnitControl& model) {
+void RefreshChannelCurves(Plot& plot, int channel, const UnitModel& model) {
     if (!IsChannel(channel)) return;
     RefreshGeqTotal(plot, channel, model);
     RefreshEqBypass(plot, channel, model);

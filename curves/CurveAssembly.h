@@ -15,7 +15,7 @@
 #include "curves/Plot.h"
 
 namespace merida {
-class LUnitControl;
+class UnitModel;
 }
 
 namespace merida::curves {
@@ -44,12 +44,12 @@ public:
 // outlive the source.
 class ModelPeqBands final : public PeqBandSource {
 public:
-    ModelPeqBands(const LUnitControl& model, int ch) : model_(model), ch_(ch) {}
+    ModelPeqBands(const UnitModel& model, int ch) : model_(model), ch_(ch) {}
     int BandCount() const override;
     BandSetting Band(int band) const override;
 
 private:
-    const LUnitControl& model_;
+    const UnitModel& model_;
     int ch_;
 };
 
@@ -62,22 +62,22 @@ double DrawnGain(int gainSteps);
 void RefreshPeqCurves(Plot& plot, int plotNumber, const PeqBandSource& bands);
 // The 31 GEQ bands of input plotNumber - 14 as Peaks with Q 8.65, the total (flat while the
 // graphic EQ is bypassed, the bands' sum dimmed behind it), and the chart's page update.
-void RefreshGeqCurves(Plot& plot, int plotNumber, const LUnitControl& model);
+void RefreshGeqCurves(Plot& plot, int plotNumber, const UnitModel& model);
 // The channel's high-pass (low-pass) crossover from the model into slot 31 (32), then the
 // total.
-void RefreshHighPassCurve(Plot& plot, int plotNumber, const LUnitControl& model);
-void RefreshLowPassCurve(Plot& plot, int plotNumber, const LUnitControl& model);
+void RefreshHighPassCurve(Plot& plot, int plotNumber, const UnitModel& model);
+void RefreshLowPassCurve(Plot& plot, int plotNumber, const UnitModel& model);
 
 // An input's graphic EQ as a whole into GeqTotalSlot of its channel plot (flat while the
 // graphic EQ is bypassed; nothing on an output), so that the input's total is what the unit
 // does. The caller sums the total.
-void RefreshGeqTotal(Plot& plot, int channel, const LUnitControl& model);
+void RefreshGeqTotal(Plot& plot, int channel, const UnitModel& model);
 // The channel's EQ bypass from the model: while it is on, the PEQ bands are left out of the
 // total (the unit applies only its crossovers and, on an input, its graphic EQ) and drawn
 // dimmed; then the bands and the total again.
-void RefreshEqBypass(Plot& plot, int channel, const LUnitControl& model);
+void RefreshEqBypass(Plot& plot, int channel, const UnitModel& model);
 // Everything on a channel chart: the graphic EQ of an input, PEQ bands (left out of the
 // total while the EQ is bypassed), both crossovers and the total.
-void RefreshChannelCurves(Plot& plot, int channel, const LUnitControl& model);
+void RefreshChannelCurves(Plot& plot, int channel, const UnitModel& model);
 
 }  // namespace merida::curves

@@ -10,14 +10,14 @@
 
 #include "fuzz/FuzzInput.h"
 #include "model/ApplyCommand.h"
-#include "model/LUnitControl.h"
+#include "model/UnitModel.h"
 
 using namespace merida;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     fuzz::FuzzInput in(data, size);
 
-    LUnitControl model;
+    UnitModel model;
     const bool sending = in.Flag();
     model.SetSuppressSending(!sending);
     std::vector<LCmd> sent;

@@ -66,7 +66,7 @@ int main(int argc, char** argv) {
         Write(dir, "preset_json_fuzz", std::string(name) + ".json", {json.begin(), json.end()});
     }
     // A unit file body: memory 1 stored (the busy preset), the rest unused.
-    LUnitControl unit;
+    UnitModel unit;
     unit.SetSuppressSending(true);
     const Image busy = Busy();
     std::vector<std::uint8_t> slot{1};

@@ -11,7 +11,7 @@
 #include "curves/Plot.h"
 #include "fuzz/CheckingChart.h"
 #include "fuzz/FuzzInput.h"
-#include "model/LUnitControl.h"
+#include "model/UnitModel.h"
 #include "model/PresetFile.h"
 #include "protocol/Commands.h"
 #include "sim/UnitCore.h"
@@ -29,7 +29,7 @@ PresetFileBytes WellFormed(ByteView imageBytes) {
 // Every channel chart, and one graphic EQ chart, in one mode: the grid evaluation under the
 // sanitizers is slow, so the input's first byte picks the mode and the GEQ chart and the
 // fuzzer covers them all.
-void Draw(const LUnitControl& model, std::uint8_t pick) {
+void Draw(const UnitModel& model, std::uint8_t pick) {
     const bool phase = (pick & 1u) != 0;
     fuzz::CheckingChart chart;
     curves::Plot plot(&chart);
@@ -63,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(std::equal(image.begin() + layout::kTestToneMode, image.end(),
                           DefaultImage().begin() + layout::kTestToneMode));
 
-    LUnitControl model;
+    UnitModel model;
     model.SetSuppressSending(true);
     model.ReplaceImage(image);
 

@@ -18,7 +18,7 @@
 #include "fuzz/FuzzInput.h"
 #include "link/EngineLink.h"
 #include "link/engine/ManualScheduler.h"
-#include "model/LUnitControl.h"
+#include "model/UnitModel.h"
 #include "model/PresetFile.h"
 #include "model/UnitFile.h"
 #include "session/Session.h"
@@ -218,7 +218,7 @@ public:
     ~Harness() { session.reset(); }
 
     ManualScheduler clock;
-    LUnitControl model;
+    UnitModel model;
     CheckingView view;
     FakeProvider provider;
     sim::UnitCore unit;

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "fuzz/FuzzInput.h"
-#include "model/LUnitControl.h"
+#include "model/UnitModel.h"
 #include "model/UnitFile.h"
 #include "protocol/Commands.h"
 #include "sim/UnitCore.h"
@@ -65,7 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(stored == d.StoredCount());
 
     // The upload side: slots filled from the pages the unit sends, then the file saved.
-    LUnitControl model;
+    UnitModel model;
     model.SetSuppressSending(true);
     model.SetSettings(d.settings);
     for (int n = 1; n <= kPresetCount; ++n) {

@@ -27,7 +27,7 @@ int WithGroupBits(int bits, std::uint16_t group, bool on) {
 
 }  // namespace
 
-bool ApplyParameterCommand(LUnitControl& unit, const LCmd& cmd) {
+bool ApplyParameterCommand(UnitModel& unit, const LCmd& cmd) {
     if (!LongEnough(cmd)) return false;
     const int ch = cmd.data.empty() ? -1 : Byte(cmd, 0);
 

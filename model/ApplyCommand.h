@@ -1,9 +1,9 @@
 #pragma once
 // Applying a received parameter command to a model, as the unit itself does: the virtual
-// unit keeps its state in an LUnitControl with sending suppressed and feeds every received
+// unit keeps its state in an UnitModel with sending suppressed and feeds every received
 // parameter command through here.
 
-#include "model/LUnitControl.h"
+#include "model/UnitModel.h"
 #include "protocol/LCmd.h"
 
 namespace merida {
@@ -15,6 +15,6 @@ namespace merida {
 // Returns false, changing nothing, for any other code, a payload shorter than its layout,
 // a channel, band or input out of range or on the wrong side, a delay unit above 2, or a
 // copy between sides. Sending is left as the model is configured (suppress it).
-bool ApplyParameterCommand(LUnitControl& unit, const LCmd& cmd);
+bool ApplyParameterCommand(UnitModel& unit, const LCmd& cmd);
 
 }  // namespace merida

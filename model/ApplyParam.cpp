@@ -1,10 +1,10 @@
 #include "model/ApplyParam.h"
 
-#include "model/LUnitControl.h"
+#include "model/UnitModel.h"
 
 namespace merida {
 
-bool ApplyParam(LUnitControl& model, const LUnitControl& t, const ParamId& p) {
+bool ApplyParam(UnitModel& model, const UnitModel& t, const ParamId& p) {
     const int ch = p.ch;
     switch (p.kind) {
     case ParamKind::ChannelNameField: model.SetChannelName(ch, t.GetName(ch)); return true;

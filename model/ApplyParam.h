@@ -7,11 +7,11 @@
 
 namespace merida {
 
-class LUnitControl;
+class UnitModel;
 
 // Writes `target`'s value of `param` into `model` with its setter. Parameters that no edit
 // writes (the preset name, the test tone, bits no channel uses) are left as they are;
 // returns whether a setter was called.
-bool ApplyParam(LUnitControl& model, const LUnitControl& target, const ParamId& param);
+bool ApplyParam(UnitModel& model, const UnitModel& target, const ParamId& param);
 
 }  // namespace merida

@@ -7,7 +7,7 @@
 #include <limits>
 #include <string>
 
-#include "model/LUnitControl.h"
+#include "model/UnitModel.h"
 #include "model/Scales.h"
 
 namespace merida::filters {
@@ -715,7 +715,7 @@ std::string Export(std::span<const PeqBand> bands, std::uint16_t bypassMask, std
     return out;
 }
 
-void Apply(LUnitControl& model, int ch, const ImportPlan& plan) {
+void Apply(UnitModel& model, int ch, const ImportPlan& plan) {
     if (!IsChannel(ch) || static_cast<int>(plan.bands.size()) != PeqBandCount(ch)) return;
     for (int b = 0; b < PeqBandCount(ch); ++b)
         model.SetPeqBand(ch, b, plan.bands[static_cast<std::size_t>(b)], (plan.bypassMask >> b) & 1u);

@@ -29,7 +29,7 @@
 #include "model/UnitImage.h"
 
 namespace merida {
-class LUnitControl;
+class UnitModel;
 }
 
 namespace merida::filters {
@@ -132,7 +132,7 @@ std::string Export(std::span<const PeqBand> bands, std::uint16_t bypassMask, std
 // Sets the plan's bands on channel `ch` through the model's band setter: each band with its
 // bypass bit, on the whole link group, one command per band for `ch`. Nothing for a channel
 // whose band count differs from the plan's.
-void Apply(LUnitControl& model, int ch, const ImportPlan& plan);
+void Apply(UnitModel& model, int ch, const ImportPlan& plan);
 
 // The bands of channel `ch` as the defaults Map takes.
 std::vector<PeqBand> DefaultBands(int ch);

@@ -94,7 +94,7 @@ std::vector<std::uint8_t> MakeUnitFile(const SettingsBlock& settings,
     return file;
 }
 
-std::vector<std::uint8_t> MakeUnitFile(const LUnitControl& unit) {
+std::vector<std::uint8_t> MakeUnitFile(const UnitModel& unit) {
     std::array<std::uint8_t, kPresetMemoryCount> inUse{};
     std::array<PresetSlot, kPresetMemoryCount> slots{};
     for (std::size_t k = 0; k < kPresetMemoryCount; ++k) {
@@ -134,7 +134,7 @@ UnitFileError SaveUnitFile(const std::filesystem::path& path, const SettingsBloc
     return FromFileError(WriteFileAtomic(path, MakeUnitFile(settings, inUse, slots)));
 }
 
-UnitFileError SaveUnitFile(const std::filesystem::path& path, const LUnitControl& unit) {
+UnitFileError SaveUnitFile(const std::filesystem::path& path, const UnitModel& unit) {
     return FromFileError(WriteFileAtomic(path, MakeUnitFile(unit)));
 }
 

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "model/FileIo.h"
-#include "model/LUnitControl.h"
+#include "model/UnitModel.h"
 #include "model/PresetFile.h"
 #include "model/UnitImage.h"
 #include "protocol/LCmd.h"
@@ -34,7 +34,7 @@ inline constexpr std::size_t kUnitFileSize = kUnitFileHeaderSize + kPresetMemory
 inline constexpr std::uint8_t kUnusedRecordFill = 0x64;
 inline constexpr std::uint8_t kStoredMarker = 0xFF;
 
-// SettingsBlock and PresetSlot (memory number + image bytes 0-1445) are LUnitControl's.
+// SettingsBlock and PresetSlot (memory number + image bytes 0-1445) are UnitModel's.
 using UnitRecord = std::array<std::uint8_t, kUnitRecordSize>;
 using TransferPage = std::array<std::uint8_t, kPageSize>;
 
@@ -76,7 +76,7 @@ std::vector<std::uint8_t> MakeUnitFile(const SettingsBlock& settings,
                                        std::span<const std::uint8_t, kPresetMemoryCount> inUse,
                                        std::span<const PresetSlot, kPresetMemoryCount> slots);
 // The same from the model: its settings block, in-use flags and preset slots.
-std::vector<std::uint8_t> MakeUnitFile(const LUnitControl& unit);
+std::vector<std::uint8_t> MakeUnitFile(const UnitModel& unit);
 
 // A file must hold the mark and the settings block and twenty whole records (28994
 // bytes); bytes after the last record are ignored. Nothing is ever read past the end.
@@ -91,6 +91,6 @@ UnitFileError LoadUnitFile(const std::filesystem::path& path, UnitFileData& data
 UnitFileError SaveUnitFile(const std::filesystem::path& path, const SettingsBlock& settings,
                            std::span<const std::uint8_t, kPresetMemoryCount> inUse,
                            std::span<const PresetSlot, kPresetMemoryCount> slots);
-UnitFileError SaveUnitFile(const std::filesystem::path& path, const LUnitControl& unit);
+UnitFileError SaveUnitFile(const std::filesystem::path& path, const UnitModel& unit);
 
 }  // namespace merida

@@ -10,7 +10,7 @@
 
 namespace merida {
 
-Session::Session(LUnitControl& model, SessionView& view, Scheduler& scheduler, LinkProvider& links)
+Session::Session(UnitModel& model, SessionView& view, Scheduler& scheduler, LinkProvider& links)
     : model_(model),
       view_(view),
       scheduler_(scheduler),

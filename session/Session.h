@@ -33,7 +33,7 @@
 
 #include "link/Link.h"
 #include "link/engine/Scheduler.h"
-#include "model/LUnitControl.h"
+#include "model/UnitModel.h"
 #include "protocol/LCmd.h"
 #include "session/LinkProvider.h"
 #include "session/SessionView.h"
@@ -90,7 +90,7 @@ class Session final : public LinkOwner {
 public:
     // The model's sender must lead to SendCommand (see Sender()): the link, test tone and
     // copy steps send through the model's setters.
-    Session(LUnitControl& model, SessionView& view, Scheduler& scheduler, LinkProvider& links);
+    Session(UnitModel& model, SessionView& view, Scheduler& scheduler, LinkProvider& links);
     ~Session() override;
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
@@ -101,7 +101,7 @@ public:
     // whoever owns the model makes this its sender (the session does not touch it).
     void SendCommand(const LCmd& cmd, bool keep);
     // SendCommand as a model sender: `model.SetSender(session.Sender())`.
-    LUnitControl::SendFunction Sender() {
+    UnitModel::SendFunction Sender() {
         return [this](const LCmd& cmd, bool keep) { SendCommand(cmd, keep); };
     }
     // Sees every command handed to SendCommand, sent or dropped (tests, the window's record).
@@ -376,7 +376,7 @@ private:
     void OnLockClose();
     void OnPassReply(const LCmd& reply);
 
-    LUnitControl& model_;
+    UnitModel& model_;
     SessionView& view_;
     Scheduler& scheduler_;
     LinkProvider& provider_;

@@ -5,7 +5,7 @@
 
 #include "model/ApplyCommand.h"
 #include "protocol/Catalogue.h"
-#include "model/LUnitControl.h"
+#include "model/UnitModel.h"
 #include "sim/CommandText.h"
 #include "sim/Levels.h"
 #include "sim/ReplyFrame.h"
@@ -34,7 +34,7 @@ std::array<std::uint8_t, kPageSize> PageOf(const Image& image, std::size_t page)
 
 // ---- UnitCore -----------------------------------------------------------------------------
 
-UnitCore::UnitCore(UnitConfig config) : config_(std::move(config)), live_(std::make_unique<LUnitControl>()) {
+UnitCore::UnitCore(UnitConfig config) : config_(std::move(config)), live_(std::make_unique<UnitModel>()) {
     if (config_.identity.size() > kMaxPayload) config_.identity.resize(kMaxPayload);
     live_->SetSuppressSending(true);
     live_->SetUnitId(config_.unitId);
@@ -188,7 +188,7 @@ UnitCore::Answer UnitCore::Dispatch(const LCmd& cmd) {
 UnitCore::Answer UnitCore::OnParameter(const LCmd& cmd) {
     if (locked_) {
         // Still checked, so a malformed command gets the same silence locked or not.
-        LUnitControl scratch;
+        UnitModel scratch;
         scratch.SetSuppressSending(true);
         scratch.ReplaceImage(live_->image());
         if (!ApplyParameterCommand(scratch, cmd)) return Silent("refused: malformed or out of range");

@@ -63,7 +63,7 @@
 #include "sim/Faults.h"
 
 namespace merida {
-class LUnitControl;
+class UnitModel;
 }
 
 namespace merida::sim {
@@ -112,7 +112,7 @@ public:
     std::uint8_t UnitId() const { return config_.unitId; }
     const std::string& Identity() const { return config_.identity; }
     const Image& LiveImage() const;
-    LUnitControl& Live() { return *live_; }
+    UnitModel& Live() { return *live_; }
     // Memory n = 1-20; any other n gives F00 (the default image).
     const Image& Memory(int n) const;
     bool IsMemoryInUse(int n) const;
@@ -155,7 +155,7 @@ private:
     void ReplaceLive(const Image& image);
 
     UnitConfig config_;
-    std::unique_ptr<LUnitControl> live_;
+    std::unique_ptr<UnitModel> live_;
     std::array<Image, kMemoryCount> memories_{};
     int currentPreset_ = 0;
     int selectedMemory_ = 1;

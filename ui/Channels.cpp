@@ -3,7 +3,7 @@
 #include <array>
 #include <string_view>
 
-#include "model/LUnitControl.h"
+#include "model/UnitModel.h"
 
 namespace merida {
 

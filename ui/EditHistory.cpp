@@ -7,7 +7,7 @@
 #include <algorithm>
 
 #include "model/ApplyParam.h"
-#include "model/LUnitControl.h"
+#include "model/UnitModel.h"
 #include "ui/EditorContext.h"
 
 namespace merida {
@@ -191,7 +191,7 @@ EditHistory::Step::~Step() {
 // ---- Applying a step back ---------------------------------------------------------------------
 
 void EditHistory::Apply(const Image& target, int channel) {
-    const LUnitControl& model = context_.model();
+    const UnitModel& model = context_.model();
     std::vector<ParamId> params;
     for (const Difference& d : DiffImages(model.image(), target))
         if (params.empty() || params.back() != d.param) params.push_back(d.param);
@@ -201,7 +201,7 @@ void EditHistory::Apply(const Image& target, int channel) {
     // Link words before everything: a setter writes the channel's group as the words
     // make it, so the groups must be back before the settings are.
     std::stable_partition(params.begin(), params.end(), [](const ParamId& p) { return p.kind == ParamKind::LinkWord; });
-    LUnitControl values;
+    UnitModel values;
     values.ReplaceImage(target);
     applying_ = true;
     for (const ParamId& p : params) {

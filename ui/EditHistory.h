@@ -2,7 +2,7 @@
 // EditHistory: undo and redo of the window's parameter edits.
 //
 // It watches the model, not the pages: the model tells it of every user edit before the
-// edit writes (LUnitControl::SetEditObserver), so a step opens with the image as it was.
+// edit writes (UnitModel::SetEditObserver), so a step opens with the image as it was.
 // A step closes when the user's gesture ends - the mouse button or key is released, the
 // focus moves, a new press or key starts - so a whole slider or handle drag is one step,
 // a typed value is one step, and a linked-group edit (one setter writing the group) is one
@@ -28,7 +28,7 @@
 namespace merida {
 
 class EditorContext;
-class LUnitControl;
+class UnitModel;
 
 class EditHistory final : public QObject {
     Q_OBJECT

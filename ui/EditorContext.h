@@ -15,7 +15,7 @@
 #include <memory>
 #include <string_view>
 
-#include "model/LUnitControl.h"
+#include "model/UnitModel.h"
 #include "ui/Language.h"
 #include "ui/Measurements.h"
 #include "ui/ResponseCurves.h"
@@ -45,8 +45,8 @@ public:
     EditorContext(const EditorContext&) = delete;
     EditorContext& operator=(const EditorContext&) = delete;
 
-    LUnitControl& model() { return model_; }
-    const LUnitControl& model() const { return model_; }
+    UnitModel& model() { return model_; }
+    const UnitModel& model() const { return model_; }
 
     // The session, once the window has made one; nullptr otherwise.
     Session* session() const { return session_; }
@@ -127,7 +127,7 @@ signals:
 
 private:
     DialogRunner& runner_;
-    LUnitControl model_;
+    UnitModel model_;
     ResponseCurves curves_;
     Measurements measurements_;
     Texts texts_;

@@ -1,7 +1,7 @@
 #include "ui/ResponseCurves.h"
 
 #include "curves/CurveAssembly.h"
-#include "model/LUnitControl.h"
+#include "model/UnitModel.h"
 
 namespace merida {
 

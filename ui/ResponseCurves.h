@@ -26,7 +26,7 @@
 
 namespace merida {
 
-class LUnitControl;
+class UnitModel;
 
 class ResponseCurves {
 public:
@@ -35,7 +35,7 @@ public:
     static constexpr int kOverviewOut = 13;
     static constexpr int kFirstGeq = 14;
 
-    explicit ResponseCurves(const LUnitControl& model) : model_(model) {}
+    explicit ResponseCurves(const UnitModel& model) : model_(model) {}
     ResponseCurves(const ResponseCurves&) = delete;
     ResponseCurves& operator=(const ResponseCurves&) = delete;
 
@@ -63,7 +63,7 @@ public:
     bool TakeOverviewDirty(int ch);
 
 private:
-    const LUnitControl& model_;
+    const UnitModel& model_;
     std::array<curves::Plot, kPlotCount> plots_;
     curves::Plot spare_;
     curves::Plot magnitude_;  // scratch for a total while its own chart shows the phase

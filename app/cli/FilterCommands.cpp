@@ -12,7 +12,7 @@
 #include "app/cli/PresetDoc.h"
 #include "model/FileIo.h"
 #include "model/FilterImport.h"
-#include "model/LUnitControl.h"
+#include "model/UnitModel.h"
 #include "model/PresetFile.h"
 
 namespace merida::cli {
@@ -115,7 +115,7 @@ std::optional<std::string> SavePresetDocument(const std::string& path, const Ima
 
 namespace {
 
-std::string LinkedOthers(const LUnitControl& model, int ch) {
+std::string LinkedOthers(const UnitModel& model, int ch) {
     std::string out;
     const unsigned group = model.GetLinkGroup(ch);
     const int first = IsInput(ch) ? 0 : kInputCount;
@@ -146,7 +146,7 @@ int Import(const Args& args, Io io) {
     std::string error;
     auto image = LoadPresetDocument(presetPath, error);
     if (!image) return UsageError(io, "filters import: " + presetPath + ": " + error);
-    LUnitControl model;
+    UnitModel model;
     model.ReplaceImage(*image);
     filters::Apply(model, *ch, *result.plan);
     if (const auto e = SavePresetDocument(presetPath, model.image())) return UsageError(io, "filters import: " + presetPath + ": " + *e);

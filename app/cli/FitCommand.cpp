@@ -19,7 +19,7 @@
 #include "measure/Measurement.h"
 #include "model/FileIo.h"
 #include "model/FilterImport.h"
-#include "model/LUnitControl.h"
+#include "model/UnitModel.h"
 #include "model/Scales.h"
 
 namespace merida::cli {
@@ -181,7 +181,7 @@ int Fit(const Args& args, Io io) {
     if (smoothing > 0) meas = measure::Smooth(*meas, smoothing);
     const auto image = LoadPresetDocument(presetPath, error);
     if (!image) return UsageError(io, "fit: " + presetPath + ": " + error);
-    LUnitControl model;
+    UnitModel model;
     model.ReplaceImage(*image);
 
     // What the fit does not change: the other bands, and the crossovers when they count.

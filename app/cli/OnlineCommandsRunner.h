@@ -28,7 +28,7 @@
 
 #include "app/cli/Cli.h"
 #include "protocol/LCmd.h"
-#include "model/LUnitControl.h"
+#include "model/UnitModel.h"
 #include "session/Session.h"
 #include "session/SessionView.h"
 
@@ -138,7 +138,7 @@ public:
     int ExitStatus() const { return status_; }
 
     Session& session() { return *session_; }
-    LUnitControl& model() { return model_; }
+    UnitModel& model() { return model_; }
     Io io() const { return io_; }
     const OnlineEnvironment& Env() const { return env_; }
     std::string Where() const;  // "127.0.0.1:9761", "/dev/ttyUSB0", "USB"
@@ -210,7 +210,7 @@ private:
     std::unique_ptr<QtScheduler> scheduler_;
     std::unique_ptr<HidController> ownHid_;
     std::unique_ptr<Provider> provider_;
-    LUnitControl model_;
+    UnitModel model_;
     std::unique_ptr<Session> session_;
 
     // Waits.

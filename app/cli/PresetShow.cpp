@@ -7,7 +7,7 @@
 #include <string>
 
 #include "app/cli/PresetDoc.h"
-#include "model/LUnitControl.h"
+#include "model/UnitModel.h"
 #include "model/Scales.h"
 #include "session/AnsiText.h"
 
@@ -73,7 +73,7 @@ void Row(std::ostream& out, std::string_view label, std::string text) {
     out << buf << text << '\n';
 }
 
-void PrintChannel(std::ostream& out, const LUnitControl& unit, int ch) {
+void PrintChannel(std::ostream& out, const UnitModel& unit, int ch) {
     using namespace layout;
     const Image& image = unit.image();
     const bool input = IsInput(ch);
@@ -165,7 +165,7 @@ void PrintChannel(std::ostream& out, const LUnitControl& unit, int ch) {
 }  // namespace
 
 void PrintPreset(std::ostream& out, const Image& image) {
-    LUnitControl unit;
+    UnitModel unit;
     unit.ReplaceImage(image);
     out << "Preset " << Quoted(std::span(image).subspan(layout::kPresetName, layout::kPresetNameSize)) << '\n';
     for (int ch = 0; ch < kChannelCount; ++ch) PrintChannel(out, unit, ch);

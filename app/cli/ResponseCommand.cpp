@@ -13,7 +13,7 @@
 #include "curves/CurveAssembly.h"
 #include "curves/Grid.h"
 #include "curves/Plot.h"
-#include "model/LUnitControl.h"
+#include "model/UnitModel.h"
 #include "model/PresetFile.h"
 
 namespace merida::cli {
@@ -79,7 +79,7 @@ int RunResponse(const Args& args, Io io) {
     Image image = DefaultImage();
     if (const auto error = LoadPresetFile(o.file, image); error != PresetFileError::None)
         return UsageError(io, "response: " + o.file + ": " + std::string(Describe(error)));
-    LUnitControl model;
+    UnitModel model;
     model.ReplaceImage(image);
 
     curves::Plot plot;

@@ -228,7 +228,7 @@ private:
     }
     // Two steps, the second undone: the Edit menu names both.
     void ShowEditMenu() {
-        merida::LUnitControl& model = window_.model();
+        merida::UnitModel& model = window_.model();
         model.SetGain(6, model.GetGain(6) + 30);
         window_.history().CloseStep();
         merida::PeqBand band = model.GetPeqBand(6, 1);

@@ -11,7 +11,7 @@
 #include "curves/CurveAssembly.h"
 #include "curves/Plot.h"
 #include "curves/Response.h"
-#include "model/LUnitControl.h"
+#include "model/UnitModel.h"
 
 using namespace merida;
 using namespace merida::curves;
@@ -65,8 +65,8 @@ void SlotPlainEvaluation(benchmark::State& state) {
 BENCHMARK(SlotPlainEvaluation)->Unit(benchmark::kMicrosecond)->Repetitions(kRepetitions)->ReportAggregatesOnly(true);
 
 // An output channel with every band in use, LR 48 high-pass and BW 48 low-pass.
-LUnitControl BusyOutput(int ch) {
-    LUnitControl model;
+UnitModel BusyOutput(int ch) {
+    UnitModel model;
     const PeqBand bands[] = {{150, 40, 30, 0},  {95, 71, 10, 1},  {170, 101, 50, 0},
                              {80, 140, 20, 0},  {135, 170, 35, 0}, {100, 200, 60, 0},
                              {160, 230, 15, 2}, {110, 260, 40, 0}, {125, 285, 10, 8}};
@@ -79,7 +79,7 @@ LUnitControl BusyOutput(int ch) {
 void OutputChannelRebuild(benchmark::State& state) {
     const bool phase = state.range(0) != 0;
     constexpr int kOut1 = 4;
-    const LUnitControl model = BusyOutput(kOut1);
+    const UnitModel model = BusyOutput(kOut1);
     Plot plot;
     plot.SetPhaseMode(phase);
     for (auto _ : state) {
@@ -97,7 +97,7 @@ BENCHMARK(OutputChannelRebuild)
 
 // The 31 graphic EQ bands all away from 0 dB, and their total.
 void GraphicEqRebuild(benchmark::State& state) {
-    LUnitControl model;
+    UnitModel model;
     for (int b = 0; b < 31; ++b) model.SetGeqBand(0, b, 60 + 4 * b);
     Plot plot;
     for (auto _ : state) {

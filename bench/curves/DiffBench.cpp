@@ -4,7 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include "curves/ImageDiff.h"
-#include "model/LUnitControl.h"
+#include "model/UnitModel.h"
 
 namespace merida {
 namespace {
@@ -17,7 +17,7 @@ void BM_DiffEqualImages(benchmark::State& state) {
 BENCHMARK(BM_DiffEqualImages);
 
 void BM_DiffOneParameter(benchmark::State& state) {
-    LUnitControl after;
+    UnitModel after;
     after.SetGain(6, 300);
     const Image a = DefaultImage();
     for (auto _ : state) benchmark::DoNotOptimize(DiffImages(a, after.image()));

@@ -22,7 +22,7 @@
 #include "link/engine/ManualScheduler.h"
 #include "link/qt/QtScheduler.h"
 #include "link/tcp/TcpLink.h"
-#include "model/LUnitControl.h"
+#include "model/UnitModel.h"
 #include "session/Session.h"
 #include "sim/UnitCore.h"
 #include "sim/server/TcpUnitServer.h"
@@ -141,7 +141,7 @@ void BM_BackupLoopback(benchmark::State& state) {
     }
     QtScheduler scheduler;
     LoopbackProvider provider(scheduler, server.Port());
-    LUnitControl model;
+    UnitModel model;
     BenchView view;
     Session session(model, view, scheduler, provider);
     session.ConnectClick();
@@ -212,7 +212,7 @@ void BM_BackupInProcess(benchmark::State& state) {
     FillMemories(core);
     ManualScheduler scheduler;
     CoreProvider provider(scheduler, core);
-    LUnitControl model;
+    UnitModel model;
     BenchView view;
     Session session(model, view, scheduler, provider);
     session.ConnectClick();

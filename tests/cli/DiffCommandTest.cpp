@@ -9,7 +9,7 @@
 #include <random>
 
 #include "model/FileIo.h"
-#include "model/LUnitControl.h"
+#include "model/UnitModel.h"
 #include "model/PresetFile.h"
 #include "tests/cli/CliRun.h"
 
@@ -29,7 +29,7 @@ protected:
         std::error_code ignored;
         fs::remove_all(dir_, ignored);
     }
-    std::string Write(const std::string& name, const LUnitControl& model) {
+    std::string Write(const std::string& name, const UnitModel& model) {
         const std::string path = (dir_ / name).string();
         EXPECT_EQ(SavePresetFile(path, model.image()), PresetFileError::None);
         return path;
@@ -40,10 +40,10 @@ protected:
 };
 
 TEST_F(DiffCommand, PrintsOneLinePerDifferenceInWordsAndUnits) {
-    LUnitControl a;
+    UnitModel a;
     a.SetChannelName(0, "Kick");
     a.SetPeqBand(6, 1, PeqBand{90, 63, 35, 0}, false);
-    LUnitControl b = a;
+    UnitModel b = a;
     b.SetChannelName(0, "Bass");
     b.SetPeqBand(6, 1, PeqBand{135, 63, 35, 0}, false);
     b.SetEqBypass(0, 1);  // not part of a preset file: never compared
@@ -65,9 +65,9 @@ TEST_F(DiffCommand, PrintsOneLinePerDifferenceInWordsAndUnits) {
 // Names compare as characters of the code page in use: a double-byte character whole, a
 // byte the code page does not read as \xNN.
 TEST_F(DiffCommand, NamesInADoubleByteCodePage) {
-    LUnitControl a;
+    UnitModel a;
     a.SetChannelName(2, std::vector<std::uint8_t>{0xD6, 0xD0, 0xCE, 0xC4});  // 中文
-    LUnitControl b = a;
+    UnitModel b = a;
     b.SetChannelName(2, std::vector<std::uint8_t>{'A', 0xD6, 0x27});         // A, a lone lead byte, a quote
     const std::string fileA = Write("a.prs", a);
     const std::string fileB = Write("b.prs", b);
@@ -79,8 +79,8 @@ TEST_F(DiffCommand, NamesInADoubleByteCodePage) {
 }
 
 TEST_F(DiffCommand, JsonPresetsAndJsonOutput) {
-    LUnitControl a;
-    LUnitControl b;
+    UnitModel a;
+    UnitModel b;
     b.SetGain(4, 300);
     b.SetPresetName("Show");
     const std::string fileA = Write("a.prs", a);
@@ -102,7 +102,7 @@ TEST_F(DiffCommand, JsonPresetsAndJsonOutput) {
 }
 
 TEST_F(DiffCommand, ErrorsAreStatusTwoAndNeverDifferent) {
-    const std::string fileA = Write("a.prs", LUnitControl());
+    const std::string fileA = Write("a.prs", UnitModel());
     const std::vector<std::uint8_t> shortFile(100, 0);
     ASSERT_EQ(WriteFileAtomic(Path("short.prs"), shortFile), FileError::None);
     ASSERT_EQ(WriteFileAtomic(Path("bad.json"), std::vector<std::uint8_t>{'{', '}'}), FileError::None);

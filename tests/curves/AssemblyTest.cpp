@@ -8,7 +8,7 @@
 #include "RecordingChart.h"
 #include "curves/CurveAssembly.h"
 #include "curves/Tables.h"
-#include "model/LUnitControl.h"
+#include "model/UnitModel.h"
 #include "model/Scales.h"
 
 using namespace merida;
@@ -23,7 +23,7 @@ double At(const Plot& plot, int slot, double hz) {
 constexpr int kOut3 = 6;
 
 TEST(CurveAssembly, DefaultChannelIsFlatWithEveryHandleInPlace) {
-    LUnitControl model;
+    UnitModel model;
     RecordingChart chart;
     Plot plot(&chart);
     RefreshChannelCurves(plot, kOut3, model);
@@ -44,7 +44,7 @@ TEST(CurveAssembly, DefaultChannelIsFlatWithEveryHandleInPlace) {
 
 // An input's total is what the unit does: its graphic EQ is part of it, unless bypassed.
 TEST(CurveAssembly, AnInputsTotalHoldsItsGraphicEq) {
-    LUnitControl model;
+    UnitModel model;
     constexpr int kInB = 1;
     constexpr int k1kHz = 17;  // the 1 kHz band of the graphic EQ
     ASSERT_DOUBLE_EQ(GeqCentres[k1kHz], 1000.0);
@@ -65,7 +65,7 @@ TEST(CurveAssembly, AnInputsTotalHoldsItsGraphicEq) {
 // The EQ bypass leaves the PEQ out of the total (an input keeps its graphic EQ, every
 // channel its crossovers) and draws the bands' handles as bypassed.
 TEST(CurveAssembly, EqBypassLeavesThePeqOutOfTheTotal) {
-    LUnitControl model;
+    UnitModel model;
     constexpr int kInB = 1;
     model.SetGeqBand(kInB, 17, 186);                      // +6.6 dB at 1 kHz
     model.SetPeqBand(kInB, 0, {60, 170, 35, 0}, false);   // -6 dB at 1 kHz
@@ -94,7 +94,7 @@ TEST(CurveAssembly, EqBypassLeavesThePeqOutOfTheTotal) {
 }
 
 TEST(CurveAssembly, BandsFromTheModelWithTheirBypass) {
-    LUnitControl model;
+    UnitModel model;
     model.SetPeqBand(kOut3, 0, {180, 170, 10, 0}, false);  // Peak +6 dB, 1 kHz, Q 0.71
     model.SetPeqBand(kOut3, 1, {60, 140, 35, 2}, true);    // bypassed high shelf -6 dB
     model.SetPeqBand(kOut3, 2, {150, 200, 35, 3}, false);  // LP -6dB at 2 kHz (gain unused)
@@ -126,7 +126,7 @@ TEST(CurveAssembly, BandsFromTheModelWithTheirBypass) {
 }
 
 TEST(CurveAssembly, CorruptStoredValuesDrawSomethingSane) {
-    LUnitControl model;
+    UnitModel model;
     model.SetPeqBand(kOut3, 0, {180, 170, 35, 9}, false);      // type 9: no filter
     model.SetPeqBand(kOut3, 1, {180, 170, 35, 200}, false);    // type far outside the list
     model.SetPeqBand(kOut3, 2, {999, 5000, 200, 0}, false);    // gain, frequency, Q out of range
@@ -189,7 +189,7 @@ TEST(CurveAssembly, EveryPeqTypeDrawsItsFilter) {
 }
 
 TEST(CurveAssembly, GraphicEqFromTheModel) {
-    LUnitControl model;
+    UnitModel model;
     model.SetGeqBand(2, 17, 180);  // input C, 1 kHz band +6 dB
     model.SetGeqBand(2, 0, 90);    // 20 Hz band -3 dB
     RecordingChart chart;
@@ -216,7 +216,7 @@ TEST(CurveAssembly, GraphicEqFromTheModel) {
 }
 
 TEST(CurveAssembly, CrossoversFromTheModel) {
-    LUnitControl model;
+    UnitModel model;
     model.SetHighPass(1, 170, 8);   // input B: BW 24 high-pass at 1 kHz
     model.SetLowPass(1, 200, 20);   // LR 48 low-pass at about 2 kHz
     RecordingChart chart;

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "curves/ControlRanges.h"
-#include "model/LUnitControl.h"
+#include "model/UnitModel.h"
 
 namespace merida {
 namespace {
@@ -30,7 +30,7 @@ TEST(ControlRanges, ValuesOutsideTheControlsAreNamedAndBroughtWithin) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Image image = LUnitControl().image();
+        Image image = UnitModel().image();
         if (c.byte) {
             image[c.at] = static_cast<std::uint8_t>(c.raw);
         } else {
@@ -50,7 +50,7 @@ TEST(ControlRanges, ValuesOutsideTheControlsAreNamedAndBroughtWithin) {
         }
         EXPECT_TRUE(clamped == expected);
     }
-    EXPECT_TRUE(ValuesOutsideTheControls(LUnitControl().image()).empty());
+    EXPECT_TRUE(ValuesOutsideTheControls(UnitModel().image()).empty());
 }
 
 }  // namespace

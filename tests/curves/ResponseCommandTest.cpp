@@ -13,7 +13,7 @@
 #include "app/cli/Cli.h"
 #include "curves/CurveAssembly.h"
 #include "curves/Grid.h"
-#include "model/LUnitControl.h"
+#include "model/UnitModel.h"
 #include "model/PresetFile.h"
 
 using namespace merida;
@@ -43,7 +43,7 @@ protected:
     }
     void TearDown() override { std::filesystem::remove_all(dir_); }
 
-    std::string Write(const LUnitControl& model, const std::string& name = "p.prs") {
+    std::string Write(const UnitModel& model, const std::string& name = "p.prs") {
         const auto path = (dir_ / name).string();
         EXPECT_EQ(SavePresetFile(path, model.image()), PresetFileError::None);
         return path;
@@ -80,7 +80,7 @@ double Near(const std::vector<Row>& rows, double hz) {
 }
 
 TEST_F(ResponseCommand, DefaultPresetIsFlatOnEveryGridPoint) {
-    const auto file = Write(LUnitControl{});
+    const auto file = Write(UnitModel{});
     const CliRun r = Response({file, "--channel", "Out8"});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(r.err.empty());
@@ -95,7 +95,7 @@ TEST_F(ResponseCommand, DefaultPresetIsFlatOnEveryGridPoint) {
 }
 
 // Every row is the chart's total of that channel.
-void ExpectChartTotal(const std::vector<Row>& rows, const LUnitControl& model, int channel, bool phase) {
+void ExpectChartTotal(const std::vector<Row>& rows, const UnitModel& model, int channel, bool phase) {
     curves::Plot plot;
     plot.SetPhaseMode(phase);
     curves::RefreshChannelCurves(plot, channel, model);
@@ -106,7 +106,7 @@ void ExpectChartTotal(const std::vector<Row>& rows, const LUnitControl& model, i
 }
 
 TEST_F(ResponseCommand, ChannelTotalWithBandsBypassAndCrossovers) {
-    LUnitControl model;
+    UnitModel model;
     model.SetPeqBand(0, 0, {180, 170, 10, 0}, false);  // InA: Peak +6 dB at 1 kHz
     model.SetPeqBand(0, 1, {0, 170, 10, 0}, true);     // -12 dB at 1 kHz, bypassed: not drawn
     model.SetHighPass(0, 20, 10);                      // LR 24 at about 31 Hz
@@ -135,7 +135,7 @@ TEST_F(ResponseCommand, ChannelTotalWithBandsBypassAndCrossovers) {
 }
 
 TEST_F(ResponseCommand, GraphicEqOfAnInput) {
-    LUnitControl model;
+    UnitModel model;
     model.SetGeqBand(3, 17, 60);  // InD 1 kHz band -6 dB
     model.SetPeqBand(3, 0, {240, 170, 10, 0}, false);  // not part of the GEQ total
     const auto file = Write(model);
@@ -147,7 +147,7 @@ TEST_F(ResponseCommand, GraphicEqOfAnInput) {
 }
 
 TEST_F(ResponseCommand, BadInputIsOneLineAndStatusTwo) {
-    const auto good = Write(LUnitControl{});
+    const auto good = Write(UnitModel{});
     const auto shortFile = (dir_ / "short.prs").string();
     std::ofstream(shortFile, std::ios::binary) << "***MERIDAV010***";
     const std::vector<std::vector<std::string>> cases = {

@@ -19,7 +19,7 @@
 #include "app/cli/Cli.h"
 #include "app/cli/OnlineCommandsRunner.h"
 #include "model/FileIo.h"
-#include "model/LUnitControl.h"
+#include "model/UnitModel.h"
 #include "model/PresetFile.h"
 #include "model/UnitFile.h"
 #include "protocol/Commands.h"

@@ -176,7 +176,7 @@ TEST(UnitFile, WrittenFromTheModelLikeFromItsParts) {
     UnitFixture unit;
     unit.Store(2);
     unit.Store(11);
-    LUnitControl model;
+    UnitModel model;
     model.SetSettings(unit.settings);
     for (const int n : {2, 11}) {
         model.MarkPresetInUse(n - 1);

@@ -420,7 +420,7 @@ TEST_F(DynamicsUnitTest, TheUnitHoldsWhatThePagesSetAndTheLampsFollowIt) {
     ASSERT_TRUE(WaitFor([&] { return !window->IsOnline() && !window->session()->ActiveLinkKind(); }));
     const std::optional<Image> image = PullUnitImage(sim.port());
     ASSERT_TRUE(image);
-    LUnitControl unit;
+    UnitModel unit;
     unit.ReplaceImage(*image);
     const CompParams linked{6, 49, 499, 6, static_cast<std::uint16_t>(dragged + 180)};
     EXPECT_EQ(unit.GetComp(7), linked);

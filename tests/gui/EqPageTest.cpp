@@ -800,10 +800,10 @@ protected:
         QTest::keyClick(edit, Qt::Key_Return);
     }
     // The unit's live image, read with a fresh merida-cli pull after the window let go.
-    std::optional<LUnitControl> PullUnit(quint16 port) {
+    std::optional<UnitModel> PullUnit(quint16 port) {
         const std::optional<Image> image = PullUnitImage(port);
         if (!image) return std::nullopt;
-        LUnitControl unit;
+        UnitModel unit;
         unit.ReplaceImage(*image);
         return unit;
     }
@@ -889,7 +889,7 @@ TEST_F(EqUnitTest, TheUnitHoldsWhatThePagesSet) {
     EXPECT_TRUE(log.contains(QStringLiteral("3C EQ bypass ch=1(InB) bypassed=1 -> 01")));
     QTest::mouseClick(Button(QStringLiteral("rzbMenuLink")), Qt::LeftButton);
     ASSERT_TRUE(WaitFor([&] { return !window->IsOnline() && !window->session()->ActiveLinkKind(); }));
-    const std::optional<LUnitControl> unit = PullUnit(sim.port());
+    const std::optional<UnitModel> unit = PullUnit(sim.port());
     ASSERT_TRUE(unit.has_value());
     EXPECT_EQ(unit->GetPeqBand(5, 4), out2Band4);
     EXPECT_EQ(unit->GetPeqBand(5, 1).type, 1);

@@ -159,7 +159,7 @@ TEST_F(GeqPageTest, ResetSendsEveryBandKeptAfterTheConfirmation) {
 // The overview charts copy each channel's total; a toggle shows or hides it, and a curve
 // that changes while its toggle is up is drawn as last copied when it goes down again.
 TEST_F(GeqPageTest, OverviewChartsShowTheTotalsOfTheChannelsSwitchedOn) {
-    LUnitControl& model = window->model();
+    UnitModel& model = window->model();
     ResponseCurves& curves = window->context().curves();
     auto setPeak = [&](int ch, int gain) {
         SuppressSending guard(model);
@@ -234,7 +234,7 @@ TEST_F(GeqSimTest, SlidersBypassAndResetReachTheUnit) {
     // What the unit holds, read back through a fresh connection.
     window.reset();
     ASSERT_TRUE(Connect(sim.port()));
-    const LUnitControl& model = window->model();
+    const UnitModel& model = window->model();
     EXPECT_EQ(model.GetGeqBand(1, 4), 135);
     EXPECT_EQ(model.GetGeqBand(1, 30), 60);
     EXPECT_EQ(model.GetGeqBand(1, 29), 70);

@@ -189,7 +189,7 @@ TEST_F(WindowTest, PageButtonsSwitchPagesAndColourTheirCaptions) {
 }
 
 TEST_F(WindowTest, ALinkedChannelShowsItsGroupHeadsPanelsUnderItsOwnHeading) {
-    LUnitControl& model = window->model();
+    UnitModel& model = window->model();
     model.SetSuppressSending(true);
     model.SetLinkWord(4, 0x3);  // output 1 heads outputs 1 and 2
     model.SetLinkWord(5, 0x0);

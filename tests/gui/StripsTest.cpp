@@ -327,7 +327,7 @@ TEST_F(StripsSimTest, EditsReachTheUnitAndMetersFollowTheSignal) {
     // Read the unit back through a fresh connection.
     window.reset();
     ASSERT_TRUE(Connect(sim.port()));
-    const LUnitControl& unit = window->model();
+    const UnitModel& unit = window->model();
     EXPECT_EQ(unit.GetGain(0), 270);
     EXPECT_EQ(unit.GetGain(1), 270);
     EXPECT_EQ(unit.GetGain(3), 270);

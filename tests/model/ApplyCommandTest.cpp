@@ -5,7 +5,7 @@
 
 #include "ModelTestSupport.h"
 #include "model/ApplyCommand.h"
-#include "model/LUnitControl.h"
+#include "model/UnitModel.h"
 
 namespace merida {
 namespace {
@@ -17,8 +17,8 @@ using test::Recorder;
 // up with the same image: this proves each setter's command carries everything the setter
 // stored, group semantics included.
 TEST(ApplyParameterCommand, UnitFollowsEveryEditorEdit) {
-    LUnitControl editor;
-    LUnitControl unit;
+    UnitModel editor;
+    UnitModel unit;
     unit.SetSuppressSending(true);
     Recorder unitOut;
     unitOut.Attach(unit);
@@ -63,7 +63,7 @@ TEST(ApplyParameterCommand, UnitFollowsEveryEditorEdit) {
 }
 
 TEST(ApplyParameterCommand, BypassCommandsCoverTheLinkGroup) {
-    LUnitControl unit;
+    UnitModel unit;
     unit.SetSuppressSending(true);
     for (int ch : {1, 2}) unit.SetLinkWord(ch, 0x6);
     ASSERT_TRUE(ApplyParameterCommand(unit, CM_MCS_CMD(1, code::GeqBypass, 2, 1)));
@@ -118,7 +118,7 @@ TEST(ApplyParameterCommand, RejectsMalformedCommandsWithoutChangingAnything) {
         {"unknown code", 0x77, "00 00 00"},
     };
     for (const auto& c : cases) {
-        LUnitControl unit;
+        UnitModel unit;
         LCmd cmd(1, c.code);
         cmd.AddBytes(Hex(c.payload));
         EXPECT_FALSE(ApplyParameterCommand(unit, cmd)) << c.what;
@@ -127,7 +127,7 @@ TEST(ApplyParameterCommand, RejectsMalformedCommandsWithoutChangingAnything) {
 }
 
 TEST(ApplyParameterCommand, DecodesPayloadFields) {
-    LUnitControl unit;
+    UnitModel unit;
     unit.SetSuppressSending(true);
     struct Case { std::uint8_t code; const char* payload; };
     for (const Case c : {Case{code::Gain, "05 90 01 EE"},  // trailing byte ignored

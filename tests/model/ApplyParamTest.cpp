@@ -6,7 +6,7 @@
 
 #include "ModelTestSupport.h"
 #include "model/ApplyParam.h"
-#include "model/LUnitControl.h"
+#include "model/UnitModel.h"
 
 namespace merida {
 namespace {
@@ -16,13 +16,13 @@ using test::Recorder;
 struct ApplyCase {
     std::string name;
     ParamId param;
-    std::function<void(LUnitControl&)> edit;  // the edit that made the target
+    std::function<void(UnitModel&)> edit;  // the edit that made the target
     std::vector<std::uint8_t> codes;          // what the unit receives when it is applied back
 };
 
 // Input A leads C and D; Out1 leads Out2. A parameter applied back reaches the whole group
 // through the setter, as the user's edit did, with the command that edit sent.
-void Link(LUnitControl& m) {
+void Link(UnitModel& m) {
     SuppressSending quiet(m);
     for (int ch : {0, 2, 3}) m.SetLinkWord(ch, 0xD);
     for (int ch : {4, 5}) m.SetLinkWord(ch, 0x3);
@@ -30,32 +30,32 @@ void Link(LUnitControl& m) {
 
 TEST(ApplyParam, EveryEditedParameterGoesBackThroughItsSetter) {
     const std::vector<ApplyCase> cases = {
-        {"channel name", {ParamKind::ChannelNameField, 9, -1}, [](LUnitControl& m) { m.SetChannelName(9, "Fill L"); }, {code::ChannelName}},
-        {"gate", {ParamKind::Gate, 0, -1}, [](LUnitControl& m) { m.SetGate(0, {5, 50, 60, 70}); }, {code::Gate}},
-        {"GEQ band", {ParamKind::Geq, 2, 15}, [](LUnitControl& m) { m.SetGeqBand(2, 15, 99); }, {code::Geq}},
-        {"PEQ band and bypass", {ParamKind::PeqBand, 4, 8}, [](LUnitControl& m) { m.SetPeqBand(4, 8, {150, 280, 77, 5}, true); }, {code::Peq}},
-        {"high-pass", {ParamKind::HighPass, 5, -1}, [](LUnitControl& m) { m.SetHighPass(5, 44, 3); }, {code::HighPass}},
-        {"low-pass", {ParamKind::LowPass, 1, -1}, [](LUnitControl& m) { m.SetLowPass(1, 222, 6); }, {code::LowPass}},
-        {"gain", {ParamKind::Gain, 2, -1}, [](LUnitControl& m) { m.SetGain(2, 123); }, {code::Gain}},
-        {"polarity", {ParamKind::Polarity, 3, -1}, [](LUnitControl& m) { m.SetPolarity(3, true); }, {code::Polarity}},
-        {"delay", {ParamKind::Delay, 0, -1}, [](LUnitControl& m) { m.SetDelay(0, 4000); }, {code::Delay}},
-        {"link word", {ParamKind::LinkWord, 1, -1}, [](LUnitControl& m) { m.SetLinkWord(1, 0x2); }, {code::LinkWord}},
-        {"routing", {ParamKind::Routing, 7, -1}, [](LUnitControl& m) { m.SetRoutingWord(7, 0x5); }, {code::Matrix}},
-        {"mix", {ParamKind::Mix, 7, 2}, [](LUnitControl& m) { m.SetMix(7, 2, 200); }, {code::Mix}},
-        {"compressor", {ParamKind::Comp, 4, -1}, [](LUnitControl& m) { m.SetComp(4, {4, 30, 300, 3, 200}); }, {code::Comp}},
-        {"limiter", {ParamKind::Limit, 10, -1}, [](LUnitControl& m) { m.SetLimit(10, {20, 400, 5, 150}); }, {code::Limit}},
-        {"mute", {ParamKind::Mute, 5, -1}, [](LUnitControl& m) { m.SetMute(5, true); }, {code::Mute}},
-        {"delay unit", {ParamKind::DelayUnit, -1, -1}, [](LUnitControl& m) { m.SetDelayUnit(DelayUnit::M); }, {code::DelayUnit}},
-        {"EQ bypass", {ParamKind::EqBypass, 2, -1}, [](LUnitControl& m) { m.SetEqBypassed(2, true); }, {code::EqBypass}},
-        {"GEQ bypass", {ParamKind::GeqBypass, 0, -1}, [](LUnitControl& m) { m.SetGeqBypassed(0, true); }, {code::GeqBypass}},
+        {"channel name", {ParamKind::ChannelNameField, 9, -1}, [](UnitModel& m) { m.SetChannelName(9, "Fill L"); }, {code::ChannelName}},
+        {"gate", {ParamKind::Gate, 0, -1}, [](UnitModel& m) { m.SetGate(0, {5, 50, 60, 70}); }, {code::Gate}},
+        {"GEQ band", {ParamKind::Geq, 2, 15}, [](UnitModel& m) { m.SetGeqBand(2, 15, 99); }, {code::Geq}},
+        {"PEQ band and bypass", {ParamKind::PeqBand, 4, 8}, [](UnitModel& m) { m.SetPeqBand(4, 8, {150, 280, 77, 5}, true); }, {code::Peq}},
+        {"high-pass", {ParamKind::HighPass, 5, -1}, [](UnitModel& m) { m.SetHighPass(5, 44, 3); }, {code::HighPass}},
+        {"low-pass", {ParamKind::LowPass, 1, -1}, [](UnitModel& m) { m.SetLowPass(1, 222, 6); }, {code::LowPass}},
+        {"gain", {ParamKind::Gain, 2, -1}, [](UnitModel& m) { m.SetGain(2, 123); }, {code::Gain}},
+        {"polarity", {ParamKind::Polarity, 3, -1}, [](UnitModel& m) { m.SetPolarity(3, true); }, {code::Polarity}},
+        {"delay", {ParamKind::Delay, 0, -1}, [](UnitModel& m) { m.SetDelay(0, 4000); }, {code::Delay}},
+        {"link word", {ParamKind::LinkWord, 1, -1}, [](UnitModel& m) { m.SetLinkWord(1, 0x2); }, {code::LinkWord}},
+        {"routing", {ParamKind::Routing, 7, -1}, [](UnitModel& m) { m.SetRoutingWord(7, 0x5); }, {code::Matrix}},
+        {"mix", {ParamKind::Mix, 7, 2}, [](UnitModel& m) { m.SetMix(7, 2, 200); }, {code::Mix}},
+        {"compressor", {ParamKind::Comp, 4, -1}, [](UnitModel& m) { m.SetComp(4, {4, 30, 300, 3, 200}); }, {code::Comp}},
+        {"limiter", {ParamKind::Limit, 10, -1}, [](UnitModel& m) { m.SetLimit(10, {20, 400, 5, 150}); }, {code::Limit}},
+        {"mute", {ParamKind::Mute, 5, -1}, [](UnitModel& m) { m.SetMute(5, true); }, {code::Mute}},
+        {"delay unit", {ParamKind::DelayUnit, -1, -1}, [](UnitModel& m) { m.SetDelayUnit(DelayUnit::M); }, {code::DelayUnit}},
+        {"EQ bypass", {ParamKind::EqBypass, 2, -1}, [](UnitModel& m) { m.SetEqBypassed(2, true); }, {code::EqBypass}},
+        {"GEQ bypass", {ParamKind::GeqBypass, 0, -1}, [](UnitModel& m) { m.SetGeqBypassed(0, true); }, {code::GeqBypass}},
         // Not edits: nothing is sent and the model keeps its own value.
-        {"test tone", {ParamKind::TestTone, -1, -1}, [](LUnitControl& m) { m.SetTestTone(1, 9); }, {}},
-        {"preset name", {ParamKind::PresetNameField, -1, -1}, [](LUnitControl& m) { m.SetPresetName("Stage"); }, {}},
+        {"test tone", {ParamKind::TestTone, -1, -1}, [](UnitModel& m) { m.SetTestTone(1, 9); }, {}},
+        {"preset name", {ParamKind::PresetNameField, -1, -1}, [](UnitModel& m) { m.SetPresetName("Stage"); }, {}},
     };
     for (const ApplyCase& c : cases) {
         SCOPED_TRACE(c.name);
-        LUnitControl model;
-        LUnitControl target;
+        UnitModel model;
+        UnitModel target;
         Link(model);
         Link(target);
         c.edit(target);
@@ -77,8 +77,8 @@ TEST(ApplyParam, EveryEditedParameterGoesBackThroughItsSetter) {
 
 // The sending operations the window's buttons use: the group follows, one command goes for
 // the clicked channel, and a reset's second frame is kept so the queue cannot drop it.
-TEST(LUnitControlActions, BypassesResetsAndToneSendOneCommandEach) {
-    LUnitControl m;
+TEST(UnitModelActions, BypassesResetsAndToneSendOneCommandEach) {
+    UnitModel m;
     Link(m);
     Recorder sent;
     sent.Attach(m);

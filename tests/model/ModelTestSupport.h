@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "model/LUnitControl.h"
+#include "model/UnitModel.h"
 
 namespace merida::test {
 
@@ -27,7 +27,7 @@ struct Sent {
 // Records every command the model sends.
 struct Recorder {
     std::vector<Sent> sent;
-    void Attach(LUnitControl& unit) {
+    void Attach(UnitModel& unit) {
         unit.SetSender([this](const LCmd& cmd, bool keep) { sent.push_back({cmd, keep}); });
     }
 };

@@ -535,7 +535,7 @@ TEST_F(Connection, LinkClosedDuringANestedLoopOutlivesTheDelivery) {
 // owns, refilled with a pattern once it is destroyed, so a write by a stale call shows.
 TEST(SessionLifetime, DeferredCallAfterTheSessionIsGoneDoesNothing) {
     ManualScheduler clock;
-    LUnitControl model;
+    UnitModel model;
     RecordingView view;
     FakeProvider provider;
     provider.network = true;

@@ -14,7 +14,7 @@
 
 #include "link/Link.h"
 #include "link/engine/ManualScheduler.h"
-#include "model/LUnitControl.h"
+#include "model/UnitModel.h"
 #include "protocol/LCmd.h"
 #include "session/Session.h"
 
@@ -212,7 +212,7 @@ inline Bytes ReplyFrame(std::uint8_t code, const Bytes& payload = {}, std::uint8
 class SessionTest : public ::testing::Test {
 protected:
     ManualScheduler clock;
-    LUnitControl model;
+    UnitModel model;
     RecordingView view;
     FakeProvider provider;
     std::unique_ptr<Session> session;

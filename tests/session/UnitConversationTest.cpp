@@ -86,7 +86,7 @@ private:
 class UnitConversation : public ::testing::Test {
 protected:
     ManualScheduler clock;
-    LUnitControl model;
+    UnitModel model;
     RecordingView view;
     sim::UnitCore unit;
     CoreProvider provider{clock, unit};

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <string>
 
-#include "model/LUnitControl.h"
+#include "model/UnitModel.h"
 #include "sim/UnitCore.h"
 #include "SimTestSupport.h"
 
@@ -125,7 +125,7 @@ TEST(UnitCore, RestartClosesTheConnectionAndKeepsState) {
 TEST(UnitCore, ParameterCommandsChangeTheImageAsTheEditorsModelDoes) {
     UnitCore unit;
     UnitSession session(unit);
-    LUnitControl editor;
+    UnitModel editor;
     std::vector<Bytes> sent;
     editor.SetSender([&](const LCmd& cmd, bool) { sent.push_back(MakeFrame(cmd)); });
 

@@ -24,7 +24,7 @@ namespace merida {
 
 void ApplyImportedBands(EditorContext& context, int ch, const filters::ImportPlan& plan) {
     if (!IsChannel(ch) || static_cast<int>(plan.bands.size()) != PeqBandCount(ch)) return;
-    LUnitControl& model = context.model();
+    UnitModel& model = context.model();
     // One undo step; one command per band (the link keeps a queued frame of each band:
     // only a newer frame for the same channel and band replaces it).
     std::optional<EditHistory::Step> step;

@@ -21,7 +21,7 @@
 #include "curves/Plot.h"
 #include "curves/Tables.h"
 #include "model/FilterImport.h"
-#include "model/LUnitControl.h"
+#include "model/UnitModel.h"
 #include "model/Scales.h"
 #include "ui/Channels.h"
 #include "ui/DialogRunner.h"
@@ -46,7 +46,7 @@ QString HzText(double hz) {
 // What a fit of channel ch's first `count` bands leaves as it is (the other bands, and the
 // crossovers when they count) on the response model's grid, and those bands as they are
 // now (a bypassed one as 0 dB).
-void FixedPart(const LUnitControl& model, int ch, int count, bool withCrossovers, std::vector<double>& fixed,
+void FixedPart(const UnitModel& model, int ch, int count, bool withCrossovers, std::vector<double>& fixed,
                std::vector<PeqBand>& current) {
     curves::Plot plot;
     for (int b = 0; b < PeqBandCount(ch); ++b) {
@@ -77,7 +77,7 @@ void FixedPart(const LUnitControl& model, int ch, int count, bool withCrossovers
 
 void ApplyFittedBands(EditorContext& context, int ch, std::span<const PeqBand> bands) {
     if (!IsChannel(ch) || bands.empty() || static_cast<int>(bands.size()) > PeqBandCount(ch)) return;
-    LUnitControl& model = context.model();
+    UnitModel& model = context.model();
     std::optional<EditHistory::Step> step;  // one undo step
     if (context.history() != nullptr) step.emplace(*context.history());
     for (std::size_t b = 0; b < bands.size(); ++b) model.SetPeqBand(ch, static_cast<int>(b), bands[b], false);

@@ -133,7 +133,7 @@ void TfmLinkSel::FormShow() {
 }
 
 void TfmLinkSel::ShowLinkState() {
-    const LUnitControl& model = context_.model();
+    const UnitModel& model = context_.model();
     for (int y = 0; y < kChannelCount; ++y) Toggle(y, y)->setChecked(true);
     for (int x = 0; x < kChannelCount; ++x) {
         const std::uint16_t word = model.GetLinkWord(x);
@@ -182,7 +182,7 @@ std::array<std::uint16_t, 12> TfmLinkSel::WordsFromRows() const {
 
 QString TfmLinkSel::Replacements() const {
     // Which channels take which leader's settings when Set is pressed.
-    const LUnitControl& model = context_.model();
+    const UnitModel& model = context_.model();
     const auto words = WordsFromRows();
     QStringList lines;
     for (int x = 0; x < kChannelCount; ++x) {

@@ -14,7 +14,7 @@
 #include <cstdlib>
 
 #include "controls/Tag.h"
-#include "model/LUnitControl.h"
+#include "model/UnitModel.h"
 #include "model/StripEntry.h"
 #include "ui/Accessibility.h"
 #include "ui/EditorContext.h"
@@ -51,7 +51,7 @@ QPixmap SpeakerPicture() {
     return pixmap;
 }
 
-DelayUnit CurrentUnit(const LUnitControl& model) { return DelayUnitFromWord(model.GetDelayUnit()); }
+DelayUnit CurrentUnit(const UnitModel& model) { return DelayUnitFromWord(model.GetDelayUnit()); }
 
 }  // namespace
 
@@ -142,7 +142,7 @@ DelayPage::DelayPage(EditorContext& context, QWidget* area) : Page(context, page
 }
 
 void DelayPage::SliderChanged(int ch, int samples) {
-    LUnitControl& model = context_.model();
+    UnitModel& model = context_.model();
     if (model.IsSendingSuppressed()) return;
     model.SetDelay(ch, samples);
     context_.NotifyChannelsChanged(context_.model().GroupChannels(ch));
@@ -159,7 +159,7 @@ void DelayPage::Typed(int ch) {
 }
 
 void DelayPage::UnitClicked(int unit) {
-    LUnitControl& model = context_.model();
+    UnitModel& model = context_.model();
     if (!model.IsSendingSuppressed()) model.SetDelayUnit(DelayUnitFromWord(static_cast<unsigned>(unit)));
     const DelayUnit u = DelayUnitFromWord(static_cast<unsigned>(unit));
     for (const Row& r : rows_) {

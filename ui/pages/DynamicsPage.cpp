@@ -31,22 +31,22 @@ namespace {
 // One parameter's bindings: where its value lives in the model, how it reads, how a typed
 // value is taken. Positions are the controls' values (a threshold's position is its stored
 // word less kThresholdOffset, a time's is its stored word).
-template <typename Record, Record (LUnitControl::*Get)(int) const, void (LUnitControl::*Set)(int, const Record&),
+template <typename Record, Record (UnitModel::*Get)(int) const, void (UnitModel::*Set)(int, const Record&),
           std::uint16_t Record::*Field, int Offset = 0>
 struct Binding {
-    static int Read(const LUnitControl& m, int ch) { return (m.*Get)(ch).*Field - Offset; }
-    static void Write(LUnitControl& m, int ch, int position) {
+    static int Read(const UnitModel& m, int ch) { return (m.*Get)(ch).*Field - Offset; }
+    static void Write(UnitModel& m, int ch, int position) {
         Record r = (m.*Get)(ch);
         r.*Field = static_cast<std::uint16_t>(position + Offset);
         (m.*Set)(ch, r);
     }
 };
 template <std::uint16_t GateParams::*Field, int Offset = 0>
-using GateField = Binding<GateParams, &LUnitControl::GetGate, &LUnitControl::SetGate, Field, Offset>;
+using GateField = Binding<GateParams, &UnitModel::GetGate, &UnitModel::SetGate, Field, Offset>;
 template <std::uint16_t CompParams::*Field, int Offset = 0>
-using CompField = Binding<CompParams, &LUnitControl::GetComp, &LUnitControl::SetComp, Field, Offset>;
+using CompField = Binding<CompParams, &UnitModel::GetComp, &UnitModel::SetComp, Field, Offset>;
 template <std::uint16_t LimitParams::*Field, int Offset = 0>
-using LimitField = Binding<LimitParams, &LUnitControl::GetLimit, &LUnitControl::SetLimit, Field, Offset>;
+using LimitField = Binding<LimitParams, &UnitModel::GetLimit, &UnitModel::SetLimit, Field, Offset>;
 
 QString Text(const std::string& s) { return QString::fromStdString(s); }
 QString ThresholdText(int position) { return Text(FormatThreshold(position + kThresholdOffset)); }
@@ -77,8 +77,8 @@ struct ParamSpec {
     StepRange range;   // control positions
     bool arrows;       // arrows beside the text (ratio, knee) instead of a slider
     bool shapesCurve;  // the transfer curve depends on it
-    int (*read)(const LUnitControl&, int ch);
-    void (*write)(LUnitControl&, int ch, int position);  // the whole record through its setter
+    int (*read)(const UnitModel&, int ch);
+    void (*write)(UnitModel&, int ch, int position);  // the whole record through its setter
     QString (*format)(int position);
     std::optional<int> (*parse)(std::string_view typed, StepRange range);  // a typed value as a position
     QString (*typedFormat)(int position);  // the text after a typed value
@@ -132,12 +132,12 @@ constexpr std::array kLimitParams{
               LimitField<&LimitParams::knee>::Write, KneeText, TypedKnee, KneeText},
 };
 
-TransferCurve GateTransfer(const LUnitControl& m, int ch) { return GateCurve(m.GetGate(ch).threshold); }
-TransferCurve CompTransfer(const LUnitControl& m, int ch) {
+TransferCurve GateTransfer(const UnitModel& m, int ch) { return GateCurve(m.GetGate(ch).threshold); }
+TransferCurve CompTransfer(const UnitModel& m, int ch) {
     const CompParams c = m.GetComp(ch);
     return CompCurve(c.threshold, c.knee, c.ratio);
 }
-TransferCurve LimitTransfer(const LUnitControl& m, int ch) {
+TransferCurve LimitTransfer(const UnitModel& m, int ch) {
     const LimitParams l = m.GetLimit(ch);
     return LimitCurve(l.threshold, l.knee);
 }
@@ -152,7 +152,7 @@ struct DynamicsKind {
     // display timer after any parameter (the compressor), on the timer after a parameter that
     // shapes it (the limiter).
     enum class Redraw { AtOnce, TimerAlways, TimerWhenShaped } redraw;
-    TransferCurve (*curve)(const LUnitControl&, int ch);
+    TransferCurve (*curve)(const UnitModel&, int ch);
     bool (*lampActive)(const MeterFrame&, std::size_t out);  // outputs: the activity lamp
     int firstChannel;    // the channel shown at start-up
     int channelCount;

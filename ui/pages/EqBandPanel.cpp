@@ -12,7 +12,7 @@
 #include "controls/CurveColour.h"
 #include "curves/PeqText.h"
 #include "curves/Tables.h"
-#include "model/LUnitControl.h"
+#include "model/UnitModel.h"
 #include "ui/Accessibility.h"
 #include "ui/Channels.h"
 #include "ui/EditorContext.h"

@@ -6,7 +6,7 @@
 #include "curves/CurveAssembly.h"
 #include "curves/PeqText.h"
 #include "curves/Tables.h"
-#include "model/LUnitControl.h"
+#include "model/UnitModel.h"
 #include "ui/EditorContext.h"
 #include "ui/pages/EqBandPanel.h"
 #include "ui/pages/EqCrossovers.h"

@@ -12,7 +12,7 @@
 #include "curves/CurveAssembly.h"
 #include "curves/PeqText.h"
 #include "curves/Tables.h"
-#include "model/LUnitControl.h"
+#include "model/UnitModel.h"
 #include "ui/Accessibility.h"
 #include "ui/Channels.h"
 #include "ui/EditorContext.h"
@@ -114,7 +114,7 @@ void EqCrossovers::Show(const XoverParams& xover) {
 int EqCrossovers::SlopeOf(const Filter& x) const { return x.bypass->isChecked() ? 0 : x.slope->currentIndex() + 1; }
 
 void EqCrossovers::Send(const Filter& x, int position, int slope) {
-    LUnitControl& model = context_.model();
+    UnitModel& model = context_.model();
     if (x.highPass) {
         model.SetHighPass(ch_, position, slope);
     } else {

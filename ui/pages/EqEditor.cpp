@@ -21,7 +21,7 @@
 #include "curves/CurveAssembly.h"
 #include "curves/PeqText.h"
 #include "curves/Tables.h"
-#include "model/LUnitControl.h"
+#include "model/UnitModel.h"
 #include "ui/Accessibility.h"
 #include "ui/DialogRunner.h"
 #include "ui/EditHistory.h"
@@ -251,7 +251,7 @@ void EqEditor::Layout(const FormGeometry& /*g*/) {
 // ---- Refresh from the model -------------------------------------------------------------------------
 
 void EqEditor::Refresh(bool deselect) {
-    const LUnitControl& model = context_.model();
+    const UnitModel& model = context_.model();
     if (deselect) DeselectAllBands();
     for (int b = 0; b < bandCount_; ++b) ShowBandRow(b);
     crossovers_->Show(model.GetXover(ch_));
@@ -344,7 +344,7 @@ void EqEditor::ShowSelectedParameters() {
 
 void EqEditor::EditBand(int b, PeqBand value, bool bypassed, Redraw redraw) {
     if (b < 0 || b >= bandCount_) return;
-    LUnitControl& model = context_.model();
+    UnitModel& model = context_.model();
     const PeqBand stored = model.GetPeqBand(ch_, b);
     value.q = static_cast<std::uint8_t>(eq::QIndexAfterEdit(value.type, value.q, stored.type, stored.q));
     model.SetPeqBand(ch_, b, value, bypassed);
@@ -404,7 +404,7 @@ void EqEditor::BandEditorChanged() {
 // ---- EQ bypass and reset ------------------------------------------------------------------------------
 
 void EqEditor::EqBypassClicked() {
-    LUnitControl& model = context_.model();
+    UnitModel& model = context_.model();
     const bool on = !model.IsEqBypassed(ch_);
     model.SetEqBypassed(ch_, on);
     bypass_->setChecked(on);
@@ -425,7 +425,7 @@ void EqEditor::ResetClicked() {
 }
 
 void EqEditor::ResetPeq() {
-    LUnitControl& model = context_.model();
+    UnitModel& model = context_.model();
     const bool send = !model.IsSendingSuppressed();
     std::optional<EditHistory::Step> step;  // one undo step
     if (context_.history() != nullptr) step.emplace(*context_.history());

@@ -14,7 +14,7 @@
 #include "controls/ResponsePlot.h"
 #include "controls/Tag.h"
 #include "curves/CurveAssembly.h"
-#include "model/LUnitControl.h"
+#include "model/UnitModel.h"
 #include "model/Scales.h"
 #include "ui/Accessibility.h"
 #include "ui/DialogRunner.h"
@@ -217,7 +217,7 @@ void GeqPage::SliderChanged(int in, int band, int position) {
     geqGain_ = gain;
     geqQ_ = static_cast<float>(curves::kGeqQ);
     tmGeqCurve_->start();
-    LUnitControl& model = context_.model();
+    UnitModel& model = context_.model();
     model.SetGeqBand(in, band, position);
     if (!model.IsSendingSuppressed()) {
         context_.NotifyChannelsChanged(model.GroupChannels(in) & ~(1u << in));
@@ -234,7 +234,7 @@ void GeqPage::CurveTimer() {
 }
 
 void GeqPage::BypassClicked(int in) {
-    LUnitControl& model = context_.model();
+    UnitModel& model = context_.model();
     model.SetGeqBypassed(in, !model.IsGeqBypassed(in));
     const unsigned group = model.GroupChannels(in);
     for (int member = 0; member < kInputCount; ++member) {
@@ -256,7 +256,7 @@ void GeqPage::ShowBypass(int in) {
 
 void GeqPage::ResetGeq(int in) {
     if (!IsInput(in)) return;
-    LUnitControl& model = context_.model();
+    UnitModel& model = context_.model();
     {
         std::optional<EditHistory::Step> step;  // one undo step
         if (context_.history() != nullptr) step.emplace(*context_.history());
@@ -268,7 +268,7 @@ void GeqPage::ResetGeq(int in) {
 }
 
 void GeqPage::RefreshInput(int in) {
-    const LUnitControl& model = context_.model();
+    const UnitModel& model = context_.model();
     InputPanel& p = Panel(in);
     for (int b = 0; b < curves::kGeqBandCount; ++b) {
         const int position = kEqGainRange.Clamp(model.GetGeqBand(in, b));

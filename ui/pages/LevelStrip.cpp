@@ -7,7 +7,7 @@
 
 #include "controls/LevelBar.h"
 #include "controls/Tag.h"
-#include "model/LUnitControl.h"
+#include "model/UnitModel.h"
 #include "model/StripEntry.h"
 #include "session/Levels.h"
 #include "session/SessionView.h"
@@ -106,7 +106,7 @@ LevelStrip::LevelStrip(EditorContext& context, int ch, const QString& infix, QWi
 }
 
 void LevelStrip::GainChanged(int position) {
-    LUnitControl& model = context_.model();
+    UnitModel& model = context_.model();
     if (model.IsSendingSuppressed()) return;
     gainText_->setText(LevelText(position));
     model.SetGain(ch_, position + kLevelZero);
@@ -120,14 +120,14 @@ void LevelStrip::GainTyped() {
 }
 
 void LevelStrip::MuteClicked(bool down) {
-    LUnitControl& model = context_.model();
+    UnitModel& model = context_.model();
     if (model.IsSendingSuppressed()) return;
     model.SetMute(ch_, down);
     context_.NotifyChannelsChanged(context_.model().GroupChannels(ch_));
 }
 
 void LevelStrip::PhaseClicked(bool down) {
-    LUnitControl& model = context_.model();
+    UnitModel& model = context_.model();
     if (model.IsSendingSuppressed()) return;
     ShowPhaseCaption();
     model.SetPolarity(ch_, down);
@@ -135,7 +135,7 @@ void LevelStrip::PhaseClicked(bool down) {
 }
 
 void LevelStrip::Refresh() {
-    const LUnitControl& model = context_.model();
+    const UnitModel& model = context_.model();
     const int position = kGainPositionRange.Clamp(static_cast<long long>(model.GetGain(ch_)) - kLevelZero);
     gain_->setValue(position);
     gainText_->setText(LevelText(position));

@@ -9,7 +9,7 @@
 #include "controls/ClickLabel.h"
 #include "controls/PaintBox.h"
 #include "controls/Tag.h"
-#include "model/LUnitControl.h"
+#include "model/UnitModel.h"
 #include "model/StripEntry.h"
 #include "ui/Accessibility.h"
 #include "ui/EditorContext.h"
@@ -176,7 +176,7 @@ MatrixPage::MatrixPage(EditorContext& context, QWidget* area) : Page(context, pa
 }
 
 void MatrixPage::RoutingClicked(int input, int output, bool down) {
-    LUnitControl& model = context_.model();
+    UnitModel& model = context_.model();
     if (model.IsSendingSuppressed()) return;
     model.SetRouting(kInputCount + output, input, down);
     RedrawRouting();
@@ -185,7 +185,7 @@ void MatrixPage::RoutingClicked(int input, int output, bool down) {
 void MatrixPage::MixChanging(int input, int output, int position) {
     if (!kMixPositionRange.Contains(position)) return;
     cell(input, output).text->setText(QString::fromStdString(FormatLevel(position)));
-    LUnitControl& model = context_.model();
+    UnitModel& model = context_.model();
     if (model.IsSendingSuppressed()) return;
     model.SetMix(kInputCount + output, input, position + kLevelZero);
     RedrawRouting();
@@ -208,7 +208,7 @@ void MatrixPage::Refresh() {
         name->setText(UnitTextToQString(context_.model().GetNameText(ch)));
         SetAccessibleValueName(name, context_, Role::ChannelNameLabel, name->text(), ChannelSuffix(ch));
     }
-    const LUnitControl& model = context_.model();
+    const UnitModel& model = context_.model();
     for (int o = 0; o < kOutputCount; ++o) {
         const unsigned word = model.GetRouting(kInputCount + o);
         for (int i = 0; i < kInputCount; ++i) {
@@ -322,7 +322,7 @@ void MatrixPage::Layout(const FormGeometry& g) {
 
 void MatrixPage::DrawRouting(QPainter& painter, const QRect& box) const {
     painter.setRenderHint(QPainter::Antialiasing);
-    const LUnitControl& model = context_.model();
+    const UnitModel& model = context_.model();
     for (int i = 0; i < kInputCount; ++i) {
         painter.setPen(QPen(kRoutingColours[static_cast<std::size_t>(i)], 2));
         const int y0 = kInputRowY[static_cast<std::size_t>(i)] + i * (extraHeight_ / 4);

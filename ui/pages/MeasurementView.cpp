@@ -10,7 +10,7 @@
 #include "controls/BandEditor.h"
 #include "controls/Tag.h"
 #include "curves/Plot.h"
-#include "model/LUnitControl.h"
+#include "model/UnitModel.h"
 #include "ui/Channels.h"
 #include "ui/EditorContext.h"
 #include "ui/Measurements.h"

@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <array>
 
-#include "model/LUnitControl.h"
+#include "model/UnitModel.h"
 #include "controls/ResponsePlot.h"
 #include "controls/Tag.h"
 #include "ui/EditorContext.h"

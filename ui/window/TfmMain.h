@@ -16,7 +16,7 @@
 #include <utility>
 #include <vector>
 
-#include "model/LUnitControl.h"
+#include "model/UnitModel.h"
 #include "session/SessionView.h"
 #include "ui/EditorContext.h"
 #include "ui/Product.h"
@@ -76,7 +76,7 @@ public:
 
     // ---- What the window is made of -----------------------------------------------------------
     EditorContext& context() { return *context_; }
-    LUnitControl& model() { return context_->model(); }
+    UnitModel& model() { return context_->model(); }
     EditorDialogs& dialogs() { return *dialogs_; }
     // Undo and redo of the window's edits (the Edit menu).
     EditHistory& history() { return *history_; }

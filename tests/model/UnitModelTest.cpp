@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "ModelTestSupport.h"
-#include "model/LUnitControl.h"
+#include "model/UnitModel.h"
 
 namespace merida {
 namespace {
@@ -14,7 +14,7 @@ namespace {
 using test::Hex;
 using test::Recorder;
 
-std::vector<std::uint8_t> ImageBytes(const LUnitControl& unit, std::size_t at, std::size_t n) {
+std::vector<std::uint8_t> ImageBytes(const UnitModel& unit, std::size_t at, std::size_t n) {
     return {unit.image().begin() + static_cast<std::ptrdiff_t>(at),
             unit.image().begin() + static_cast<std::ptrdiff_t>(at + n)};
 }
@@ -26,7 +26,7 @@ std::vector<std::uint8_t> Text(const std::string& text, std::size_t size) {
 }
 
 TEST(DefaultImage, KeyOffsets) {
-    const LUnitControl unit;
+    const UnitModel unit;
     struct Case { const char* what; std::size_t at; std::vector<std::uint8_t> bytes; };
     const std::vector<Case> cases{
         {"marker, reserved", 0, Hex("00 00")},
@@ -59,7 +59,7 @@ TEST(DefaultImage, KeyOffsets) {
 }
 
 TEST(DefaultImage, GettersAndLoadDefaults) {
-    LUnitControl unit;
+    UnitModel unit;
     EXPECT_EQ(unit.GetPeqBand(0, 0), (PeqBand{120, 41, 35, 0}));
     EXPECT_EQ(unit.GetPeqBand(11, 8), (PeqBand{120, 285, 35, 0}));
     EXPECT_EQ(unit.GetGate(3), (GateParams{0, 99, 99, 0}));
@@ -89,15 +89,15 @@ protected:
         unit.SetSuppressSending(false);
         recorder.Attach(unit);
     }
-    LUnitControl unit;
+    UnitModel unit;
     Recorder recorder;
 };
 
 struct GroupCase {
     const char* what;
     int ch;
-    std::function<void(LUnitControl&)> edit;
-    std::function<bool(const LUnitControl&, int)> written;  // the new value is in channel c
+    std::function<void(UnitModel&)> edit;
+    std::function<bool(const UnitModel&, int)> written;  // the new value is in channel c
     std::uint8_t code;
     const char* payload;
 };
@@ -187,8 +187,8 @@ TEST_F(LinkedModel, SingleSettersLeaveTheRestOfTheGroupAlone) {
     }
 }
 
-TEST(LUnitControl, GainEditGivesTheExactFrame) {
-    LUnitControl unit;
+TEST(UnitModel, GainEditGivesTheExactFrame) {
+    UnitModel unit;
     Recorder recorder;
     recorder.Attach(unit);
     unit.SetGain(0, 0x190);
@@ -204,8 +204,8 @@ TEST(LUnitControl, GainEditGivesTheExactFrame) {
     EXPECT_EQ(unit.GetDelayUnit(), 2);
 }
 
-TEST(LUnitControl, DefaultBlocksSentAsTheyStand) {
-    LUnitControl unit;
+TEST(UnitModel, DefaultBlocksSentAsTheyStand) {
+    UnitModel unit;
     Recorder recorder;
     recorder.Attach(unit);
     unit.SetPeqBand(0, 0, unit.GetPeqBand(0, 0), false);
@@ -215,8 +215,8 @@ TEST(LUnitControl, DefaultBlocksSentAsTheyStand) {
     EXPECT_EQ(recorder.sent[1].cmd.data, Hex("04 00 00 31 00 F3 01 00 00 DC 00"));
 }
 
-TEST(LUnitControl, RoutingSendsTheWholeWordsLowByte) {
-    LUnitControl unit;
+TEST(UnitModel, RoutingSendsTheWholeWordsLowByte) {
+    UnitModel unit;
     Recorder recorder;
     recorder.Attach(unit);
     unit.SetRouting(4, 2, true);  // output 1 ("Out1") also fed by input C
@@ -233,8 +233,8 @@ TEST(LUnitControl, RoutingSendsTheWholeWordsLowByte) {
     EXPECT_EQ(unit.GetLinkWord(4), 0x1FF);
 }
 
-TEST(LUnitControl, GeqOnAnOutputChangesNothingButIsSent) {
-    LUnitControl unit;
+TEST(UnitModel, GeqOnAnOutputChangesNothingButIsSent) {
+    UnitModel unit;
     Recorder recorder;
     recorder.Attach(unit);
     std::vector<int> curves;
@@ -247,8 +247,8 @@ TEST(LUnitControl, GeqOnAnOutputChangesNothingButIsSent) {
     EXPECT_TRUE(curves.empty());
 }
 
-TEST(LUnitControl, SuppressedOrUnwiredSettersChangeTheModelOnly) {
-    LUnitControl unit;
+TEST(UnitModel, SuppressedOrUnwiredSettersChangeTheModelOnly) {
+    UnitModel unit;
     unit.SetGain(2, 111);  // no sender: nothing to call
     EXPECT_EQ(unit.GetGain(2), 111);
 
@@ -291,8 +291,8 @@ TEST_F(LinkedModel, CurvesChangedForEveryWrittenChannelEditedFirst) {
     EXPECT_TRUE(curves.empty());
 }
 
-TEST(LUnitControl, NamesArePaddedWithZerosOrCut) {
-    LUnitControl unit;
+TEST(UnitModel, NamesArePaddedWithZerosOrCut) {
+    UnitModel unit;
     Recorder recorder;
     recorder.Attach(unit);
     struct Case { std::string in; std::vector<std::uint8_t> stored; };
@@ -335,7 +335,7 @@ TEST(LinkGroups, ResolvedFromTheLinkWords) {
         {"outputs nobody claims", {{4, 0x0}, {5, 0x1}}, {{4, 0x1}, {5, 0x2}}},
     };
     for (const auto& c : cases) {
-        LUnitControl unit;
+        UnitModel unit;
         for (auto [ch, word] : c.words) WriteWord(unit.image(), layout::Link(ch), static_cast<unsigned>(word));
         for (auto [ch, mask] : c.groups) EXPECT_EQ(unit.GetLinkGroup(ch), mask) << c.what << ", channel " << ch;
     }
@@ -354,14 +354,14 @@ TEST(LinkGroups, PageHeadFollowsTheClaimingWord) {
         {"no channel", {}, {{-1, -1}, {12, 12}}},
     };
     for (const auto& c : cases) {
-        LUnitControl unit;
+        UnitModel unit;
         for (auto [ch, word] : c.words) WriteWord(unit.image(), layout::Link(ch), static_cast<unsigned>(word));
         for (auto [ch, head] : c.groups) EXPECT_EQ(unit.PageHead(ch), head) << c.what << ", channel " << ch;
     }
 }
 
-TEST(LUnitControl, SuppressionGuardsNestAndRestore) {
-    LUnitControl unit;
+TEST(UnitModel, SuppressionGuardsNestAndRestore) {
+    UnitModel unit;
     {
         SuppressSending outer(unit);
         EXPECT_TRUE(unit.IsSendingSuppressed());
@@ -381,7 +381,7 @@ TEST(Presets, Labels) {
 
 TEST(LinkGroups, InconsistentWordsEditOnlyTheChannel) {
     // Input C's own word lacks its bit and only D claims it: the edit stays on C.
-    LUnitControl unit;
+    UnitModel unit;
     WriteWord(unit.image(), layout::Link(2), 0x1);
     WriteWord(unit.image(), layout::Link(3), 0xC);
     unit.SetGain(2, 10);
@@ -391,7 +391,7 @@ TEST(LinkGroups, InconsistentWordsEditOnlyTheChannel) {
 }
 
 TEST(CopyChannel, InputsCopyProcessingButNotIdentity) {
-    LUnitControl unit;
+    UnitModel unit;
     unit.SetGate(0, {1, 2, 3, 4});
     unit.SetGeqBand(0, 30, 7);
     unit.SetPeqBand(0, 7, {9, 9, 9, 9}, true);
@@ -403,7 +403,7 @@ TEST(CopyChannel, InputsCopyProcessingButNotIdentity) {
     unit.SetEqBypass(0, 0x1);
     unit.SetChannelName(0, "Vox");
     unit.SetLinkWord(0, 0x1);
-    LUnitControl before = unit;
+    UnitModel before = unit;
 
     ASSERT_TRUE(unit.CopyChannel(0, 2));
     EXPECT_EQ(unit.GetGate(2), (GateParams{1, 2, 3, 4}));
@@ -427,7 +427,7 @@ TEST(CopyChannel, InputsCopyProcessingButNotIdentity) {
 }
 
 TEST(CopyChannel, OutputsCopyProcessingButNotRoutingOrMix) {
-    LUnitControl unit;
+    UnitModel unit;
     unit.SetLowPass(4, 200, 5);
     unit.SetPeqBand(4, 8, {1, 2, 3, 4}, true);
     unit.SetComp(4, {3, 4, 5, 6, 7});
@@ -464,22 +464,22 @@ TEST(CopyChannel, OutputsCopyProcessingButNotRoutingOrMix) {
 }
 
 TEST(CopyChannel, RefusesOtherSidesAndStrangers) {
-    LUnitControl unit;
+    UnitModel unit;
     unit.SetGain(0, 1);
     for (auto [from, to] : {std::pair{0, 4}, std::pair{4, 0}, std::pair{-1, 2}, std::pair{0, 12}, std::pair{12, 4}})
         EXPECT_FALSE(unit.CopyChannel(from, to)) << from << "->" << to;
-    LUnitControl fresh;
+    UnitModel fresh;
     fresh.SetGain(0, 1);
     EXPECT_EQ(unit.image(), fresh.image());
 }
 
-TEST(LUnitControl, OutOfRangeArgumentsDoNothing) {
-    LUnitControl unit;
+TEST(UnitModel, OutOfRangeArgumentsDoNothing) {
+    UnitModel unit;
     Recorder recorder;
     recorder.Attach(unit);
     std::vector<int> curves;
     unit.SetCurvesChangedHandler([&](int ch) { curves.push_back(ch); });
-    const std::function<void(LUnitControl&)> edits[] = {
+    const std::function<void(UnitModel&)> edits[] = {
         [](auto& u) { u.SetGain(-1, 1); },          [](auto& u) { u.SetGain(12, 1); },
         [](auto& u) { u.SetDelay(200, 1); },        [](auto& u) { u.SetMute(12, true); },
         [](auto& u) { u.SetPolarity(-5, true); },   [](auto& u) { u.SetGate(4, {}); },
@@ -517,8 +517,8 @@ TEST(LUnitControl, OutOfRangeArgumentsDoNothing) {
     EXPECT_FALSE(unit.IsPresetInUse(20));
 }
 
-TEST(LUnitControl, BypassWordsAndTestTone) {
-    LUnitControl unit;
+TEST(UnitModel, BypassWordsAndTestTone) {
+    UnitModel unit;
     Recorder recorder;
     recorder.Attach(unit);
     unit.SetEqBypass(2, 0x5);
@@ -538,7 +538,7 @@ TEST(LUnitControl, BypassWordsAndTestTone) {
 }
 
 TEST(Presets, FlagsFromTheReplyAndMarks) {
-    LUnitControl unit;
+    UnitModel unit;
     std::vector<std::uint8_t> reply(20, 0x00);
     reply[2] = 0xFF;
     reply[16] = 0xFF;
@@ -557,7 +557,7 @@ TEST(Presets, FlagsFromTheReplyAndMarks) {
 }
 
 TEST(Pages, StoredByNumberAndCheckedForBoundsAndLength) {
-    LUnitControl unit;
+    UnitModel unit;
     std::vector<std::uint8_t> page(50);
     for (std::size_t i = 0; i < page.size(); ++i) page[i] = static_cast<std::uint8_t>(i + 1);
     EXPECT_TRUE(unit.StorePage(28, page));
@@ -574,7 +574,7 @@ TEST(Pages, StoredByNumberAndCheckedForBoundsAndLength) {
 }
 
 TEST(Pages, LiveImageKeepsMarkerAndReservedByte) {
-    LUnitControl unit;
+    UnitModel unit;
     unit.image()[0] = 0x11;
     unit.image()[1] = 0x22;
     std::vector<std::uint8_t> page(50);
@@ -591,7 +591,7 @@ TEST(Pages, LiveImageKeepsMarkerAndReservedByte) {
 }
 
 TEST(Pages, PresetSlotsTakeNumberAndFirst1446Bytes) {
-    LUnitControl unit;
+    UnitModel unit;
     std::vector<std::uint8_t> page(50);
     for (int p = 0; p < 29; ++p) {
         std::fill(page.begin(), page.end(), static_cast<std::uint8_t>(p));
@@ -614,7 +614,7 @@ TEST(Pages, PresetSlotsTakeNumberAndFirst1446Bytes) {
 }
 
 TEST(Settings, ShortInputIsZeroFilled) {
-    LUnitControl unit;
+    UnitModel unit;
     std::vector<std::uint8_t> full(20, 0xAB);
     unit.SetSettings(full);
     EXPECT_EQ(unit.GetSettings()[17], 0xAB);
@@ -626,7 +626,7 @@ TEST(Settings, ShortInputIsZeroFilled) {
 
 // The undo history's hook: told of every user edit before it writes, never of a load.
 TEST(EditObserver, SeesEveryEditBeforeItWritesAndNoLoad) {
-    LUnitControl model;
+    UnitModel model;
     std::vector<std::pair<int, std::uint16_t>> seen;  // channel, gain of InB at the time
     model.SetEditObserver([&](int ch) { seen.emplace_back(ch, model.GetGain(1)); });
     model.SetGain(1, 300);

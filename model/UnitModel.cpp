@@ -1,4 +1,4 @@
-#include "model/LUnitControl.h"
+#include "model/UnitModel.h"
 
 #include <algorithm>
 #include <bit>
@@ -57,31 +57,31 @@ std::span<const std::uint8_t> AsBytes(std::string_view text) {
 
 }  // namespace
 
-LUnitControl::LUnitControl() { LoadDefaults(); }
+UnitModel::UnitModel() { LoadDefaults(); }
 
-void LUnitControl::LoadDefaults() { image_ = DefaultImage(); }
+void UnitModel::LoadDefaults() { image_ = DefaultImage(); }
 
 // ---- Internals ------------------------------------------------------------------------------
 
 template <typename Write>
-void LUnitControl::ForGroup(int ch, Write&& write) {
+void UnitModel::ForGroup(int ch, Write&& write) {
     const std::uint16_t group = GetLinkGroup(ch);
     const int first = FirstOfSide(ch);
     for (int i = 0; i < SideCount(ch); ++i)
         if (group & (1u << i)) write(first + i);
 }
 
-void LUnitControl::Send(const LCmd& cmd) {
+void UnitModel::Send(const LCmd& cmd) {
     if (suppress_ || !send_) return;
     send_(cmd, KeepFlag(cmd.code));
 }
 
-void LUnitControl::SendKept(const LCmd& cmd) {
+void UnitModel::SendKept(const LCmd& cmd) {
     if (suppress_ || !send_) return;
     send_(cmd, true);
 }
 
-void LUnitControl::NotifyCurves(int ch, std::uint16_t group) {
+void UnitModel::NotifyCurves(int ch, std::uint16_t group) {
     if (!curvesChanged_) return;
     curvesChanged_(ch);
     const int first = FirstOfSide(ch);
@@ -91,66 +91,66 @@ void LUnitControl::NotifyCurves(int ch, std::uint16_t group) {
 
 // ---- Whole image ----------------------------------------------------------------------------
 
-PresetName LUnitControl::GetPresetName() const {
+PresetName UnitModel::GetPresetName() const {
     PresetName name{};
     std::copy_n(image_.begin() + layout::kPresetName, name.size(), name.begin());
     return name;
 }
 
-void LUnitControl::SetPresetName(std::span<const std::uint8_t> name) {
+void UnitModel::SetPresetName(std::span<const std::uint8_t> name) {
     CopyPadded(std::span(image_).subspan(layout::kPresetName, layout::kPresetNameSize), name);
 }
 
-void LUnitControl::SetPresetName(std::string_view name) { SetPresetName(AsBytes(name)); }
+void UnitModel::SetPresetName(std::string_view name) { SetPresetName(AsBytes(name)); }
 
 // ---- Getters --------------------------------------------------------------------------------
 
-std::uint16_t LUnitControl::GetGain(int ch) const { return IsChannel(ch) ? Word(layout::Gain(ch)) : 0; }
-std::uint16_t LUnitControl::GetDelay(int ch) const { return IsChannel(ch) ? Word(layout::Delay(ch)) : 0; }
-bool LUnitControl::GetPolarity(int ch) const { return IsChannel(ch) && Word(layout::Polarity(ch)) != 0; }
+std::uint16_t UnitModel::GetGain(int ch) const { return IsChannel(ch) ? Word(layout::Gain(ch)) : 0; }
+std::uint16_t UnitModel::GetDelay(int ch) const { return IsChannel(ch) ? Word(layout::Delay(ch)) : 0; }
+bool UnitModel::GetPolarity(int ch) const { return IsChannel(ch) && Word(layout::Polarity(ch)) != 0; }
 
-bool LUnitControl::IsMuted(int ch) const { return IsChannel(ch) && (Word(MuteWord(ch)) & OwnBit(ch)) != 0; }
+bool UnitModel::IsMuted(int ch) const { return IsChannel(ch) && (Word(MuteWord(ch)) & OwnBit(ch)) != 0; }
 
-std::uint16_t LUnitControl::GetPeqBypassMask(int ch) const {
+std::uint16_t UnitModel::GetPeqBypassMask(int ch) const {
     return IsChannel(ch) ? Word(layout::PeqBypassMask(ch)) : 0;
 }
 
-bool LUnitControl::IsPeqBandBypassed(int ch, int band) const {
+bool UnitModel::IsPeqBandBypassed(int ch, int band) const {
     return IsBand(ch, band) && (GetPeqBypassMask(ch) & (1u << band)) != 0;
 }
 
-PeqBand LUnitControl::GetPeqBand(int ch, int band) const {
+PeqBand UnitModel::GetPeqBand(int ch, int band) const {
     return IsBand(ch, band) ? PeqBand::Read(image_, layout::Band(ch, band)) : PeqBand{};
 }
 
-std::uint16_t LUnitControl::GetGeqBand(int ch, int band) const {
+std::uint16_t UnitModel::GetGeqBand(int ch, int band) const {
     return IsInput(ch) && IsGeqBand(band) ? Word(GeqAt(ch, band)) : static_cast<std::uint16_t>(kEqGainZero);
 }
 
-PeqBand LUnitControl::GetDefaultPeqBand(int ch, int band) const {
+PeqBand UnitModel::GetDefaultPeqBand(int ch, int band) const {
     return IsBand(ch, band) ? PeqBand::Read(DefaultImage(), layout::Band(ch, band)) : PeqBand{};
 }
 
-std::uint16_t LUnitControl::GetDefaultGeqBand(int ch, int band) const {
+std::uint16_t UnitModel::GetDefaultGeqBand(int ch, int band) const {
     return IsInput(ch) && IsGeqBand(band) ? ReadWord(DefaultImage(), GeqAt(ch, band))
                                           : static_cast<std::uint16_t>(kEqGainZero);
 }
 
-GateParams LUnitControl::GetGate(int ch) const { return IsInput(ch) ? GateParams::Read(image_, GateAt(ch)) : GateParams{}; }
-CompParams LUnitControl::GetComp(int ch) const { return IsOutput(ch) ? CompParams::Read(image_, CompAt(ch)) : CompParams{}; }
-LimitParams LUnitControl::GetLimit(int ch) const {
+GateParams UnitModel::GetGate(int ch) const { return IsInput(ch) ? GateParams::Read(image_, GateAt(ch)) : GateParams{}; }
+CompParams UnitModel::GetComp(int ch) const { return IsOutput(ch) ? CompParams::Read(image_, CompAt(ch)) : CompParams{}; }
+LimitParams UnitModel::GetLimit(int ch) const {
     return IsOutput(ch) ? LimitParams::Read(image_, LimitAt(ch)) : LimitParams{};
 }
-XoverParams LUnitControl::GetXover(int ch) const {
+XoverParams UnitModel::GetXover(int ch) const {
     return IsChannel(ch) ? XoverParams::Read(image_, layout::Xover(ch)) : XoverParams{};
 }
 
-std::uint16_t LUnitControl::GroupChannels(int ch) const {
+std::uint16_t UnitModel::GroupChannels(int ch) const {
     if (!IsChannel(ch)) return 0;
     return static_cast<std::uint16_t>(U(GetLinkGroup(ch)) << U(FirstOfSide(ch)));
 }
 
-std::uint16_t LUnitControl::GetLinkGroup(int ch) const {
+std::uint16_t UnitModel::GetLinkGroup(int ch) const {
     if (!IsChannel(ch)) return 0;
     const std::uint16_t own = OwnBit(ch);
     const std::uint16_t mask = SideMask(ch);
@@ -172,7 +172,7 @@ std::string PresetLabel(int number) {
     return {'U', static_cast<char>('0' + n / 10), static_cast<char>('0' + n % 10)};
 }
 
-int LUnitControl::PageHead(int ch) const {
+int UnitModel::PageHead(int ch) const {
     if (!IsChannel(ch) || Word(layout::Link(ch)) != 0) return ch;
     const std::uint16_t own = OwnBit(ch);
     for (int c = FirstOfSide(ch); c < FirstOfSide(ch) + SideCount(ch); ++c)
@@ -180,63 +180,63 @@ int LUnitControl::PageHead(int ch) const {
     return ch;
 }
 
-std::uint16_t LUnitControl::GetLinkWord(int ch) const { return IsChannel(ch) ? Word(layout::Link(ch)) : 0; }
-std::uint16_t LUnitControl::GetRouting(int out) const { return IsOutput(out) ? Word(RoutingAt(out)) : 0; }
-std::uint16_t LUnitControl::GetMix(int out, int input) const {
+std::uint16_t UnitModel::GetLinkWord(int ch) const { return IsChannel(ch) ? Word(layout::Link(ch)) : 0; }
+std::uint16_t UnitModel::GetRouting(int out) const { return IsOutput(out) ? Word(RoutingAt(out)) : 0; }
+std::uint16_t UnitModel::GetMix(int out, int input) const {
     return IsOutput(out) && IsInputIndex(input) ? Word(MixAt(out, input)) : 0;
 }
 
-ChannelName LUnitControl::GetName(int ch) const {
+ChannelName UnitModel::GetName(int ch) const {
     ChannelName name{};
     if (IsChannel(ch)) std::copy_n(image_.begin() + static_cast<std::ptrdiff_t>(layout::Name(ch)), name.size(), name.begin());
     return name;
 }
 
-std::string LUnitControl::GetNameText(int ch) const {
+std::string UnitModel::GetNameText(int ch) const {
     const ChannelName name = GetName(ch);
     const auto end = std::find(name.begin(), name.end(), std::uint8_t{0});
     return std::string(name.begin(), end);
 }
 
-std::uint16_t LUnitControl::GetDelayUnit() const { return Word(layout::kDelayUnit); }
-std::uint16_t LUnitControl::GetEqBypass(int ch) const { return IsChannel(ch) ? Word(EqBypassWord(ch)) : 0; }
-bool LUnitControl::IsEqBypassed(int ch) const { return IsChannel(ch) && (GetEqBypass(ch) & OwnBit(ch)) != 0; }
-std::uint16_t LUnitControl::GetGeqBypass() const { return Word(layout::kGeqBypass); }
-bool LUnitControl::IsGeqBypassed(int ch) const { return IsInput(ch) && (GetGeqBypass() & OwnBit(ch)) != 0; }
-std::uint16_t LUnitControl::GetTestToneMode() const { return Word(layout::kTestToneMode); }
-std::uint16_t LUnitControl::GetTestToneIndex() const { return Word(layout::kTestToneIndex); }
+std::uint16_t UnitModel::GetDelayUnit() const { return Word(layout::kDelayUnit); }
+std::uint16_t UnitModel::GetEqBypass(int ch) const { return IsChannel(ch) ? Word(EqBypassWord(ch)) : 0; }
+bool UnitModel::IsEqBypassed(int ch) const { return IsChannel(ch) && (GetEqBypass(ch) & OwnBit(ch)) != 0; }
+std::uint16_t UnitModel::GetGeqBypass() const { return Word(layout::kGeqBypass); }
+bool UnitModel::IsGeqBypassed(int ch) const { return IsInput(ch) && (GetGeqBypass() & OwnBit(ch)) != 0; }
+std::uint16_t UnitModel::GetTestToneMode() const { return Word(layout::kTestToneMode); }
+std::uint16_t UnitModel::GetTestToneIndex() const { return Word(layout::kTestToneIndex); }
 
 // ---- Setters that send ----------------------------------------------------------------------
 
-void LUnitControl::SetGate(int ch, const GateParams& gate) {
+void UnitModel::SetGate(int ch, const GateParams& gate) {
     if (!IsInput(ch)) return;
     BeforeEdit(ch);
     ForGroup(ch, [&](int c) { gate.Write(image_, GateAt(c)); });
     Send(CM_MCS_GATE(unitId_, U(ch), gate.attack, gate.release, gate.hold, gate.threshold));
 }
 
-void LUnitControl::SetComp(int ch, const CompParams& comp) {
+void UnitModel::SetComp(int ch, const CompParams& comp) {
     if (!IsOutput(ch)) return;
     BeforeEdit(ch);
     ForGroup(ch, [&](int c) { comp.Write(image_, CompAt(c)); });
     Send(CM_MCS_COMP(unitId_, U(ch), comp.ratio, comp.attack, comp.release, comp.knee, comp.threshold));
 }
 
-void LUnitControl::SetLimit(int ch, const LimitParams& limit) {
+void UnitModel::SetLimit(int ch, const LimitParams& limit) {
     if (!IsOutput(ch)) return;
     BeforeEdit(ch);
     ForGroup(ch, [&](int c) { limit.Write(image_, LimitAt(c)); });
     Send(CM_MCS_LIMIT(unitId_, U(ch), limit.attack, limit.release, limit.knee, limit.threshold));
 }
 
-void LUnitControl::SetPolarity(int ch, bool inverted) {
+void UnitModel::SetPolarity(int ch, bool inverted) {
     if (!IsChannel(ch)) return;
     BeforeEdit(ch);
     ForGroup(ch, [&](int c) { PutWord(layout::Polarity(c), inverted ? 1 : 0); });
     Send(CM_MCS_POLARITY(unitId_, U(ch), inverted));
 }
 
-void LUnitControl::SetPeqBand(int ch, int band, const PeqBand& value, bool bypassed) {
+void UnitModel::SetPeqBand(int ch, int band, const PeqBand& value, bool bypassed) {
     if (!IsBand(ch, band)) return;
     BeforeEdit(ch);
     ForGroup(ch, [&](int c) {
@@ -247,7 +247,7 @@ void LUnitControl::SetPeqBand(int ch, int band, const PeqBand& value, bool bypas
     NotifyCurves(ch, GetLinkGroup(ch));
 }
 
-void LUnitControl::SetGeqBand(int ch, int band, int gain) {
+void UnitModel::SetGeqBand(int ch, int band, int gain) {
     if (!IsChannel(ch) || !IsGeqBand(band)) return;
     BeforeEdit(ch);
     // Outputs have no graphic EQ: the model keeps nothing, but the command still goes out
@@ -257,7 +257,7 @@ void LUnitControl::SetGeqBand(int ch, int band, int gain) {
     if (IsInput(ch)) NotifyCurves(ch, GetLinkGroup(ch));
 }
 
-void LUnitControl::SetHighPass(int ch, int frequency, int type) {
+void UnitModel::SetHighPass(int ch, int frequency, int type) {
     if (!IsChannel(ch)) return;
     BeforeEdit(ch);
     ForGroup(ch, [&](int c) {
@@ -270,7 +270,7 @@ void LUnitControl::SetHighPass(int ch, int frequency, int type) {
     NotifyCurves(ch, GetLinkGroup(ch));
 }
 
-void LUnitControl::SetLowPass(int ch, int frequency, int type) {
+void UnitModel::SetLowPass(int ch, int frequency, int type) {
     if (!IsChannel(ch)) return;
     BeforeEdit(ch);
     ForGroup(ch, [&](int c) {
@@ -283,55 +283,55 @@ void LUnitControl::SetLowPass(int ch, int frequency, int type) {
     NotifyCurves(ch, GetLinkGroup(ch));
 }
 
-void LUnitControl::SetGain(int ch, int gain) {
+void UnitModel::SetGain(int ch, int gain) {
     if (!IsChannel(ch)) return;
     BeforeEdit(ch);
     ForGroup(ch, [&](int c) { PutWord(layout::Gain(c), gain); });
     Send(CM_MCS_GAIN(unitId_, U(ch), Low16(gain)));
 }
 
-void LUnitControl::SetDelay(int ch, int samples) {
+void UnitModel::SetDelay(int ch, int samples) {
     if (!IsChannel(ch)) return;
     BeforeEdit(ch);
     ForGroup(ch, [&](int c) { PutWord(layout::Delay(c), samples); });
     Send(CM_MCS_DELAY(unitId_, U(ch), Low16(samples)));
 }
 
-void LUnitControl::SetMute(int ch, bool muted) {
+void UnitModel::SetMute(int ch, bool muted) {
     if (!IsChannel(ch)) return;
     BeforeEdit(ch);
     ForGroup(ch, [&](int c) { SetBit(image_, MuteWord(c), U(SideIndex(c)), muted); });
     Send(CM_MCS_MUTE(unitId_, U(ch), muted));
 }
 
-void LUnitControl::SetRouting(int out, int input, bool on) {
+void UnitModel::SetRouting(int out, int input, bool on) {
     if (!IsOutput(out) || !IsInputIndex(input)) return;
     BeforeEdit(out);
     SetBit(image_, RoutingAt(out), U(input), on);
     Send(CM_MCS_MATRIX(unitId_, U(out), GetRouting(out)));
 }
 
-void LUnitControl::SetRoutingWord(int out, int word) {
+void UnitModel::SetRoutingWord(int out, int word) {
     if (!IsOutput(out)) return;
     BeforeEdit(out);
     PutWord(RoutingAt(out), word);
     Send(CM_MCS_MATRIX(unitId_, U(out), GetRouting(out)));
 }
 
-void LUnitControl::SetMix(int out, int input, int level) {
+void UnitModel::SetMix(int out, int input, int level) {
     if (!IsOutput(out) || !IsInputIndex(input)) return;
     BeforeEdit(out);
     PutWord(MixAt(out, input), level);
     Send(CM_MCS_MIX(unitId_, U(out), U(input), Low16(level)));
 }
 
-void LUnitControl::SetDelayUnit(DelayUnit unit) {
+void UnitModel::SetDelayUnit(DelayUnit unit) {
     BeforeEdit(-1);
     PutWord(layout::kDelayUnit, static_cast<int>(unit));
     Send(CM_MCS_DELAYUNIT(unitId_, static_cast<unsigned>(unit)));
 }
 
-void LUnitControl::SetLinkWord(int ch, int word) {
+void UnitModel::SetLinkWord(int ch, int word) {
     if (!IsChannel(ch)) return;
     BeforeEdit(ch);
     PutWord(layout::Link(ch), word);
@@ -339,7 +339,7 @@ void LUnitControl::SetLinkWord(int ch, int word) {
     Send(CM_MCS_CMD(unitId_, code::LinkWord, U(ch), Low8(word)));
 }
 
-void LUnitControl::SetChannelName(int ch, std::span<const std::uint8_t> name) {
+void UnitModel::SetChannelName(int ch, std::span<const std::uint8_t> name) {
     if (!IsChannel(ch)) return;
     BeforeEdit(ch);
     const std::span<std::uint8_t, kChannelNameSize> stored(image_.data() + layout::Name(ch), kChannelNameSize);
@@ -347,9 +347,9 @@ void LUnitControl::SetChannelName(int ch, std::span<const std::uint8_t> name) {
     Send(CM_MCS_CHANNEL_NAME(unitId_, U(ch), stored));
 }
 
-void LUnitControl::SetChannelName(int ch, std::string_view name) { SetChannelName(ch, AsBytes(name)); }
+void UnitModel::SetChannelName(int ch, std::string_view name) { SetChannelName(ch, AsBytes(name)); }
 
-void LUnitControl::SetEqBypassed(int ch, bool bypassed) {
+void UnitModel::SetEqBypassed(int ch, bool bypassed) {
     if (!IsChannel(ch)) return;
     BeforeEdit(ch);
     const std::uint16_t group = GetLinkGroup(ch);
@@ -359,7 +359,7 @@ void LUnitControl::SetEqBypassed(int ch, bool bypassed) {
     NotifyCurves(ch, group);  // the response is now with or without the PEQ
 }
 
-void LUnitControl::SetGeqBypassed(int ch, bool bypassed) {
+void UnitModel::SetGeqBypassed(int ch, bool bypassed) {
     if (!IsInput(ch)) return;
     BeforeEdit(ch);
     const std::uint16_t group = GetLinkGroup(ch);
@@ -369,46 +369,46 @@ void LUnitControl::SetGeqBypassed(int ch, bool bypassed) {
     NotifyCurves(ch, group);
 }
 
-void LUnitControl::ResetPeqBand(int ch, int band) {
+void UnitModel::ResetPeqBand(int ch, int band) {
     if (!IsBand(ch, band)) return;
     const PeqBand value = GetDefaultPeqBand(ch, band);
     SetPeqBand(ch, band, value, false);
     SendKept(CM_MCS_PEQ(unitId_, U(ch), U(band), value.gain, value.frequency, value.q, value.type, false));
 }
 
-void LUnitControl::ResetGeqBand(int ch, int band) {
+void UnitModel::ResetGeqBand(int ch, int band) {
     if (!IsInput(ch) || !IsGeqBand(band)) return;
     const std::uint16_t gain = GetDefaultGeqBand(ch, band);
     if (GetGeqBand(ch, band) != gain) SetGeqBand(ch, band, gain);
     SendKept(CM_MCS_GEQ(unitId_, U(ch), U(band), gain));
 }
 
-void LUnitControl::PlayTestTone(int mode, int index) {
+void UnitModel::PlayTestTone(int mode, int index) {
     SetTestTone(mode, index);
     Send(CM_MCS_WORK_MODE(unitId_, U(mode), U(index)));
 }
 
-void LUnitControl::SendDisconnect() { Send(CM_MCS_CMD(unitId_, code::Disconnect)); }
+void UnitModel::SendDisconnect() { Send(CM_MCS_CMD(unitId_, code::Disconnect)); }
 
 // ---- Setters that do not send ---------------------------------------------------------------
 
-void LUnitControl::SetEqBypass(int ch, int bits) {
+void UnitModel::SetEqBypass(int ch, int bits) {
     if (!IsChannel(ch)) return;
     BeforeEdit(ch);
     PutWord(EqBypassWord(ch), bits);
 }
 
-void LUnitControl::SetGeqBypass(int bits) {
+void UnitModel::SetGeqBypass(int bits) {
     BeforeEdit(-1);
     PutWord(layout::kGeqBypass, bits);
 }
 
-void LUnitControl::SetTestTone(int mode, int index) {
+void UnitModel::SetTestTone(int mode, int index) {
     PutWord(layout::kTestToneMode, mode);
     PutWord(layout::kTestToneIndex, index);
 }
 
-bool LUnitControl::CopyChannel(int from, int to) {
+bool UnitModel::CopyChannel(int from, int to) {
     if (!IsChannel(from) || !IsChannel(to) || IsInput(from) != IsInput(to)) return false;
     if (from == to) return true;
     PutWord(layout::PeqBypassMask(to), GetPeqBypassMask(from));
@@ -427,27 +427,27 @@ bool LUnitControl::CopyChannel(int from, int to) {
 
 // ---- Preset memories ------------------------------------------------------------------------
 
-bool LUnitControl::IsPresetInUse(int n) const { return IsPresetIndex(n) && presetFlags_[At(n)] != 0; }
-void LUnitControl::MarkPresetInUse(int n) { SetPresetInUse(n, true); }
-void LUnitControl::SetPresetInUse(int n, bool inUse) {
+bool UnitModel::IsPresetInUse(int n) const { return IsPresetIndex(n) && presetFlags_[At(n)] != 0; }
+void UnitModel::MarkPresetInUse(int n) { SetPresetInUse(n, true); }
+void UnitModel::SetPresetInUse(int n, bool inUse) {
     if (IsPresetIndex(n)) presetFlags_[At(n)] = inUse ? 1 : 0;
 }
 
-void LUnitControl::SetPresetFlags(std::span<const std::uint8_t> replyBytes) {
+void UnitModel::SetPresetFlags(std::span<const std::uint8_t> replyBytes) {
     for (std::size_t i = 0; i < presetFlags_.size(); ++i)
         presetFlags_[i] = i < replyBytes.size() && replyBytes[i] == 0xFF ? 1 : 0;
 }
 
-int LUnitControl::PresetsInUseCount() const {
+int UnitModel::PresetsInUseCount() const {
     return static_cast<int>(std::count_if(presetFlags_.begin(), presetFlags_.end(), [](auto f) { return f != 0; }));
 }
 
-std::span<const std::uint8_t> LUnitControl::GetPresetSlot(int number) const {
+std::span<const std::uint8_t> UnitModel::GetPresetSlot(int number) const {
     if (!IsPresetNumber(number)) return {};
     return presetSlots_[At(number - 1)];
 }
 
-bool LUnitControl::StorePresetSlotFromPages(int number) {
+bool UnitModel::StorePresetSlotFromPages(int number) {
     if (!IsPresetNumber(number)) return false;
     PresetSlot& slot = presetSlots_[At(number - 1)];
     slot[0] = static_cast<std::uint8_t>(number);
@@ -455,7 +455,7 @@ bool LUnitControl::StorePresetSlotFromPages(int number) {
     return true;
 }
 
-bool LUnitControl::SetPresetSlot(int number, std::span<const std::uint8_t> bytes) {
+bool UnitModel::SetPresetSlot(int number, std::span<const std::uint8_t> bytes) {
     if (!IsPresetNumber(number)) return false;
     CopyPadded(presetSlots_[At(number - 1)], bytes);
     return true;
@@ -463,15 +463,15 @@ bool LUnitControl::SetPresetSlot(int number, std::span<const std::uint8_t> bytes
 
 // ---- Settings block and page buffer ---------------------------------------------------------
 
-void LUnitControl::SetSettings(std::span<const std::uint8_t> bytes) { CopyPadded(settings_, bytes); }
+void UnitModel::SetSettings(std::span<const std::uint8_t> bytes) { CopyPadded(settings_, bytes); }
 
-bool LUnitControl::StorePage(int page, std::span<const std::uint8_t> bytes) {
+bool UnitModel::StorePage(int page, std::span<const std::uint8_t> bytes) {
     if (page < 0 || page >= static_cast<int>(kPageCount) || bytes.size() < kPageSize) return false;
     std::copy_n(bytes.begin(), kPageSize, pages_.begin() + static_cast<std::ptrdiff_t>(kPageSize * At(page)));
     return true;
 }
 
-void LUnitControl::ReplaceLiveImageFromPages() {
+void UnitModel::ReplaceLiveImageFromPages() {
     // Bytes 0 and 1 (stored marker, reserved) describe a preset memory, not the live set.
     constexpr std::size_t first = layout::kPresetName;
     std::copy(pages_.begin() + first, pages_.begin() + layout::kImageSize, image_.begin() + first);

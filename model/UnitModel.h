@@ -1,5 +1,5 @@
 #pragma once
-// LUnitControl: the editor's single copy of everything the unit holds - the live image of
+// UnitModel: the editor's single copy of everything the unit holds - the live image of
 // all twelve channels, the preset-in-use flags, the unit settings block and the buffers a
 // whole-unit read fills (page buffer, preset slots).
 //
@@ -50,7 +50,7 @@ using SettingsBlock = std::array<std::uint8_t, kSettingsSize>;
 using PageBuffer = std::array<std::uint8_t, kPageBufferSize>;
 using PresetSlot = std::array<std::uint8_t, kPresetSlotSize>;
 
-class LUnitControl {
+class UnitModel {
 public:
     // Receives every command a setter builds, with its keep flag (false: a still-queued
     // frame with the same code may be replaced by this one).
@@ -62,7 +62,7 @@ public:
     using EditObserver = std::function<void(int ch)>;
 
     // Starts with the default image, all presets unused, zeroed settings and buffers.
-    LUnitControl();
+    UnitModel();
 
     // ---- Wiring -------------------------------------------------------------------------
     void SetSender(SendFunction send) { send_ = std::move(send); }
@@ -239,7 +239,7 @@ private:
 // so guards nest (a refresh inside a file load stays suppressed).
 class SuppressSending {
 public:
-    explicit SuppressSending(LUnitControl& model) : model_(model), was_(model.IsSendingSuppressed()) {
+    explicit SuppressSending(UnitModel& model) : model_(model), was_(model.IsSendingSuppressed()) {
         model_.SetSuppressSending(true);
     }
     ~SuppressSending() { model_.SetSuppressSending(was_); }
@@ -247,7 +247,7 @@ public:
     SuppressSending& operator=(const SuppressSending&) = delete;
 
 private:
-    LUnitControl& model_;
+    UnitModel& model_;
     bool was_;
 };
 
