@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "protocol/LCmd.h"
+#include "protocol/Command.h"
 
 namespace merida::fuzz {
 

@@ -20,8 +20,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     UnitModel model;
     const bool sending = in.Flag();
     model.SetSuppressSending(!sending);
-    std::vector<LCmd> sent;
-    model.SetSender([&sent](const LCmd& cmd, bool) { sent.push_back(cmd); });
+    std::vector<Command> sent;
+    model.SetSender([&sent](const Command& cmd, bool) { sent.push_back(cmd); });
     model.SetCurvesChangedHandler([](int ch) { FUZZ_CHECK(IsChannel(ch)); });
     if (in.Flag()) {
         const ByteView image = in.Take(layout::kImageSize);
@@ -29,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     while (!in.Empty()) {
-        LCmd cmd(1, in.Byte());
+        Command cmd(1, in.Byte());
         cmd.AddBytes(in.Run(24));
         const Image before = model.image();
         sent.clear();
@@ -40,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         FUZZ_CHECK(sent.size() <= 1);
         if (!sending) FUZZ_CHECK(sent.empty());
-        for (const LCmd& out : sent) {
+        for (const Command& out : sent) {
             FUZZ_CHECK(out.code == cmd.code);
             FUZZ_CHECK(MakeFrame(out).size() <= kMaxFrameSize);
         }

@@ -1,4 +1,4 @@
-// The frame cutter and LCmd::Decode on any byte stream, in both cutter forms.
+// The frame cutter and Command::Decode on any byte stream, in both cutter forms.
 // Checks: memory stays within one frame, every cut frame is as long as its length byte
 // says, decoding a cut frame keeps the payload, and a re-framed command decodes the same.
 // The traffic log line of the same bytes hides lock codes.
@@ -11,7 +11,7 @@
 #include "fuzz/FuzzInput.h"
 #include "link/engine/TrafficLog.h"
 #include "protocol/FrameCutter.h"
-#include "protocol/LCmd.h"
+#include "protocol/Command.h"
 
 using namespace merida;
 
@@ -22,7 +22,7 @@ void CheckFrame(ByteView frame, const FrameCutter& cutter) {
     FUZZ_CHECK(frame[0] == kDle && frame[1] == kStx);
     FUZZ_CHECK(frame.size() == std::size_t{frame[4]} + kFrameOverhead);
     FUZZ_CHECK(cutter.Pending() == 0);
-    const auto cmd = LCmd::Decode(frame);
+    const auto cmd = Command::Decode(frame);
     if (frame[4] == 0) {
         FUZZ_CHECK(!cmd);
         return;
@@ -32,9 +32,9 @@ void CheckFrame(ByteView frame, const FrameCutter& cutter) {
     // Framed again (as the editor frames it), the command decodes to the same code and data.
     const Bytes again = MakeFrame(*cmd, true);
     FUZZ_CHECK(again.size() == frame.size());
-    const auto back = LCmd::Decode(again);
+    const auto back = Command::Decode(again);
     FUZZ_CHECK(back && back->code == cmd->code && back->data == cmd->data);
-    FUZZ_CHECK(LCmd(again, true) == *back);
+    FUZZ_CHECK(Command(again, true) == *back);
 }
 
 // The traffic log of any bytes: three characters a byte, and the lock code of a lock or
@@ -65,14 +65,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const ByteView all(data, size);
 
     // The whole input as one buffer, framed and not framed.
-    if (const auto cmd = LCmd::Decode(all)) {
+    if (const auto cmd = Command::Decode(all)) {
         FUZZ_CHECK(all.size() >= 5 + std::size_t{all[4]});
         FUZZ_CHECK(cmd->data.size() + 1 == all[4]);
         (void)cmd->WordAt(cmd->data.size());
         (void)cmd->WordAt(cmd->data.size() - 1);
     }
     CheckTrafficLine(all);
-    const LCmd raw(all, false);
+    const Command raw(all, false);
     FUZZ_CHECK(raw.data.size() == size);
     FUZZ_CHECK(MakeFrame(raw, false) == raw.data);
 

@@ -25,7 +25,7 @@ LinkKind KindOf(std::uint8_t b) {
 }
 
 Bytes Frame(fuzz::FuzzInput& in, std::uint8_t sender) {
-    LCmd cmd(0, in.Byte());
+    Command cmd(0, in.Byte());
     cmd.AddBytes(in.Run(40));
     Bytes frame = MakeFrame(cmd, true);
     frame[2] = sender;

@@ -268,7 +268,7 @@ public:
         static constexpr std::uint8_t kReplyCodes[] = {0x01, 0x10, 0x13, 0x14, 0x19, 0x22, 0x24,
                                                        0x25, 0x28, 0x29, 0x2C, 0x2D, 0x40};
         const std::uint8_t pick = in_.Byte();
-        LCmd cmd(0, pick < 0xF0 ? kReplyCodes[pick % sizeof kReplyCodes] : in_.Byte());
+        Command cmd(0, pick < 0xF0 ? kReplyCodes[pick % sizeof kReplyCodes] : in_.Byte());
         cmd.AddBytes(in_.Run(80));
         Bytes frame = MakeFrame(cmd, true);
         frame[2] = in_.Flag() ? session->UnitId() : in_.Byte();

@@ -67,7 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             stream.insert(stream.end(), raw.begin(), raw.end());
         } else {
             // A frame for this unit (or now and then another), of any code and payload.
-            LCmd cmd((op & 0x04) ? in.Byte() : unit.UnitId(), in.Byte());
+            Command cmd((op & 0x04) ? in.Byte() : unit.UnitId(), in.Byte());
             cmd.AddBytes(in.Run(sim::kMaxPayload));
             Bytes frame = MakeFrame(cmd, true);
             if ((op & 0x18) == 0x18) frame.back() ^= 0x5A;

@@ -8,7 +8,7 @@
 #include <functional>
 #include <string_view>
 
-#include "protocol/LCmd.h"
+#include "protocol/Command.h"
 
 namespace merida {
 

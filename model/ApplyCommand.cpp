@@ -11,13 +11,13 @@ namespace {
 
 // The payload must hold at least the catalogue's layout for the code; longer payloads are
 // accepted (trailing bytes ignored), as the unit does.
-bool LongEnough(const LCmd& cmd) {
+bool LongEnough(const Command& cmd) {
     const CommandInfo* info = FindCommand(cmd.code);
     return info != nullptr && cmd.data.size() >= PayloadSize(info->fields);
 }
 
-int Byte(const LCmd& cmd, std::size_t at) { return cmd.data[at]; }
-int Word(const LCmd& cmd, std::size_t at) { return cmd.WordAt(at); }
+int Byte(const Command& cmd, std::size_t at) { return cmd.data[at]; }
+int Word(const Command& cmd, std::size_t at) { return cmd.WordAt(at); }
 
 // Bypass bits of a whole link group: the editor sends one bypass command for the clicked
 // channel and has already set the bits of every linked channel in its own model.
@@ -27,7 +27,7 @@ int WithGroupBits(int bits, std::uint16_t group, bool on) {
 
 }  // namespace
 
-bool ApplyParameterCommand(UnitModel& unit, const LCmd& cmd) {
+bool ApplyParameterCommand(UnitModel& unit, const Command& cmd) {
     if (!LongEnough(cmd)) return false;
     const int ch = cmd.data.empty() ? -1 : Byte(cmd, 0);
 

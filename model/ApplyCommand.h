@@ -4,7 +4,7 @@
 // parameter command through here.
 
 #include "model/UnitModel.h"
-#include "protocol/LCmd.h"
+#include "protocol/Command.h"
 
 namespace merida {
 
@@ -15,6 +15,6 @@ namespace merida {
 // Returns false, changing nothing, for any other code, a payload shorter than its layout,
 // a channel, band or input out of range or on the wrong side, a delay unit above 2, or a
 // copy between sides. Sending is left as the model is configured (suppress it).
-bool ApplyParameterCommand(UnitModel& unit, const LCmd& cmd);
+bool ApplyParameterCommand(UnitModel& unit, const Command& cmd);
 
 }  // namespace merida

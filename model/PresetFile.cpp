@@ -90,7 +90,7 @@ std::vector<QueuedCommand> PresetPlayOrder(const Image& image, std::uint8_t id) 
     using namespace layout;
     std::vector<QueuedCommand> out;
     out.reserve(kPresetPlayCount);
-    const auto push = [&out](LCmd cmd) { out.push_back({std::move(cmd), true}); };
+    const auto push = [&out](Command cmd) { out.push_back({std::move(cmd), true}); };
     const auto word = [&image](std::size_t at) -> unsigned { return ReadWord(image, at); };
     const auto channelCommon = [&](int ch) {
         const auto c = static_cast<unsigned>(ch);

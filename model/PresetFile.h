@@ -18,7 +18,7 @@
 
 #include "model/FileIo.h"
 #include "model/UnitImage.h"
-#include "protocol/LCmd.h"
+#include "protocol/Command.h"
 
 namespace merida {
 
@@ -65,7 +65,7 @@ PresetFileError SavePresetFile(const std::filesystem::path& path, const Image& i
 
 // A command the session sends later, with its keep flag.
 struct QueuedCommand {
-    LCmd cmd;
+    Command cmd;
     bool keep = true;
 };
 

@@ -22,7 +22,7 @@
 #include "model/UnitModel.h"
 #include "model/PresetFile.h"
 #include "model/UnitImage.h"
-#include "protocol/LCmd.h"
+#include "protocol/Command.h"
 
 namespace merida {
 

@@ -71,12 +71,12 @@ void UnitModel::ForGroup(int ch, Write&& write) {
         if (group & (1u << i)) write(first + i);
 }
 
-void UnitModel::Send(const LCmd& cmd) {
+void UnitModel::Send(const Command& cmd) {
     if (suppress_ || !send_) return;
     send_(cmd, KeepFlag(cmd.code));
 }
 
-void UnitModel::SendKept(const LCmd& cmd) {
+void UnitModel::SendKept(const Command& cmd) {
     if (suppress_ || !send_) return;
     send_(cmd, true);
 }

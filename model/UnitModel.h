@@ -31,7 +31,7 @@
 #include "model/Scales.h"
 #include "model/UnitImage.h"
 #include "protocol/Commands.h"
-#include "protocol/LCmd.h"
+#include "protocol/Command.h"
 
 namespace merida {
 
@@ -54,7 +54,7 @@ class UnitModel {
 public:
     // Receives every command a setter builds, with its keep flag (false: a still-queued
     // frame with the same code may be replaced by this one).
-    using SendFunction = std::function<void(const LCmd& cmd, bool keep)>;
+    using SendFunction = std::function<void(const Command& cmd, bool keep)>;
     // Told which channel's response curves changed (PEQ, GEQ, high-pass, low-pass).
     using CurvesChangedHandler = std::function<void(int ch)>;
     // Told which channel an edit is for (-1: the unit-wide delay unit), before the edit
@@ -214,8 +214,8 @@ public:
 private:
     template <typename Write>
     void ForGroup(int ch, Write&& write);
-    void Send(const LCmd& cmd);
-    void SendKept(const LCmd& cmd);
+    void Send(const Command& cmd);
+    void SendKept(const Command& cmd);
     void BeforeEdit(int ch) {
         if (!suppress_ && editObserver_) editObserver_(ch);
     }

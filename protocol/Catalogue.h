@@ -9,7 +9,7 @@
 #include <span>
 #include <string_view>
 
-#include "protocol/LCmd.h"
+#include "protocol/Command.h"
 
 namespace merida {
 

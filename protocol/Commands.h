@@ -2,11 +2,16 @@
 // The command classes: each sets its code and lays out its payload. Words go low byte
 // first. The keep flag each command is sent with, its reply and its payload layout are
 // data in Catalogue.h.
+//
+// The classes keep the names of the unit's command catalogue (CM_MCS_<NAME>: a command of
+// the MCU control set, NAME as the unit's protocol documents it), so that a command here,
+// in a traffic log and in the unit's serial code table read the same. Everything else in
+// the editor names things after their job; `Command` (protocol/Command.h) is their base.
 
 #include <cstdint>
 #include <span>
 
-#include "protocol/LCmd.h"
+#include "protocol/Command.h"
 
 namespace merida {
 
@@ -64,16 +69,16 @@ inline constexpr std::size_t kPageSize = 50;
 inline constexpr std::size_t kPageCount = 29;
 inline constexpr std::size_t kLockCodeSize = 4;
 
-class CM_MCS_DELAYUNIT : public LCmd {
+class CM_MCS_DELAYUNIT : public Command {
 public:
-    CM_MCS_DELAYUNIT(std::uint8_t unit, unsigned delayUnit) : LCmd(unit, code::DelayUnit) { AddByte(delayUnit); }
+    CM_MCS_DELAYUNIT(std::uint8_t unit, unsigned delayUnit) : Command(unit, code::DelayUnit) { AddByte(delayUnit); }
 };
 
-class CM_MCS_COMP : public LCmd {
+class CM_MCS_COMP : public Command {
 public:
     CM_MCS_COMP(std::uint8_t unit, unsigned ch, unsigned ratio, unsigned attack, unsigned release,
                 unsigned knee, unsigned threshold)
-        : LCmd(unit, code::Comp) {
+        : Command(unit, code::Comp) {
         AddByte(ch);
         AddWord(ratio);
         AddWord(attack);
@@ -83,31 +88,31 @@ public:
     }
 };
 
-class CM_MCS_LOW_PASS : public LCmd {
+class CM_MCS_LOW_PASS : public Command {
 public:
     CM_MCS_LOW_PASS(std::uint8_t unit, unsigned ch, unsigned freqIndex, unsigned type)
-        : LCmd(unit, code::LowPass) {
+        : Command(unit, code::LowPass) {
         AddByte(ch);
         AddWord(freqIndex);
         AddByte(type);
     }
 };
 
-class CM_MCS_HIGH_PASS : public LCmd {
+class CM_MCS_HIGH_PASS : public Command {
 public:
     CM_MCS_HIGH_PASS(std::uint8_t unit, unsigned ch, unsigned freqIndex, unsigned type)
-        : LCmd(unit, code::HighPass) {
+        : Command(unit, code::HighPass) {
         AddByte(ch);
         AddWord(freqIndex);
         AddByte(type);
     }
 };
 
-class CM_MCS_PEQ : public LCmd {
+class CM_MCS_PEQ : public Command {
 public:
     CM_MCS_PEQ(std::uint8_t unit, unsigned ch, unsigned band, unsigned gain, unsigned freqIndex,
                unsigned qIndex, unsigned type, bool bypassed)
-        : LCmd(unit, code::Peq) {
+        : Command(unit, code::Peq) {
         AddByte(ch);
         AddByte(band);
         AddWord(gain);
@@ -118,62 +123,62 @@ public:
     }
 };
 
-class CM_MCS_GAIN : public LCmd {
+class CM_MCS_GAIN : public Command {
 public:
-    CM_MCS_GAIN(std::uint8_t unit, unsigned ch, unsigned gain) : LCmd(unit, code::Gain) {
+    CM_MCS_GAIN(std::uint8_t unit, unsigned ch, unsigned gain) : Command(unit, code::Gain) {
         AddByte(ch);
         AddWord(gain);
     }
 };
 
-class CM_MCS_MUTE : public LCmd {
+class CM_MCS_MUTE : public Command {
 public:
-    CM_MCS_MUTE(std::uint8_t unit, unsigned ch, bool muted) : LCmd(unit, code::Mute) {
+    CM_MCS_MUTE(std::uint8_t unit, unsigned ch, bool muted) : Command(unit, code::Mute) {
         AddByte(ch);
         AddByte(muted ? 1u : 0u);
     }
 };
 
-class CM_MCS_POLARITY : public LCmd {
+class CM_MCS_POLARITY : public Command {
 public:
-    CM_MCS_POLARITY(std::uint8_t unit, unsigned ch, bool inverted) : LCmd(unit, code::Polarity) {
+    CM_MCS_POLARITY(std::uint8_t unit, unsigned ch, bool inverted) : Command(unit, code::Polarity) {
         AddByte(ch);
         AddByte(inverted ? 1u : 0u);
     }
 };
 
-class CM_MCS_DELAY : public LCmd {
+class CM_MCS_DELAY : public Command {
 public:
-    CM_MCS_DELAY(std::uint8_t unit, unsigned ch, unsigned samples) : LCmd(unit, code::Delay) {
+    CM_MCS_DELAY(std::uint8_t unit, unsigned ch, unsigned samples) : Command(unit, code::Delay) {
         AddByte(ch);
         AddWord(samples);
     }
 };
 
 // Only the low byte of the routing word reaches the unit.
-class CM_MCS_MATRIX : public LCmd {
+class CM_MCS_MATRIX : public Command {
 public:
-    CM_MCS_MATRIX(std::uint8_t unit, unsigned out, unsigned routingWord) : LCmd(unit, code::Matrix) {
+    CM_MCS_MATRIX(std::uint8_t unit, unsigned out, unsigned routingWord) : Command(unit, code::Matrix) {
         AddByte(out);
         AddByte(routingWord);
     }
 };
 
-class CM_MCS_CHANNEL_NAME : public LCmd {
+class CM_MCS_CHANNEL_NAME : public Command {
 public:
     // name: exactly the 8 stored bytes, padding included.
     CM_MCS_CHANNEL_NAME(std::uint8_t unit, unsigned ch, std::span<const std::uint8_t, kChannelNameSize> name)
-        : LCmd(unit, code::ChannelName) {
+        : Command(unit, code::ChannelName) {
         AddByte(ch);
         AddBytes(name);
     }
 };
 
-class CM_MCS_GATE : public LCmd {
+class CM_MCS_GATE : public Command {
 public:
     CM_MCS_GATE(std::uint8_t unit, unsigned ch, unsigned attack, unsigned release, unsigned hold,
                 unsigned threshold)
-        : LCmd(unit, code::Gate) {
+        : Command(unit, code::Gate) {
         AddByte(ch);
         AddWord(attack);
         AddWord(release);
@@ -182,11 +187,11 @@ public:
     }
 };
 
-class CM_MCS_LIMIT : public LCmd {
+class CM_MCS_LIMIT : public Command {
 public:
     CM_MCS_LIMIT(std::uint8_t unit, unsigned ch, unsigned attack, unsigned release, unsigned knee,
                  unsigned threshold)
-        : LCmd(unit, code::Limit) {
+        : Command(unit, code::Limit) {
         AddByte(ch);
         AddWord(attack);
         AddWord(release);
@@ -195,18 +200,18 @@ public:
     }
 };
 
-class CM_MCS_MIX : public LCmd {
+class CM_MCS_MIX : public Command {
 public:
-    CM_MCS_MIX(std::uint8_t unit, unsigned out, unsigned input, unsigned level) : LCmd(unit, code::Mix) {
+    CM_MCS_MIX(std::uint8_t unit, unsigned out, unsigned input, unsigned level) : Command(unit, code::Mix) {
         AddByte(out);
         AddByte(input);
         AddWord(level);
     }
 };
 
-class CM_MCS_GEQ : public LCmd {
+class CM_MCS_GEQ : public Command {
 public:
-    CM_MCS_GEQ(std::uint8_t unit, unsigned ch, unsigned band, unsigned gain) : LCmd(unit, code::Geq) {
+    CM_MCS_GEQ(std::uint8_t unit, unsigned ch, unsigned band, unsigned gain) : Command(unit, code::Geq) {
         AddByte(ch);
         AddByte(band);
         AddWord(gain);
@@ -214,70 +219,70 @@ public:
 };
 
 // The test tone generator: mode and setting (see the tone dialog).
-class CM_MCS_WORK_MODE : public LCmd {
+class CM_MCS_WORK_MODE : public Command {
 public:
-    CM_MCS_WORK_MODE(std::uint8_t unit, unsigned mode, unsigned setting) : LCmd(unit, code::WorkMode) {
+    CM_MCS_WORK_MODE(std::uint8_t unit, unsigned mode, unsigned setting) : Command(unit, code::WorkMode) {
         AddByte(mode);
         AddByte(setting);
     }
 };
 
-class CM_MCS_DOWNLOAD : public LCmd {
+class CM_MCS_DOWNLOAD : public Command {
 public:
     CM_MCS_DOWNLOAD(std::uint8_t unit, unsigned page, unsigned presetIndex,
                     std::span<const std::uint8_t, kPageSize> bytes)
-        : LCmd(unit, code::Download) {
+        : Command(unit, code::Download) {
         AddByte(page);
         AddByte(presetIndex);
         AddBytes(bytes);
     }
 };
 
-class CM_MCS_PRESETNAME : public LCmd {
+class CM_MCS_PRESETNAME : public Command {
 public:
     CM_MCS_PRESETNAME(std::uint8_t unit, std::span<const std::uint8_t, kPresetNameSize> name)
-        : LCmd(unit, code::PresetName) {
+        : Command(unit, code::PresetName) {
         AddBytes(name);
     }
 };
 
-class CM_MCS_PASS_SUBMIT : public LCmd {
+class CM_MCS_PASS_SUBMIT : public Command {
 public:
     CM_MCS_PASS_SUBMIT(std::uint8_t unit, std::span<const std::uint8_t, kLockCodeSize> lockCode)
-        : LCmd(unit, code::PassSubmit) {
+        : Command(unit, code::PassSubmit) {
         AddByte(0x00);
         AddBytes(lockCode);
     }
 };
 
-class CM_MCS_SET_LOCK : public LCmd {
+class CM_MCS_SET_LOCK : public Command {
 public:
     CM_MCS_SET_LOCK(std::uint8_t unit, std::span<const std::uint8_t, kLockCodeSize> lockCode)
-        : LCmd(unit, code::SetLock) {
+        : Command(unit, code::SetLock) {
         AddBytes(lockCode);
     }
 };
 
-class CM_MCS_READ_EEPROM : public LCmd {
+class CM_MCS_READ_EEPROM : public Command {
 public:
-    CM_MCS_READ_EEPROM(std::uint8_t unit, unsigned address, unsigned count) : LCmd(unit, code::ReadEeprom) {
+    CM_MCS_READ_EEPROM(std::uint8_t unit, unsigned address, unsigned count) : Command(unit, code::ReadEeprom) {
         AddWord(address);
         AddByte(count);
     }
 };
 
-class CM_MCS_WRITE_EEPROM : public LCmd {
+class CM_MCS_WRITE_EEPROM : public Command {
 public:
-    CM_MCS_WRITE_EEPROM(std::uint8_t unit, unsigned address, ByteView bytes) : LCmd(unit, code::WriteEeprom) {
+    CM_MCS_WRITE_EEPROM(std::uint8_t unit, unsigned address, ByteView bytes) : Command(unit, code::WriteEeprom) {
         AddWord(address);
         AddByte(static_cast<unsigned>(bytes.size()));
         AddBytes(bytes);
     }
 };
 
-class CM_MCS_MCU_RESET : public LCmd {
+class CM_MCS_MCU_RESET : public Command {
 public:
-    explicit CM_MCS_MCU_RESET(std::uint8_t unit) : LCmd(unit, code::McuReset) {}
+    explicit CM_MCS_MCU_RESET(std::uint8_t unit) : Command(unit, code::McuReset) {}
 };
 
 }  // namespace merida

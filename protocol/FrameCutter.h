@@ -23,7 +23,7 @@
 #include <cstdint>
 #include <type_traits>
 
-#include "protocol/LCmd.h"
+#include "protocol/Command.h"
 
 namespace merida {
 

@@ -41,7 +41,7 @@
 #include <string_view>
 #include <vector>
 
-#include "protocol/LCmd.h"
+#include "protocol/Command.h"
 
 namespace merida {
 

@@ -198,7 +198,7 @@ void Session::OnConnectReply() {
     SetTimeOut(replytime::kIdentify);
 }
 
-void Session::OnIdentityReply(const LCmd& reply) {
+void Session::OnIdentityReply(const Command& reply) {
     identity_.assign(reply.data.begin(), reply.data.end());
     const std::string_view text = identity_;
     std::string_view error;
@@ -225,7 +225,7 @@ void Session::OnIdentityReply(const LCmd& reply) {
     SendRequest(SessionSequence::ReadAll, CM_MCS_CMD(unitId_, code::LockState), kKeep, code::LockState);
 }
 
-void Session::OnStatusReply(const LCmd& reply) {
+void Session::OnStatusReply(const Command& reply) {
     if (!TakeReply(code::LockState, false, reply.data.size() > kStatusLockByte, -1)) return;
     if (reply.data[kStatusLockByte] != 0) {
         EndSequence();  // the unlock dialog takes over

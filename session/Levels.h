@@ -19,7 +19,7 @@
 #include <optional>
 
 #include "model/UnitImage.h"
-#include "protocol/LCmd.h"
+#include "protocol/Command.h"
 #include "session/SessionView.h"
 
 namespace merida {

@@ -38,7 +38,7 @@ void Session::SubmitUnlockCode(std::string_view code) {
     timers_->unlockCheck->Start(timing::kUnlockCheck);
 }
 
-void Session::OnPassReply(const LCmd& reply) {
+void Session::OnPassReply(const Command& reply) {
     // Byte 0 is the request the answer belongs to; 0x00 is the code check.
     if (reply.data.size() < 2 || reply.data[0] != 0x00) return;
     unlockResult_ = reply.data[1];

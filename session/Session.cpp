@@ -156,7 +156,7 @@ void Session::SetPollSuspended(bool suspended) {
 
 // ---- Commands and replies -----------------------------------------------------------------
 
-void Session::SendCommand(const LCmd& cmd, bool keep) {
+void Session::SendCommand(const Command& cmd, bool keep) {
     if (observer_) observer_(cmd, keep);
     if (Link* link = ActiveLink()) link->Post(MakeFrame(cmd, true), keep);
 }
@@ -183,9 +183,9 @@ void Session::OnLinkFrame(ByteView frame, std::uint32_t /*elapsedMs*/) {
 }
 
 void Session::HandleReply(ByteView frame) {
-    auto decoded = LCmd::Decode(frame);
+    auto decoded = Command::Decode(frame);
     if (!decoded) return;
-    const LCmd& reply = *decoded;
+    const Command& reply = *decoded;
     if (reply.id != unitId_) {
         // Another unit answers on this line: the search drops the candidate.
         timers_->comScan->Start(timing::kComScan);

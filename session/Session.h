@@ -34,7 +34,7 @@
 #include "link/Link.h"
 #include "link/engine/Scheduler.h"
 #include "model/UnitModel.h"
-#include "protocol/LCmd.h"
+#include "protocol/Command.h"
 #include "session/LinkProvider.h"
 #include "session/SessionView.h"
 
@@ -99,13 +99,13 @@ public:
     // Frames `cmd` and posts it on the active link (serial, else USB, else network) with the
     // keep flag; with no link (demo) it is dropped. The model's setters send through here:
     // whoever owns the model makes this its sender (the session does not touch it).
-    void SendCommand(const LCmd& cmd, bool keep);
+    void SendCommand(const Command& cmd, bool keep);
     // SendCommand as a model sender: `model.SetSender(session.Sender())`.
     UnitModel::SendFunction Sender() {
-        return [this](const LCmd& cmd, bool keep) { SendCommand(cmd, keep); };
+        return [this](const Command& cmd, bool keep) { SendCommand(cmd, keep); };
     }
     // Sees every command handed to SendCommand, sent or dropped (tests, the window's record).
-    void SetCommandObserver(std::function<void(const LCmd&, bool keep)> observer) { observer_ = std::move(observer); }
+    void SetCommandObserver(std::function<void(const Command&, bool keep)> observer) { observer_ = std::move(observer); }
     // A complete reply frame from the active link (also what OnLinkFrame does).
     void HandleReply(ByteView frame);
     bool HasAnswered() const { return answered_; }
@@ -265,7 +265,7 @@ public:
 private:
     class LinkSlot;
     struct Timers;
-    std::function<void(const LCmd&, bool)> observer_;
+    std::function<void(const Command&, bool)> observer_;
     std::function<void()> left_;
 
     // Reply handling (Session.cpp).
@@ -290,8 +290,8 @@ private:
     void LinkBroken();
     void Attempt(LinkKind kind);
     void OnConnectReply();
-    void OnIdentityReply(const LCmd& reply);
-    void OnStatusReply(const LCmd& reply);
+    void OnIdentityReply(const Command& reply);
+    void OnStatusReply(const Command& reply);
     void OnSearchStep();       // tmConnect
     void OnWatchdog();         // tmWatchDog
     void OnComScan();          // tmComScan
@@ -316,7 +316,7 @@ private:
     // this one.
     struct Outstanding {
         SessionSequence sequence = SessionSequence::ReadAll;
-        LCmd request;            // sent again when its answer is malformed
+        Command request;            // sent again when its answer is malformed
         bool keep = true;
         std::uint8_t reply = 0;  // reply code awaited; code::Ack for an acknowledgement
         int index = -1;          // page or preset index the reply must carry; -1: none
@@ -324,7 +324,7 @@ private:
         int silentResends = 0;   // sent again so far because no answer came in time
     };
     // Sends a step of `sequence` and makes it the outstanding request.
-    void SendRequest(SessionSequence sequence, const LCmd& request, bool keep, std::uint8_t reply, int index = -1);
+    void SendRequest(SessionSequence sequence, const Command& request, bool keep, std::uint8_t reply, int index = -1);
     // Ends the running sequence's bookkeeping (no request outstanding).
     void EndSequence();
     // The image offsets of the words the meters' lamps depend on, and the live pages that
@@ -348,21 +348,21 @@ private:
     void ArmStepDeadline();
     // The reply time-out of the transfers' quick steps on the link in use.
     int StepTimeOut() const;
-    void OnPresetFlags(const LCmd& reply);
-    void OnCurrentPreset(const LCmd& reply);
-    void OnPresetNameReply(const LCmd& reply);
-    void OnLivePage(const LCmd& reply);
+    void OnPresetFlags(const Command& reply);
+    void OnCurrentPreset(const Command& reply);
+    void OnPresetNameReply(const Command& reply);
+    void OnLivePage(const Command& reply);
     // The end of every read of the whole unit, whatever its depth.
     void FinishReadAll(bool imageRead);
-    void OnEepromReply(const LCmd& reply);
-    void OnPresetPage(const LCmd& reply);
-    void OnDownloadPage(const LCmd& reply);
+    void OnEepromReply(const Command& reply);
+    void OnPresetPage(const Command& reply);
+    void OnDownloadPage(const Command& reply);
     void SendDownloadPage(int page);
     void StartNextDownloadPreset();
     void FinishDownload();
     void OnUploadTimer();
     void FinishFilePlayer();
-    void OnLevelReply(const LCmd& reply);
+    void OnLevelReply(const Command& reply);
     void OnLevelTimer();
     // Timer ticks since the level request still unanswered went out; -1 while none is.
     // Ticks skip while one waits, so that at most one level request is ever queued, even
@@ -374,7 +374,7 @@ private:
     void OnUnlockCheck();
     void OnUnlockCommand();
     void OnLockClose();
-    void OnPassReply(const LCmd& reply);
+    void OnPassReply(const Command& reply);
 
     UnitModel& model_;
     SessionView& view_;

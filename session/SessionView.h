@@ -17,7 +17,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "protocol/LCmd.h"
+#include "protocol/Command.h"
 
 namespace merida {
 

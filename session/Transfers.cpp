@@ -32,7 +32,7 @@ std::string ListName(ByteView name) {
 
 // ---- The outstanding request ---------------------------------------------------------------
 
-void Session::SendRequest(SessionSequence sequence, const LCmd& request, bool keep, std::uint8_t reply, int index) {
+void Session::SendRequest(SessionSequence sequence, const Command& request, bool keep, std::uint8_t reply, int index) {
     outstanding_ = Outstanding{sequence, request, keep, reply, index, 0, 0};
     SendCommand(request, keep);
     ArmStepDeadline();
@@ -123,7 +123,7 @@ void Session::AbortSequence() {
 
 // ---- Read-all --------------------------------------------------------------------------------
 
-void Session::OnPresetFlags(const LCmd& reply) {
+void Session::OnPresetFlags(const Command& reply) {
     if (!TakeReply(code::PresetFlags, false, reply.data.size() >= kFlagsSize, -1)) return;
     SetTimeOut(StepTimeOut());
     model_.SetPresetFlags(reply.data);
@@ -144,13 +144,13 @@ void Session::OnPresetFlags(const LCmd& reply) {
     timers_->processShow->Start(timing::kProcessShow);
 }
 
-void Session::OnCurrentPreset(const LCmd& reply) {
+void Session::OnCurrentPreset(const Command& reply) {
     if (!TakeReply(code::CurrentPreset, false, !reply.data.empty(), -1)) return;
     currentPreset_ = reply.data[0];
     SendRequest(SessionSequence::ReadAll, CM_MCS_CMD(unitId_, code::ReadPresetName, 0), kKeep, code::ReadPresetName, 0);
 }
 
-void Session::OnPresetNameReply(const LCmd& reply) {
+void Session::OnPresetNameReply(const Command& reply) {
     const bool wellFormed = reply.data.size() >= kNameReplySize && reply.data[0] < kPresetCount;
     if (!TakeReply(code::ReadPresetName, true, wellFormed, wellFormed ? reply.data[0] : -1)) return;
     const int index = reply.data[0];
@@ -171,7 +171,7 @@ void Session::OnPresetNameReply(const LCmd& reply) {
                     code::ReadPresetName, index + 1);
 }
 
-void Session::OnLivePage(const LCmd& reply) {
+void Session::OnLivePage(const Command& reply) {
     const bool wellFormed = reply.data.size() >= kPageReplySize && reply.data[0] <= kLastPage;
     // 0x24 is the live page reply: requested by 0x27.
     if (!TakeReply(code::SelectPreset, true, wellFormed, wellFormed ? reply.data[0] : -1)) return;
@@ -272,7 +272,7 @@ bool Session::StartUpload() {
     return true;
 }
 
-void Session::OnEepromReply(const LCmd& reply) {
+void Session::OnEepromReply(const Command& reply) {
     if (!TakeReply(code::ReadEeprom, false, reply.data.size() >= kSettingsSize, -1)) return;
     model_.SetSettings(ByteView(reply.data).first(kSettingsSize));
     if (presetBeingRead_ < 1 || presetBeingRead_ > kPresetCount) return;
@@ -281,7 +281,7 @@ void Session::OnEepromReply(const LCmd& reply) {
                 kKeep, code::Ack);
 }
 
-void Session::OnPresetPage(const LCmd& reply) {
+void Session::OnPresetPage(const Command& reply) {
     const bool wellFormed = reply.data.size() >= kPageReplySize && reply.data[0] <= kLastPage;
     // Only the upload asks for preset pages, one at a time.
     if (!TakeReply(code::ReadPresetPage, true, wellFormed, wellFormed ? reply.data[0] : -1)) return;
@@ -408,7 +408,7 @@ void Session::SendDownloadPage(int page) {
                 code::Download, page);
 }
 
-void Session::OnDownloadPage(const LCmd& reply) {
+void Session::OnDownloadPage(const Command& reply) {
     // The echo of the page written last; a late or repeated echo of an earlier page would
     // otherwise move on twice and leave a memory with only its first page. Only a
     // download in progress has pages to follow with.
@@ -578,7 +578,7 @@ void Session::OnLevelTimer() {
     levelRequestAge_ = 0;
 }
 
-void Session::OnLevelReply(const LCmd& reply) {
+void Session::OnLevelReply(const Command& reply) {
     levelRequestAge_ = -1;
     DynamicsControls controls;
     for (int n = 0; n < kOutputCount; ++n) {

@@ -23,7 +23,7 @@ void AppendHex(std::string& out, ByteView bytes) {
 
 }  // namespace
 
-std::string DescribeCommand(const LCmd& cmd) {
+std::string DescribeCommand(const Command& cmd) {
     std::string out;
     char buf[16];
     std::snprintf(buf, sizeof buf, "%02X ", cmd.code);

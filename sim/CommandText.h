@@ -6,10 +6,10 @@
 
 #include <string>
 
-#include "protocol/LCmd.h"
+#include "protocol/Command.h"
 
 namespace merida::sim {
 
-std::string DescribeCommand(const LCmd& cmd);
+std::string DescribeCommand(const Command& cmd);
 
 }  // namespace merida::sim

@@ -10,7 +10,7 @@
 #include <cstddef>
 #include <vector>
 
-#include "protocol/LCmd.h"
+#include "protocol/Command.h"
 
 namespace merida::sim {
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "protocol/LCmd.h"
+#include "protocol/Command.h"
 
 namespace merida::sim {
 

@@ -88,7 +88,7 @@ FrameOutcome UnitCore::HandleFrame(ByteView frame) {
         return {};
     }
     const std::uint8_t receiver = frame[3];
-    const std::optional<LCmd> cmd = LCmd::Decode(frame);
+    const std::optional<Command> cmd = Command::Decode(frame);
     if (!cmd) return {};
     if (receiver != config_.unitId) {
         if (log_) {
@@ -122,7 +122,7 @@ UnitCore::Answer UnitCore::Reply(std::uint8_t replyCode, ByteView payload) const
     return {MakeReplyFrame(config_.unitId, replyCode, payload), false, {}};
 }
 
-UnitCore::Answer UnitCore::Dispatch(const LCmd& cmd) {
+UnitCore::Answer UnitCore::Dispatch(const Command& cmd) {
     if (IsParameterCode(cmd.code)) return OnParameter(cmd);
     const ByteView data{cmd.data};
     switch (cmd.code) {
@@ -185,7 +185,7 @@ UnitCore::Answer UnitCore::Dispatch(const LCmd& cmd) {
     }
 }
 
-UnitCore::Answer UnitCore::OnParameter(const LCmd& cmd) {
+UnitCore::Answer UnitCore::OnParameter(const Command& cmd) {
     if (locked_) {
         // Still checked, so a malformed command gets the same silence locked or not.
         UnitModel scratch;
@@ -209,7 +209,7 @@ UnitCore::Answer UnitCore::OnParameter(const LCmd& cmd) {
     return Ack();
 }
 
-UnitCore::Answer UnitCore::OnPage(const LCmd& cmd, const Image& image, std::uint8_t replyCode) const {
+UnitCore::Answer UnitCore::OnPage(const Command& cmd, const Image& image, std::uint8_t replyCode) const {
     if (cmd.data.empty()) return Silent("short payload");
     const std::uint8_t page = cmd.data[0];
     if (page >= kPageCount) return Silent("no such page");
@@ -220,7 +220,7 @@ UnitCore::Answer UnitCore::OnPage(const LCmd& cmd, const Image& image, std::uint
     return Reply(replyCode, payload);
 }
 
-UnitCore::Answer UnitCore::OnDownload(const LCmd& cmd) {
+UnitCore::Answer UnitCore::OnDownload(const Command& cmd) {
     if (cmd.data.size() < 2 + kPageSize) return Silent("short payload");
     const std::uint8_t page = cmd.data[0];
     const std::uint8_t index = cmd.data[1];
@@ -248,7 +248,7 @@ void UnitCore::ReplaceLive(const Image& image) {
     live_->SetTestTone(mode, index);
 }
 
-UnitCore::Answer UnitCore::OnRecall(const LCmd& cmd) {
+UnitCore::Answer UnitCore::OnRecall(const Command& cmd) {
     if (cmd.data.empty()) return Silent("short payload");
     const int n = cmd.data[0];
     if (n > kMemoryCount) return Silent("no such preset");
@@ -264,7 +264,7 @@ UnitCore::Answer UnitCore::OnRecall(const LCmd& cmd) {
     return Ack();
 }
 
-UnitCore::Answer UnitCore::OnStore(const LCmd& cmd) {
+UnitCore::Answer UnitCore::OnStore(const Command& cmd) {
     if (cmd.data.empty()) return Silent("short payload");
     const int n = cmd.data[0];
     if (n < 1 || n > kMemoryCount) return Silent("no such preset");
@@ -286,7 +286,7 @@ UnitCore::Answer UnitCore::OnFactoryDefault() {
     return Ack();
 }
 
-UnitCore::Answer UnitCore::OnReadEeprom(const LCmd& cmd) const {
+UnitCore::Answer UnitCore::OnReadEeprom(const Command& cmd) const {
     if (cmd.data.size() < 3) return Silent("short payload");
     const std::size_t address = cmd.WordAt(0);
     const std::size_t count = cmd.data[2];
@@ -294,7 +294,7 @@ UnitCore::Answer UnitCore::OnReadEeprom(const LCmd& cmd) const {
     return Reply(code::ReadEeprom, ByteView{eeprom_}.subspan(address, count));
 }
 
-UnitCore::Answer UnitCore::OnWriteEeprom(const LCmd& cmd) {
+UnitCore::Answer UnitCore::OnWriteEeprom(const Command& cmd) {
     if (cmd.data.size() < 3) return Silent("short payload");
     const std::size_t address = cmd.WordAt(0);
     const std::size_t count = cmd.data[2];
@@ -309,7 +309,7 @@ UnitCore::Answer UnitCore::OnWriteEeprom(const LCmd& cmd) {
     return Ack();
 }
 
-UnitCore::Answer UnitCore::OnPassSubmit(const LCmd& cmd) {
+UnitCore::Answer UnitCore::OnPassSubmit(const Command& cmd) {
     if (cmd.data.size() < 1 + kLockCodeSize) return Silent("short payload");
     if (cmd.data[0] != 0x00) return Silent("unknown request");
     const bool right = std::equal(lockCode_.begin(), lockCode_.end(), cmd.data.begin() + 1);
@@ -318,7 +318,7 @@ UnitCore::Answer UnitCore::OnPassSubmit(const LCmd& cmd) {
     return Reply(code::PassSubmit, result);
 }
 
-UnitCore::Answer UnitCore::OnSetLock(const LCmd& cmd) {
+UnitCore::Answer UnitCore::OnSetLock(const Command& cmd) {
     if (cmd.data.size() < kLockCodeSize) return Silent("short payload");
     if (locked_) return Silent("locked: the code stays");
     std::copy_n(cmd.data.begin(), kLockCodeSize, lockCode_.begin());

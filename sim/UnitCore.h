@@ -59,7 +59,7 @@
 #include "model/UnitImage.h"
 #include "protocol/Commands.h"
 #include "protocol/FrameCutter.h"
-#include "protocol/LCmd.h"
+#include "protocol/Command.h"
 #include "sim/Faults.h"
 
 namespace merida {
@@ -134,22 +134,22 @@ private:
         bool restart = false;
         std::string_view note;  // why there is no reply or no change, for the log
     };
-    Answer Dispatch(const LCmd& cmd);
+    Answer Dispatch(const Command& cmd);
     Answer Reply(std::uint8_t code, ByteView payload = {}) const;
     Answer Ack() const { return Reply(code::Ack); }
     static Answer Silent(std::string_view note) { return {std::nullopt, false, note}; }
     Answer AckLocked() const { return {Ack().reply, false, "locked: nothing changed"}; }
 
-    Answer OnParameter(const LCmd& cmd);
-    Answer OnPage(const LCmd& cmd, const Image& image, std::uint8_t replyCode) const;
-    Answer OnDownload(const LCmd& cmd);
-    Answer OnRecall(const LCmd& cmd);
-    Answer OnStore(const LCmd& cmd);
+    Answer OnParameter(const Command& cmd);
+    Answer OnPage(const Command& cmd, const Image& image, std::uint8_t replyCode) const;
+    Answer OnDownload(const Command& cmd);
+    Answer OnRecall(const Command& cmd);
+    Answer OnStore(const Command& cmd);
     Answer OnFactoryDefault();
-    Answer OnReadEeprom(const LCmd& cmd) const;
-    Answer OnWriteEeprom(const LCmd& cmd);
-    Answer OnPassSubmit(const LCmd& cmd);
-    Answer OnSetLock(const LCmd& cmd);
+    Answer OnReadEeprom(const Command& cmd) const;
+    Answer OnWriteEeprom(const Command& cmd);
+    Answer OnPassSubmit(const Command& cmd);
+    Answer OnSetLock(const Command& cmd);
     Answer OnLevels() const;
     // Replaces the live image, keeping the test tone generator's words.
     void ReplaceLive(const Image& image);

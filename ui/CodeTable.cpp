@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "protocol/Commands.h"
-#include "protocol/LCmd.h"
+#include "protocol/Command.h"
 
 namespace merida {
 
@@ -145,12 +145,12 @@ unsigned ExampleChannel(std::string_view field, std::uint8_t commandCode) {
 }
 
 struct Example {
-    LCmd cmd;
+    Command cmd;
     std::vector<bool> secret;  // per payload byte
 };
 
 Example MakeExample(const CommandInfo& command) {
-    Example example{LCmd(1, command.code), {}};
+    Example example{Command(1, command.code), {}};
     for (const PayloadField& field : command.fields) {
         const std::size_t size = FieldSize(field);
         switch (field.kind) {

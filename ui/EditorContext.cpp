@@ -7,7 +7,7 @@
 namespace merida {
 
 EditorContext::EditorContext(DialogRunner& runner) : runner_(runner), curves_(model_) {
-    model_.SetSender([this](const LCmd& cmd, bool keep) { Send(cmd, keep); });
+    model_.SetSender([this](const Command& cmd, bool keep) { Send(cmd, keep); });
     model_.SetCurvesChangedHandler([this](int ch) { curves_.MarkCurvesChanged(ch); });
 }
 
@@ -25,7 +25,7 @@ QString EditorContext::Text(std::string_view key) const {
     return texts_.LookupText(QString::fromLatin1(key.data(), static_cast<qsizetype>(key.size())));
 }
 
-void EditorContext::Send(const LCmd& cmd, bool keep) {
+void EditorContext::Send(const Command& cmd, bool keep) {
     if (session_ != nullptr) {
         session_->SendCommand(cmd, keep);
     } else if (observer_) {

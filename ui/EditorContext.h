@@ -38,7 +38,7 @@ struct NetworkSettings {
 class EditorContext final : public QObject {
     Q_OBJECT
 public:
-    using CommandObserver = std::function<void(const LCmd&, bool keep)>;
+    using CommandObserver = std::function<void(const Command&, bool keep)>;
 
     explicit EditorContext(DialogRunner& runner);
     ~EditorContext() override;
@@ -98,7 +98,7 @@ public:
     QString ChannelTitle(int ch) const;
 
     // ---- Commands --------------------------------------------------------------------------
-    void Send(const LCmd& cmd, bool keep);
+    void Send(const Command& cmd, bool keep);
     void SetCommandObserver(CommandObserver observer);
 
     // ---- Facts the session keeps (the model's or the defaults without a session) -----------

@@ -11,7 +11,7 @@
 #include "model/UnitImage.h"
 #include "protocol/Catalogue.h"
 #include "protocol/Commands.h"
-#include "protocol/LCmd.h"
+#include "protocol/Command.h"
 
 namespace merida::cli {
 namespace {
@@ -118,7 +118,7 @@ int RunFrame(const Args& args, Io io) {
     }
     const auto tokens = Tokens(hex);
     if (tokens.empty()) return UsageError(io, "frame: a command code is needed (try --help)");
-    LCmd cmd(static_cast<std::uint8_t>(id), 0);
+    Command cmd(static_cast<std::uint8_t>(id), 0);
     for (std::size_t i = 0; i < tokens.size(); ++i) {
         const auto value = ParseNumber(tokens[i], 16, 0xFF);
         if (!value) return UsageError(io, "frame: '" + tokens[i] + "' is not a hex byte");
@@ -150,7 +150,7 @@ int RunDecode(const Args& args, Io io) {
     if (bytes.size() != bytes[4] + kFrameOverhead)
         return UsageError(io, "decode: the length byte asks for " + std::to_string(bytes[4] + kFrameOverhead) +
                                   " bytes, the frame has " + std::to_string(bytes.size()));
-    const auto cmd = LCmd::Decode(bytes);
+    const auto cmd = Command::Decode(bytes);
     if (!cmd || bytes[bytes.size() - 3] != kDle || bytes[bytes.size() - 2] != kEtx)
         return UsageError(io, "decode: the frame does not end with 10 03 and a check byte");
 

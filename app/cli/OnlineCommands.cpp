@@ -308,7 +308,7 @@ std::string RestoreStopped(const Session::DownloadState& state, const std::strin
 
 // ---- The commands -----------------------------------------------------------------------
 
-using Command = int (*)(OnlineRun& run, const OnlineOptions& options, const std::vector<std::string>& args);
+using CommandHandler = int (*)(OnlineRun& run, const OnlineOptions& options, const std::vector<std::string>& args);
 
 int Info(OnlineRun& run, const OnlineOptions& options, const std::vector<std::string>&) {
     auto& out = run.io().out;
@@ -625,7 +625,7 @@ struct OnlineCommand {
     std::size_t minArgs;
     std::size_t maxArgs;
     bool count;
-    Command run;
+    CommandHandler run;
     bool force = false;  // takes --force
 };
 

@@ -27,7 +27,7 @@
 #include <vector>
 
 #include "app/cli/Cli.h"
-#include "protocol/LCmd.h"
+#include "protocol/Command.h"
 #include "model/UnitModel.h"
 #include "session/Session.h"
 #include "session/SessionView.h"

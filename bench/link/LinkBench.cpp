@@ -52,7 +52,7 @@ public:
 };
 
 Bytes AckReply() {
-    Bytes f = MakeFrame(LCmd(0, code::Ack));
+    Bytes f = MakeFrame(Command(0, code::Ack));
     f[2] = 1;
     return f;
 }

@@ -226,7 +226,7 @@ void LinkEngine::OnPollTimer() {
     pollTimer_->Start(kPollIntervalMs);
     if (busy_ || !queue_.empty() || pollSuspended_) return;
     replyTimeOut_ = traits_.pollTimeOutMs;
-    Post(MakeFrame(LCmd(unitId_, code::Poll)), false);
+    Post(MakeFrame(Command(unitId_, code::Poll)), false);
 }
 
 bool LinkEngine::Received(ByteView bytes) {

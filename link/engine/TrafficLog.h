@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "protocol/LCmd.h"
+#include "protocol/Command.h"
 
 namespace merida {
 

@@ -30,7 +30,7 @@
 #include <string>
 #include <vector>
 
-#include "protocol/LCmd.h"
+#include "protocol/Command.h"
 
 namespace merida {
 

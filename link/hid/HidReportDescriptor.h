@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <optional>
 
-#include "protocol/LCmd.h"
+#include "protocol/Command.h"
 
 namespace merida {
 

@@ -4,7 +4,7 @@
 #include <QHostAddress>
 #include <QString>
 
-#include "protocol/LCmd.h"
+#include "protocol/Command.h"
 #include <QStringList>
 
 #include <optional>

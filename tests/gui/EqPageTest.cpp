@@ -860,11 +860,11 @@ TEST_F(EqUnitTest, TheUnitHoldsWhatThePagesSet) {
     QApplication::processEvents();
     Drag(6, 0, PointAt(6, 90.0, 9.0));
     std::vector<Sent> resets;
-    window->context().SetCommandObserver([&](const LCmd& cmd, bool keep) {
+    window->context().SetCommandObserver([&](const Command& cmd, bool keep) {
         if (cmd.code == code::Peq) resets.push_back({cmd, keep});
     });
     window->Control<QPushButton>(QStringLiteral("vrbEqResetOut3"))->click();
-    window->SetCommandObserver([this](const LCmd& cmd, bool keep) { sent.push_back({cmd, keep}); });
+    window->SetCommandObserver([this](const Command& cmd, bool keep) { sent.push_back({cmd, keep}); });
     ASSERT_EQ(resets.size(), 18u);
     EXPECT_EQ(std::count_if(resets.begin(), resets.end(), [](const Sent& s) { return s.keep; }), 9);
 

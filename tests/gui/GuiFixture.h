@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-#include "protocol/LCmd.h"
+#include "protocol/Command.h"
 #include "ui/DialogRunner.h"
 #include "ui/EditorDialogs.h"
 #include "ui/window/SessionPresenter.h"
@@ -20,7 +20,7 @@
 namespace merida::test {
 
 struct Sent {
-    LCmd cmd;
+    Command cmd;
     bool keep;
 };
 
@@ -31,7 +31,7 @@ protected:
     void Make(TfmMain::Options options) {
         window.reset();
         window = std::make_unique<TfmMain>(runner, options);
-        window->SetCommandObserver([this](const LCmd& cmd, bool keep) { sent.push_back({cmd, keep}); });
+        window->SetCommandObserver([this](const Command& cmd, bool keep) { sent.push_back({cmd, keep}); });
     }
 
     QString Text(const QString& name) const {

@@ -28,8 +28,8 @@ namespace {
 class ReadableTest : public WindowTest {
 protected:
     void ShowPage(int p) { window->rzbMenuInAClick(p); }
-    std::vector<LCmd> Commands(std::uint8_t c) const {
-        std::vector<LCmd> out;
+    std::vector<Command> Commands(std::uint8_t c) const {
+        std::vector<Command> out;
         for (const Sent& s : sent) {
             if (s.cmd.code == c) out.push_back(s.cmd);
         }

@@ -8,7 +8,7 @@
 
 #include "link/engine/LinkEngine.h"
 #include "link/engine/ManualScheduler.h"
-#include "protocol/LCmd.h"
+#include "protocol/Command.h"
 
 namespace merida::test {
 
@@ -69,7 +69,7 @@ public:
 
 // A frame as the editor sends it: sender 0, receiver unitId.
 inline Bytes Cmd(std::uint8_t code, Bytes payload = {}, std::uint8_t unitId = 1) {
-    LCmd cmd(unitId, code);
+    Command cmd(unitId, code);
     cmd.AddBytes(payload);
     return MakeFrame(cmd);
 }

@@ -23,11 +23,11 @@ TEST(ApplyParameterCommand, UnitFollowsEveryEditorEdit) {
     Recorder unitOut;
     unitOut.Attach(unit);
     std::vector<std::string> rejected;
-    editor.SetSender([&](const LCmd& cmd, bool) {
+    editor.SetSender([&](const Command& cmd, bool) {
         if (!ApplyParameterCommand(unit, cmd)) rejected.push_back(std::to_string(cmd.code));
     });
     // Copying a channel leaves sending to the caller; do what the window does.
-    auto send = [&](const LCmd& cmd) {
+    auto send = [&](const Command& cmd) {
         if (!ApplyParameterCommand(unit, cmd)) rejected.push_back(std::to_string(cmd.code));
     };
 
@@ -119,7 +119,7 @@ TEST(ApplyParameterCommand, RejectsMalformedCommandsWithoutChangingAnything) {
     };
     for (const auto& c : cases) {
         UnitModel unit;
-        LCmd cmd(1, c.code);
+        Command cmd(1, c.code);
         cmd.AddBytes(Hex(c.payload));
         EXPECT_FALSE(ApplyParameterCommand(unit, cmd)) << c.what;
         EXPECT_EQ(unit.image(), DefaultImage()) << c.what;
@@ -135,7 +135,7 @@ TEST(ApplyParameterCommand, DecodesPayloadFields) {
                          Case{code::LinkWord, "0B C0"}, Case{code::ChannelName, "0B 53 75 62 00 00 00 00 00"},
                          Case{code::Mute, "0B 02"}, Case{code::Polarity, "0B 07"},
                          Case{code::WorkMode, "03 1F"}, Case{code::DelayUnit, "02"}}) {
-        LCmd cmd(1, c.code);
+        Command cmd(1, c.code);
         cmd.AddBytes(Hex(c.payload));
         EXPECT_TRUE(ApplyParameterCommand(unit, cmd)) << int{c.code};
     }

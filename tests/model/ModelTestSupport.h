@@ -20,7 +20,7 @@ inline std::vector<std::uint8_t> Hex(const std::string& text) {
 }
 
 struct Sent {
-    LCmd cmd;
+    Command cmd;
     bool keep;
 };
 
@@ -28,7 +28,7 @@ struct Sent {
 struct Recorder {
     std::vector<Sent> sent;
     void Attach(UnitModel& unit) {
-        unit.SetSender([this](const LCmd& cmd, bool keep) { sent.push_back({cmd, keep}); });
+        unit.SetSender([this](const Command& cmd, bool keep) { sent.push_back({cmd, keep}); });
     }
 };
 

@@ -19,7 +19,7 @@ const std::array<std::uint8_t, 17> kSettings{};
 
 TEST(Commands, PayloadLayouts) {
     struct Case {
-        LCmd cmd;
+        Command cmd;
         std::uint8_t code;
         const char* payload;
     };
@@ -70,7 +70,7 @@ TEST(Commands, LongestPayloadIsPage28OfPreset20) {
 
 TEST(Catalogue, LayoutsMatchTheClassesAndCodesAreUnique) {
     // Every class above builds exactly the payload size its catalogue entry declares.
-    const std::pair<LCmd, std::size_t> built[] = {
+    const std::pair<Command, std::size_t> built[] = {
         {CM_MCS_PEQ(1, 0, 0, 0, 0, 0, 0, false), 9}, {CM_MCS_COMP(1, 4, 0, 0, 0, 0, 0), 11},
         {CM_MCS_GATE(1, 0, 0, 0, 0, 0), 9},          {CM_MCS_LIMIT(1, 4, 0, 0, 0, 0), 9},
         {CM_MCS_MIX(1, 4, 0, 0), 4},                 {CM_MCS_GEQ(1, 0, 0, 0), 4},

@@ -15,7 +15,7 @@
 #include "link/Link.h"
 #include "link/engine/ManualScheduler.h"
 #include "model/UnitModel.h"
-#include "protocol/LCmd.h"
+#include "protocol/Command.h"
 #include "session/Session.h"
 
 namespace merida::test {
@@ -33,7 +33,7 @@ struct LinkRecord {
     bool pollSuspended = false;
     std::uint8_t unitId = 0;
     struct Post {
-        LCmd cmd;
+        Command cmd;
         bool keep;
         Bytes frame;
     };
@@ -66,7 +66,7 @@ public:
     bool IsOpen() const override { return record_->opened && !record_->closed; }
     void Post(ByteView frame, bool keep) override {
         if (!IsOpen()) return;
-        record_->posts.push_back({LCmd(frame, true), keep, Bytes(frame.begin(), frame.end())});
+        record_->posts.push_back({Command(frame, true), keep, Bytes(frame.begin(), frame.end())});
     }
     void SetTimeOut(int ms) override {
         record_->timeOut = ms;
@@ -201,7 +201,7 @@ public:
 
 // A reply frame from unit `id` (the sender byte).
 inline Bytes ReplyFrame(std::uint8_t code, const Bytes& payload = {}, std::uint8_t id = 1) {
-    LCmd cmd(0, code);
+    Command cmd(0, code);
     cmd.data = payload;
     Bytes frame = MakeFrame(cmd, true);
     frame[2] = id;

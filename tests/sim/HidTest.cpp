@@ -53,7 +53,7 @@ TEST(HidReports, FrameOfReportTakesWhatTheLengthByteAnnounces) {
 
 TEST(HidReports, EachFrameStartsAReport) {
     const Bytes ack = Frame(code::Ack);
-    LCmd identity(1, code::Identify);
+    Command identity(1, code::Identify);
     identity.AddBytes(Bytes(70, 'M'));  // 79-byte frame: two reports
     const Bytes idFrame = Frame(identity);
     Bytes stream{0x33, 0x44};  // noise first
@@ -82,7 +82,7 @@ struct HostView {
         QObject::connect(&c, &HidController::Unplugged, [this] { ++unplugged; });
         QObject::connect(&c, &HidController::DevicesChanged, [this] { ++changes; });
     }
-    std::vector<LCmd> Replies() const { return test::Cut(frames); }
+    std::vector<Command> Replies() const { return test::Cut(frames); }
     std::vector<quint8> ids;
     Bytes frames;
     int unplugged = 0;

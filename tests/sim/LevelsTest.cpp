@@ -145,7 +145,7 @@ TEST(LevelReply, ReactsToToneAndMute) {
     UnitCore unit;
     UnitSession session(unit);
     auto inputA = [&] {
-        const LCmd reply = test::Expect(session, test::Frame(code::ReadLevels), code::ReadLevels);
+        const Command reply = test::Expect(session, test::Frame(code::ReadLevels), code::ReadLevels);
         EXPECT_EQ(reply.data.size(), kLevelPayloadSize);
         return reply.data.size() < 3 ? 0.0f : DecodeLevel(reply.data[0], reply.data[1], reply.data[2]);
     };

@@ -36,10 +36,10 @@ bool WaitFor(const std::function<bool()>& done, int limitMs = 10000) {
 
 struct Owner : LinkOwner {
     void OnLinkFrame(ByteView frame, std::uint32_t) override {
-        if (auto cmd = LCmd::Decode(frame)) frames.push_back(*cmd);
+        if (auto cmd = Command::Decode(frame)) frames.push_back(*cmd);
     }
     void OnLinkError(LinkError error, std::uint8_t) override { errors.push_back(error); }
-    std::vector<LCmd> frames;
+    std::vector<Command> frames;
     std::vector<LinkError> errors;
 };
 

@@ -38,7 +38,7 @@ QByteArray Q(const Bytes& bytes) {
     return QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
 }
 
-std::vector<LCmd> CutQ(const QByteArray& bytes) {
+std::vector<Command> CutQ(const QByteArray& bytes) {
     return Cut(ByteView(reinterpret_cast<const std::uint8_t*>(bytes.constData()), static_cast<std::size_t>(bytes.size())));
 }
 
@@ -50,7 +50,7 @@ public:
     }
     bool Connected() { return WaitFor([&] { return socket_.state() == QAbstractSocket::ConnectedState; }); }
     void Send(const Bytes& frame) { socket_.write(Q(frame)); }
-    std::vector<LCmd> Replies() const { return CutQ(received_); }
+    std::vector<Command> Replies() const { return CutQ(received_); }
     bool WaitReplies(std::size_t n) { return WaitFor([&] { return Replies().size() >= n; }); }
     bool WaitClosed() { return WaitFor([&] { return socket_.state() == QAbstractSocket::UnconnectedState; }); }
     void Close() { socket_.disconnectFromHost(); }
@@ -150,7 +150,7 @@ public:
         fd_ = -1;
     }
     bool Send(const Bytes& frame) { return ::write(fd_, frame.data(), frame.size()) == static_cast<ssize_t>(frame.size()); }
-    std::vector<LCmd> WaitReplies(std::size_t n) {
+    std::vector<Command> WaitReplies(std::size_t n) {
         WaitFor([&] {
             char buffer[512];
             const ssize_t got = ::read(fd_, buffer, sizeof buffer);

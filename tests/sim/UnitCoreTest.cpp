@@ -76,10 +76,10 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(UnitCore, IdentityAndStatusContent) {
     UnitCore unit(Config(9, std::nullopt, "MERIDA V010 TEST"));
     UnitSession session(unit);
-    const LCmd identity = Expect(session, Frame(code::Identify, {}, 9), code::Identify);
+    const Command identity = Expect(session, Frame(code::Identify, {}, 9), code::Identify);
     EXPECT_EQ(std::string(identity.data.begin(), identity.data.end()), "MERIDA V010 TEST");
     EXPECT_EQ(identity.id, 9);
-    const LCmd status = Expect(session, Frame(code::LockState, {}, 9), code::LockState);
+    const Command status = Expect(session, Frame(code::LockState, {}, 9), code::LockState);
     EXPECT_EQ(status.data, Bytes(6, 0x00));
 }
 
@@ -98,7 +98,7 @@ TEST(UnitCore, IgnoresFramesForOtherUnitsAndDamagedFrames) {
     EXPECT_EQ(Word(unit.LiveImage(), layout::Gain(0)), 280) << "nothing applied";
 
     // The session is still in step: a good frame right after is answered.
-    const LCmd ack = Expect(session, Frame(code::Gain, {0, 0x90, 0x01}, 7), code::Ack);
+    const Command ack = Expect(session, Frame(code::Gain, {0, 0x90, 0x01}, 7), code::Ack);
     EXPECT_EQ(ack.id, 7);
     EXPECT_EQ(Word(unit.LiveImage(), layout::Gain(0)), 0x190);
 }
@@ -127,7 +127,7 @@ TEST(UnitCore, ParameterCommandsChangeTheImageAsTheEditorsModelDoes) {
     UnitSession session(unit);
     UnitModel editor;
     std::vector<Bytes> sent;
-    editor.SetSender([&](const LCmd& cmd, bool) { sent.push_back(MakeFrame(cmd)); });
+    editor.SetSender([&](const Command& cmd, bool) { sent.push_back(MakeFrame(cmd)); });
 
     // Inputs A, B, D linked with A leading; outputs 2 and 3 linked.
     editor.SetLinkWord(0, 0x0B);
@@ -220,17 +220,17 @@ TEST(UnitCore, StoreNameFlagsPagesAndRecallRoundTrip) {
     UnitSession session(unit);
     ExpectAck(session, Frame(code::Gain, {0, 0x2C, 0x01}));
     const std::string name = "Stage         ";
-    LCmd nameCmd(1, code::PresetName);
+    Command nameCmd(1, code::PresetName);
     nameCmd.AddBytes(ByteView(reinterpret_cast<const std::uint8_t*>(name.data()), name.size()));
     ExpectAck(session, Frame(nameCmd));
     ExpectAck(session, Frame(code::StorePreset, {5}));
 
-    const LCmd flags = Expect(session, Frame(code::PresetFlags), code::PresetFlags);
+    const Command flags = Expect(session, Frame(code::PresetFlags), code::PresetFlags);
     Bytes expectedFlags(20, 0x00);
     expectedFlags[4] = 0xFF;
     EXPECT_EQ(flags.data, expectedFlags);
     EXPECT_EQ(Expect(session, Frame(code::CurrentPreset), code::CurrentPreset).data, Bytes{5});
-    const LCmd nameReply = Expect(session, Frame(code::ReadPresetName, {4}), code::ReadPresetName);
+    const Command nameReply = Expect(session, Frame(code::ReadPresetName, {4}), code::ReadPresetName);
     EXPECT_EQ(nameReply.data[0], 4);
     EXPECT_EQ(std::string(nameReply.data.begin() + 1, nameReply.data.end()), name);
 
@@ -285,30 +285,30 @@ TEST(UnitCore, DownloadWritesPagesAndEchoesThem) {
     WriteWord(image, layout::Gain(8), 123);
     image[layout::kPresetName] = 'X';
     for (unsigned p = 0; p < kPageCount; ++p) {
-        LCmd cmd(1, code::Download);
+        Command cmd(1, code::Download);
         cmd.AddByte(p);
         cmd.AddByte(2);  // memory 3
         for (std::size_t i = 0; i < kPageSize; ++i) {
             const std::size_t at = p * kPageSize + i;
             cmd.AddByte(at < image.size() ? image[at] : 0xEE);  // bytes past the image go nowhere
         }
-        const LCmd echo = Expect(session, Frame(cmd), code::Download);
+        const Command echo = Expect(session, Frame(cmd), code::Download);
         EXPECT_EQ(echo.data, Bytes{static_cast<std::uint8_t>(p)});
     }
     EXPECT_TRUE(unit.IsMemoryInUse(3));
     EXPECT_EQ(unit.Memory(3), image);
 
-    LCmd badPage(1, code::Download);
+    Command badPage(1, code::Download);
     badPage.AddByte(29);
     badPage.AddByte(0);
     badPage.AddBytes(Bytes(50, 0));
     ExpectSilence(session, Frame(badPage));
-    LCmd badIndex(1, code::Download);
+    Command badIndex(1, code::Download);
     badIndex.AddByte(0);
     badIndex.AddByte(20);
     badIndex.AddBytes(Bytes(50, 0));
     ExpectSilence(session, Frame(badIndex));
-    LCmd shortPage(1, code::Download);
+    Command shortPage(1, code::Download);
     shortPage.AddByte(0);
     shortPage.AddByte(0);
     shortPage.AddBytes(Bytes(49, 0));
@@ -338,7 +338,7 @@ TEST(UnitCore, FactoryDefaultEmptiesTheMemoriesAndResetsTheLiveImage) {
     EXPECT_EQ(Expect(session, Frame(code::PresetFlags), code::PresetFlags).data, Bytes(20, 0x00));
     EXPECT_EQ(unit.LiveImage(), DefaultImage());
     EXPECT_EQ(Expect(session, Frame(code::CurrentPreset), code::CurrentPreset).data, Bytes{0});
-    const LCmd name = Expect(session, Frame(code::ReadPresetName, {19}), code::ReadPresetName);
+    const Command name = Expect(session, Frame(code::ReadPresetName, {19}), code::ReadPresetName);
     EXPECT_EQ(std::string(name.data.begin() + 1, name.data.end()), std::string("Default Preset"));
 }
 
@@ -347,7 +347,7 @@ TEST(UnitCore, FactoryDefaultEmptiesTheMemoriesAndResetsTheLiveImage) {
 TEST(UnitCore, EepromSettingsBlockReadWrite) {
     UnitCore unit(Config(3));
     UnitSession session(unit);
-    const LCmd block = Expect(session, Frame(code::ReadEeprom, {0, 0, 18}, 3), code::ReadEeprom);
+    const Command block = Expect(session, Frame(code::ReadEeprom, {0, 0, 18}, 3), code::ReadEeprom);
     EXPECT_EQ(block.data, (Bytes{3, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17}));
 
     // The download's write: address 1, 17 bytes.
@@ -356,12 +356,12 @@ TEST(UnitCore, EepromSettingsBlockReadWrite) {
     ExpectAck(session, MakeFrame(CM_MCS_WRITE_EEPROM(3, 1, data)));
     // A write of byte 0 leaves the unit ID alone.
     ExpectAck(session, MakeFrame(CM_MCS_WRITE_EEPROM(3, 0, Bytes{0x42})));
-    const LCmd after = Expect(session, Frame(code::ReadEeprom, {0, 0, 18}, 3), code::ReadEeprom);
+    const Command after = Expect(session, Frame(code::ReadEeprom, {0, 0, 18}, 3), code::ReadEeprom);
     EXPECT_EQ(after.data[0], 3);
     EXPECT_TRUE(std::equal(data.begin(), data.end(), after.data.begin() + 1));
 
     ExpectSilence(session, MakeFrame(CM_MCS_WRITE_EEPROM(3, 250, Bytes(10, 0))));
-    LCmd lying(3, code::WriteEeprom);  // count says 5, carries 2
+    Command lying(3, code::WriteEeprom);  // count says 5, carries 2
     lying.AddWord(20);
     lying.AddByte(5);
     lying.AddBytes(Bytes{1, 2});
@@ -371,7 +371,7 @@ TEST(UnitCore, EepromSettingsBlockReadWrite) {
 
 // ---- Lock -------------------------------------------------------------------------------
 
-LCmd Submit(const LockCode& c) { return CM_MCS_PASS_SUBMIT(1, c); }
+Command Submit(const LockCode& c) { return CM_MCS_PASS_SUBMIT(1, c); }
 
 TEST(UnitCore, LockedUnitRefusesChangesUntilTheRightCode) {
     UnitCore unit(Config(1, kCode));

@@ -1,4 +1,4 @@
-#include "protocol/LCmd.h"
+#include "protocol/Command.h"
 
 namespace merida {
 
@@ -8,7 +8,7 @@ std::uint8_t XorOf(ByteView bytes) {
     return x;
 }
 
-Bytes MakeFrame(const LCmd& cmd, bool framed) {
+Bytes MakeFrame(const Command& cmd, bool framed) {
     if (!framed) return cmd.data;
     Bytes out;
     out.reserve(cmd.data.size() + kFrameOverhead);
@@ -25,14 +25,14 @@ Bytes MakeFrame(const LCmd& cmd, bool framed) {
     return out;
 }
 
-std::optional<LCmd> LCmd::Decode(ByteView frame) {
+std::optional<Command> Command::Decode(ByteView frame) {
     if (frame.size() < 6) return std::nullopt;
     const std::size_t n = frame[4];
     if (n == 0 || frame.size() < 5 + n) return std::nullopt;
     const std::size_t size = frame.size();
     const bool marked = frame[0] == kDle && frame[1] == kStx && frame[size - 3] == kDle &&
                         frame[size - 2] == kEtx;
-    LCmd cmd;
+    Command cmd;
     if (marked) {
         cmd.id = frame[2];
         cmd.code = frame[5];
@@ -43,7 +43,7 @@ std::optional<LCmd> LCmd::Decode(ByteView frame) {
     return cmd;
 }
 
-LCmd::LCmd(ByteView bytes, bool framed) {
+Command::Command(ByteView bytes, bool framed) {
     if (!framed) {
         data.assign(bytes.begin(), bytes.end());
         return;
@@ -51,7 +51,7 @@ LCmd::LCmd(ByteView bytes, bool framed) {
     if (auto decoded = Decode(bytes)) *this = std::move(*decoded);
 }
 
-std::uint16_t LCmd::WordAt(std::size_t at) const {
+std::uint16_t Command::WordAt(std::size_t at) const {
     if (at + 1 >= data.size()) return 0;
     return static_cast<std::uint16_t>(data[at] | (data[at + 1] << 8));
 }

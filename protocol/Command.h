@@ -27,19 +27,19 @@ inline constexpr std::size_t kFrameOverhead = 8;
 inline constexpr std::size_t kMinFrameSize = kFrameOverhead + 1;    // empty payload
 inline constexpr std::size_t kMaxFrameSize = kFrameOverhead + 255;  // N is one byte
 
-class LCmd {
+class Command {
 public:
-    LCmd() = default;
-    LCmd(std::uint8_t unitId, std::uint8_t commandCode) : id(unitId), code(commandCode) {}
+    Command() = default;
+    Command(std::uint8_t unitId, std::uint8_t commandCode) : id(unitId), code(commandCode) {}
     // Decodes received bytes. framed: a whole frame (see Decode for the three cases);
     // not framed: the buffer is the payload. A buffer too short for what its length byte
     // promises decodes to the empty command (id 0, code 0), which no handler answers.
-    LCmd(ByteView bytes, bool framed);
-    virtual ~LCmd() = default;
-    LCmd(const LCmd&) = default;
-    LCmd& operator=(const LCmd&) = default;
-    LCmd(LCmd&&) noexcept = default;
-    LCmd& operator=(LCmd&&) noexcept = default;
+    Command(ByteView bytes, bool framed);
+    virtual ~Command() = default;
+    Command(const Command&) = default;
+    Command& operator=(const Command&) = default;
+    Command(Command&&) noexcept = default;
+    Command& operator=(Command&&) noexcept = default;
 
     // Decoding of a framed buffer:
     //  - starts 10 02 and ends 10 03 <check>: id = sender byte, code = byte 5,
@@ -47,7 +47,7 @@ public:
     //  - either marker pair missing: taken as unframed, code = byte 0, data as above, id 0;
     //  - shorter than 5 + N bytes, or N = 0: nullopt (the frame is dropped).
     // The check byte and the receiver byte are not examined.
-    static std::optional<LCmd> Decode(ByteView frame);
+    static std::optional<Command> Decode(ByteView frame);
 
     void AddByte(unsigned value) { data.push_back(static_cast<std::uint8_t>(value & 0xFFu)); }
     void AddWord(unsigned value) {  // low byte first
@@ -63,7 +63,7 @@ public:
     // Little-endian word at payload offset `at`; 0 when the payload is too short.
     std::uint16_t WordAt(std::size_t at) const;
 
-    bool operator==(const LCmd& other) const {
+    bool operator==(const Command& other) const {
         return id == other.id && code == other.code && data == other.data;
     }
 
@@ -74,20 +74,20 @@ public:
 
 // framed: the whole frame as sent by the editor (sender 0x00, receiver = cmd.id);
 // not framed: the payload bytes alone.
-Bytes MakeFrame(const LCmd& cmd, bool framed = true);
+Bytes MakeFrame(const Command& cmd, bool framed = true);
 
 // XOR of all bytes.
 std::uint8_t XorOf(ByteView bytes);
 
 // The generic command: code with zero, one or two payload bytes (each cut to 8 bits).
-class CM_MCS_CMD : public LCmd {
+class CM_MCS_CMD : public Command {
 public:
-    CM_MCS_CMD(std::uint8_t unitId, std::uint8_t commandCode) : LCmd(unitId, commandCode) {}
-    CM_MCS_CMD(std::uint8_t unitId, std::uint8_t commandCode, unsigned b) : LCmd(unitId, commandCode) {
+    CM_MCS_CMD(std::uint8_t unitId, std::uint8_t commandCode) : Command(unitId, commandCode) {}
+    CM_MCS_CMD(std::uint8_t unitId, std::uint8_t commandCode, unsigned b) : Command(unitId, commandCode) {
         AddByte(b);
     }
     CM_MCS_CMD(std::uint8_t unitId, std::uint8_t commandCode, unsigned b1, unsigned b2)
-        : LCmd(unitId, commandCode) {
+        : Command(unitId, commandCode) {
         AddByte(b1);
         AddByte(b2);
     }
