@@ -59,7 +59,7 @@ class SessionView {
 public:
     virtual ~SessionView() = default;
 
-    // ---- Connect dialog (TfmNetwork) ------------------------------------------------------
+    // ---- Connect dialog (ConnectDialog) ------------------------------------------------------
     virtual void ShowConnectDialog() = 0;  // modal
     virtual void CloseConnectDialog() = 0;
     // lblScan: the text of `key` followed directly by `suffix` (a port name and " ......").
@@ -94,7 +94,7 @@ public:
     // text that is no key as it stands.
     virtual void ShowInformationText(std::string_view text) { ShowInformation(text); }
 
-    // ---- Progress dialog (TfmProcess) -----------------------------------------------------
+    // ---- Progress dialog (ProgressDialog) -----------------------------------------------------
     // Status text by key (empty: cleared), position and maximum of the bar. The view clamps
     // a position above the maximum.
     virtual void SetProgressStatus(std::string_view key) = 0;
@@ -103,12 +103,12 @@ public:
     virtual void CloseProgressDialog() = 0;
 
     // ---- Lock ---------------------------------------------------------------------------------
-    // The unlock dialog (TfmLockPassWord), modal; the user's code comes back through
+    // The unlock dialog (UnlockDialog), modal; the user's code comes back through
     // Session::SubmitUnlockCode / CancelUnlock.
     virtual void ShowUnlockPrompt() = 0;
     virtual void ShowUnlockResult(UnlockOutcome outcome) = 0;
     virtual void CloseUnlockPrompt() = 0;
-    // The lock dialog (TfmLockSetup) closes 100 ms after its code was sent.
+    // The lock dialog (LockDialog) closes 100 ms after its code was sent.
     virtual void CloseLockDialog() = 0;
 
     // ---- Model and meters -------------------------------------------------------------------

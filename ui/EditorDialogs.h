@@ -21,34 +21,34 @@ class EditorContext;
 
 enum class DialogId : std::size_t {
     // The common dialogs.
-    Information,       // TfmInformation: a message by language key
-    Exit,              // TfmExit
-    PeqReset,          // TfmPeqRst: the reset confirmation
-    About,             // TfmAbout
-    HidData,           // TfmHidData: the traffic log
-    Memo,              // TfmMemo
-    CodeTable,         // TfmRs232Code in Chinese
-    CodeTableEnglish,  // TfmRs232Code in English
-    Network,           // TfmNetwork: the connection search
-    NetworkSetup,      // TfmNetworkSetup
-    Process,           // TfmProcess: transfer progress
-    DownloadQuestion,  // TfmQuestion: File > Download's confirmation
+    Information,       // InformationDialog: a message by language key
+    Exit,              // QuitDialog
+    PeqReset,          // EqResetDialog: the reset confirmation
+    About,             // AboutDialog
+    HidData,           // TrafficLogDialog: the traffic log
+    Memo,              // MemoDialog
+    CodeTable,         // CodeTableDialog in Chinese
+    CodeTableEnglish,  // CodeTableDialog in English
+    Network,           // ConnectDialog: the connection search
+    NetworkSetup,      // NetworkSetupDialog
+    Process,           // ProgressDialog: transfer progress
+    DownloadQuestion,  // QuestionDialog: File > Download's confirmation
     // The feature dialogs the menus, the preset bar, the block diagram and the session open.
-    Link,             // TfmLinkSel
-    Copy,             // TfmCopy
-    LockSetup,        // TfmLockSetup
-    Unlock,           // TfmLockPassWord
-    StorePreset,      // TfmStorePreset
-    RecallPreset,     // TfmRecallPreset
-    StoreName,        // TfmStoreName
-    Factory,          // TfmFactory
-    TestTone,         // TfmTest
-    ChannelNameEdit,  // TfmChannelName
-    NameList,         // TfmChNameList
-    ImportFilters,    // TfmFilterFile
-    ExportFilters,    // TfmFilterFile
-    Fit,              // TfmFit: PEQ bands fitted to a measurement
-    Question,         // TfmQuestion: the window's yes/no questions (Ask)
+    Link,             // LinkDialog
+    Copy,             // CopyDialog
+    LockSetup,        // LockDialog
+    Unlock,           // UnlockDialog
+    StorePreset,      // StorePresetDialog
+    RecallPreset,     // RecallPresetDialog
+    StoreName,        // PresetNameDialog
+    Factory,          // FactoryResetQuestion
+    TestTone,         // TestToneDialog
+    ChannelNameEdit,  // ChannelNameDialog
+    NameList,         // ChannelNamesDialog
+    ImportFilters,    // FilterFileDialog
+    ExportFilters,    // FilterFileDialog
+    Fit,              // FitDialog: PEQ bands fitted to a measurement
+    Question,         // QuestionDialog: the window's yes/no questions (Ask)
     Count,
 };
 

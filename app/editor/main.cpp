@@ -39,14 +39,14 @@
 #include "ui/EditorDialogs.h"
 #include "ui/Measurements.h"
 #include "ui/window/TfmMain.h"
-#include "ui/dialogs/TfmChannelName.h"
-#include "ui/dialogs/TfmFilterFile.h"
-#include "ui/dialogs/TfmFit.h"
-#include "ui/dialogs/TfmLinkCopy.h"
+#include "ui/dialogs/ChannelNameDialog.h"
+#include "ui/dialogs/FilterFileDialog.h"
+#include "ui/dialogs/FitDialog.h"
+#include "ui/dialogs/LinkCopyDialog.h"
 #include "ui/window/FileCommands.h"
-#include "ui/dialogs/TfmNetwork.h"
-#include "ui/dialogs/TfmPresets.h"
-#include "ui/dialogs/TfmRs232Code.h"
+#include "ui/dialogs/ConnectDialog.h"
+#include "ui/dialogs/PresetsDialog.h"
+#include "ui/dialogs/CodeTableDialog.h"
 #include "ui/Theme.h"
 #include "ui/pages/ChannelPage.h"
 #include "ui/pages/EqEditor.h"
@@ -54,11 +54,11 @@
 namespace {
 
 using merida::DialogId;
-using merida::TfmChannelName;
-using merida::TfmFilterFile;
+using merida::ChannelNameDialog;
+using merida::FilterFileDialog;
 using merida::TfmMain;
-using merida::TfmPresetList;
-using merida::TfmStoreName;
+using merida::PresetListDialog;
+using merida::PresetNameDialog;
 
 // The editor's one kept setting: the code page of names chosen in the Edit menu (0: the
 // locale's), in merida-editor/merida-editor.conf of the user's configuration folder.
@@ -150,7 +150,7 @@ class ScreenshotTaker : public QObject {
 public:
     ScreenshotTaker(TfmMain& window, QString file, QString target, int delayMs)
         : window_(window), file_(std::move(file)), target_(std::move(target)) {
-        if (target_ == QLatin1String("codes")) window_.dialogs().Of<merida::TfmRs232Code>(DialogId::CodeTableEnglish).show();
+        if (target_ == QLatin1String("codes")) window_.dialogs().Of<merida::CodeTableDialog>(DialogId::CodeTableEnglish).show();
         // A feature dialog ("dialog:store", ...) is shown, without blocking, once the window
         // has had time to connect and read the unit.
         // The fit dialog waits for the measurement (--measurement), loaded once the unit is read.
@@ -169,10 +169,10 @@ private:
     }
     void ShowFeatureDialog() {
         if (target_ == QLatin1String("dialog:storename")) {
-            if (auto* d = window_.dialogs().As<TfmStoreName>(DialogId::StoreName))
-                d->Open(TfmPresetList::Mode::Store, 4, QStringLiteral("U05"), QString::fromUtf8("Bühne"));
+            if (auto* d = window_.dialogs().As<PresetNameDialog>(DialogId::StoreName))
+                d->Open(PresetListDialog::Mode::Store, 4, QStringLiteral("U05"), QString::fromUtf8("Bühne"));
         } else if (target_ == QLatin1String("dialog:channelname")) {
-            if (auto* d = window_.dialogs().As<TfmChannelName>(DialogId::ChannelNameEdit)) d->SetChannel(2, QStringLiteral("InC"));
+            if (auto* d = window_.dialogs().As<ChannelNameDialog>(DialogId::ChannelNameEdit)) d->SetChannel(2, QStringLiteral("InC"));
         } else if (target_ == QLatin1String("dialog:importfilters")) {
             // A headphone-correction style file with more filters than Out3 has bands.
             static constexpr std::string_view kSample =
@@ -184,13 +184,13 @@ private:
                 "Filter 5: ON NO Fc 6000 Hz\n"
                 "Filter 6: ON HSC Fc 10000 Hz Gain -14.0 dB Q 5.00\n"
                 "Filter 7: OFF PK Fc 12500 Hz Gain 1.0 dB Q 2.00\n";
-            if (auto* d = window_.dialogs().As<TfmFilterFile>(DialogId::ImportFilters))
+            if (auto* d = window_.dialogs().As<FilterFileDialog>(DialogId::ImportFilters))
                 d->SetFile(QStringLiteral("ParametricEQ.txt"), std::vector<std::uint8_t>(kSample.begin(), kSample.end()), 6);
         } else if (target_ == QLatin1String("dialog:exportfilters")) {
-            if (auto* d = window_.dialogs().As<TfmFilterFile>(DialogId::ExportFilters)) d->SetChannel(6);
+            if (auto* d = window_.dialogs().As<FilterFileDialog>(DialogId::ExportFilters)) d->SetChannel(6);
         } else if (target_ == QLatin1String("dialog:fit")) {
             // The measurement of the page shown (--measurement), fitted but not applied.
-            if (auto* d = window_.dialogs().As<merida::TfmFit>(DialogId::Fit);
+            if (auto* d = window_.dialogs().As<merida::FitDialog>(DialogId::Fit);
                 d != nullptr && d->SetChannel(window_.model().PageHead(window_.ShownChannel())))
                 d->btnFitClick();
         } else if (target_ == QLatin1String("dialog:question")) {
@@ -203,7 +203,7 @@ private:
         if (target_ == QLatin1String("dialog:link")) {
             // A row changed, so that the dialog says what Set would replace.
             QTimer::singleShot(300, this, [this] {
-                if (auto* d = window_.dialogs().As<merida::TfmLinkSel>(DialogId::Link)) {
+                if (auto* d = window_.dialogs().As<merida::LinkDialog>(DialogId::Link)) {
                     d->Toggle(3, 2)->click();
                     d->adjustSize();
                 }
@@ -243,8 +243,8 @@ private:
         menu_->popup(window_.menuBar()->mapToGlobal(item.bottomLeft()));
     }
     void Take() {
-        QPixmap picture = target_ == QLatin1String("codes") ? window_.dialogs().Of<merida::TfmRs232Code>(DialogId::CodeTableEnglish).grab() : window_.grab();
-        QWidget* over = target_ == QLatin1String("connect") ? &window_.dialogs().Of<merida::TfmNetwork>(DialogId::Network) : FeatureDialog();
+        QPixmap picture = target_ == QLatin1String("codes") ? window_.dialogs().Of<merida::CodeTableDialog>(DialogId::CodeTableEnglish).grab() : window_.grab();
+        QWidget* over = target_ == QLatin1String("connect") ? &window_.dialogs().Of<merida::ConnectDialog>(DialogId::Network) : FeatureDialog();
         if (over != nullptr) {
             // The dialog over the window it belongs to, framed and centred.
             const QPixmap dialog = over->grab();
@@ -502,7 +502,7 @@ int main(int argc, char** argv) {
                 return;
             }
             window.context().measurements().Load(ch, std::move(*read.measurement), QFileInfo(file).fileName());
-            auto* dialog = window.dialogs().As<merida::TfmFit>(DialogId::Fit);
+            auto* dialog = window.dialogs().As<merida::FitDialog>(DialogId::Fit);
             if (!fit || dialog == nullptr || !dialog->SetChannel(ch)) return;
             dialog->btnFitClick();
             dialog->btnApplyClick();
@@ -520,7 +520,7 @@ int main(int argc, char** argv) {
                 channel->eq().SelectBand(band, false);
         });
     }
-    links.SetNetworkStatusHandler([&window](const QString& text) { window.dialogs().Of<merida::TfmNetwork>(DialogId::Network).SetScanStatus(QString(), text); });
+    links.SetNetworkStatusHandler([&window](const QString& text) { window.dialogs().Of<merida::ConnectDialog>(DialogId::Network).SetScanStatus(QString(), text); });
     links.SetUnplugHandler([&window] {
         if (window.session() != nullptr) window.session()->UsbUnplugged();
     });

@@ -16,11 +16,11 @@
 #include "tests/link/FakeHidController.h"
 #include "tests/gui/SimFixture.h"
 #include "app/editor/EditorLinks.h"
-#include "ui/dialogs/TfmHidData.h"
+#include "ui/dialogs/TrafficLogDialog.h"
 #include "ui/window/FileCommands.h"
-#include "ui/dialogs/TfmInformation.h"
-#include "ui/dialogs/TfmNetwork.h"
-#include "ui/dialogs/TfmProcess.h"
+#include "ui/dialogs/InformationDialog.h"
+#include "ui/dialogs/ConnectDialog.h"
+#include "ui/dialogs/ProgressDialog.h"
 
 namespace merida::test {
 namespace {
@@ -50,7 +50,7 @@ private:
 class ConnectTest : public SimWindowTest {
 protected:
     QAbstractButton* DialogButton(const char* name) {
-        return window->dialogs().Of<TfmNetwork>(DialogId::Network).findChild<QAbstractButton*>(QLatin1String(name));
+        return window->dialogs().Of<ConnectDialog>(DialogId::Network).findChild<QAbstractButton*>(QLatin1String(name));
     }
 };
 
@@ -67,10 +67,10 @@ TEST_F(ConnectTest, FindsTheUnitReadsItAndGoesOnline) {
     EXPECT_EQ(Text(QStringLiteral("rzbMenuLink")), QStringLiteral("OffLine"));
 
     // Found and read: the dialog closes and the level polling starts.
-    ASSERT_TRUE(WaitFor([&] { return window->session()->IsLevelPolling() && !window->dialogs().Of<TfmNetwork>(DialogId::Network).isVisible(); }))
-        << window->dialogs().Of<TfmNetwork>(DialogId::Network).ScanStatus().toStdString();
-    EXPECT_EQ(runner.Count(QStringLiteral("TfmNetwork")), 1);
-    EXPECT_FALSE(window->dialogs().Of<TfmProcess>(DialogId::Process).isVisible());
+    ASSERT_TRUE(WaitFor([&] { return window->session()->IsLevelPolling() && !window->dialogs().Of<ConnectDialog>(DialogId::Network).isVisible(); }))
+        << window->dialogs().Of<ConnectDialog>(DialogId::Network).ScanStatus().toStdString();
+    EXPECT_EQ(runner.Count(QStringLiteral("ConnectDialog")), 1);
+    EXPECT_FALSE(window->dialogs().Of<ProgressDialog>(DialogId::Process).isVisible());
     EXPECT_TRUE(window->IsOnline());
     EXPECT_EQ(Text(QStringLiteral("rzbMenuLink")), QStringLiteral("OnLine"));
     EXPECT_TRUE(Button(QStringLiteral("rzbMenuLink"))->isChecked());
@@ -86,14 +86,14 @@ TEST_F(ConnectTest, FindsTheUnitReadsItAndGoesOnline) {
     window->model().SetGain(1, 300);
     EXPECT_EQ(SentCount(code::Gain), 1);
     ASSERT_TRUE(WaitFor([&] {
-        return !window->dialogs().Of<TfmHidData>(DialogId::HidData).Lines().filter(QStringLiteral("NET W 10 02 00 01 04 34 01 2C 01")).isEmpty();
+        return !window->dialogs().Of<TrafficLogDialog>(DialogId::HidData).Lines().filter(QStringLiteral("NET W 10 02 00 01 04 34 01 2C 01")).isEmpty();
     }));
 
     // The connection button disconnects: the notice, then offline 300 ms later.
     QTest::mouseClick(Button(QStringLiteral("rzbMenuLink")), Qt::LeftButton);
     ASSERT_TRUE(WaitFor([&] { return !window->IsOnline() && !window->session()->ActiveLinkKind(); }));
-    EXPECT_EQ(window->dialogs().Of<TfmHidData>(DialogId::HidData).Lines().filter(QStringLiteral("NET W 10 02 00 01 01 11 10 03 10")).size(), 1);
-    window->dialogs().Of<TfmHidData>(DialogId::HidData).hide();
+    EXPECT_EQ(window->dialogs().Of<TrafficLogDialog>(DialogId::HidData).Lines().filter(QStringLiteral("NET W 10 02 00 01 01 11 10 03 10")).size(), 1);
+    window->dialogs().Of<TrafficLogDialog>(DialogId::HidData).hide();
     EXPECT_EQ(Text(QStringLiteral("rzbMenuLink")), QStringLiteral("OffLine"));
     EXPECT_EQ(Text(QStringLiteral("lbConInterface")), QString());
     EXPECT_TRUE(Button(QStringLiteral("rzbMenuLink"))->isEnabled());
@@ -106,9 +106,9 @@ TEST_F(ConnectTest, FindsTheUnitOnTheSerialPortNamedOnTheCommandLine) {
     links->AddSerialPort(sim.pty());
     window->context().SetAddress({0, 0, 0, 0});  // the network is no candidate
     window->rzbMenuLinkClick();
-    EXPECT_EQ(window->dialogs().Of<TfmNetwork>(DialogId::Network).ScanStatus(), QStringLiteral("Scanning") + sim.pty() + QStringLiteral(" ......"));
-    EXPECT_EQ(window->dialogs().Of<TfmNetwork>(DialogId::Network).Counter(), QStringLiteral("1/1"));
-    ASSERT_TRUE(WaitFor([&] { return window->session()->IsLevelPolling() && !window->dialogs().Of<TfmNetwork>(DialogId::Network).isVisible(); }));
+    EXPECT_EQ(window->dialogs().Of<ConnectDialog>(DialogId::Network).ScanStatus(), QStringLiteral("Scanning") + sim.pty() + QStringLiteral(" ......"));
+    EXPECT_EQ(window->dialogs().Of<ConnectDialog>(DialogId::Network).Counter(), QStringLiteral("1/1"));
+    ASSERT_TRUE(WaitFor([&] { return window->session()->IsLevelPolling() && !window->dialogs().Of<ConnectDialog>(DialogId::Network).isVisible(); }));
     EXPECT_EQ(Text(QStringLiteral("lbConInterface")), sim.pty());
     EXPECT_EQ(Text(QStringLiteral("rzbMenuLink")), QStringLiteral("OnLine"));
 }
@@ -117,16 +117,16 @@ TEST_F(ConnectTest, LeavingWhileOnlineTellsTheUnitFirst) {
     Simulator sim;
     ASSERT_NE(sim.port(), 0);
     Start(sim.port());
-    ASSERT_TRUE(WaitFor([&] { return window->session()->IsLevelPolling() && !window->dialogs().Of<TfmNetwork>(DialogId::Network).isVisible(); }));
+    ASSERT_TRUE(WaitFor([&] { return window->session()->IsLevelPolling() && !window->dialogs().Of<ConnectDialog>(DialogId::Network).isVisible(); }));
     window->Action(QStringLiteral("HidData"))->trigger();
-    runner.SetAnswer(QStringLiteral("TfmExit"), [](QDialog& d) {
+    runner.SetAnswer(QStringLiteral("QuitDialog"), [](QDialog& d) {
         QTest::mouseClick(d.findChild<QAbstractButton*>(QStringLiteral("btnOK")), Qt::LeftButton);
     });
     window->ExitClick();
     EXPECT_EQ(SentCount(code::Disconnect), 1);
     // The notice goes out before the window closes and the link with it.
     ASSERT_TRUE(WaitFor([&] { return !window->isVisible(); }));
-    EXPECT_EQ(window->dialogs().Of<TfmHidData>(DialogId::HidData).Lines().filter(QStringLiteral("NET W 10 02 00 01 01 11 10 03 10")).size(), 1);
+    EXPECT_EQ(window->dialogs().Of<TrafficLogDialog>(DialogId::HidData).Lines().filter(QStringLiteral("NET W 10 02 00 01 01 11 10 03 10")).size(), 1);
     EXPECT_FALSE(window->session()->ActiveLinkKind());
 }
 
@@ -136,7 +136,7 @@ TEST_F(ConnectTest, ALockedUnitAsksForItsCodeFirst) {
     Simulator sim({QStringLiteral("--locked"), QStringLiteral("1234")});
     ASSERT_NE(sim.port(), 0);
     Start(sim.port());
-    ASSERT_TRUE(WaitFor([&] { return runner.Count(QStringLiteral("TfmLockPassWord")) == 1; }));
+    ASSERT_TRUE(WaitFor([&] { return runner.Count(QStringLiteral("UnlockDialog")) == 1; }));
     auto* prompt = window->dialogs().Get(DialogId::Unlock);
     ASSERT_TRUE(prompt->isVisible());
     EXPECT_FALSE(window->session()->IsLevelPolling());
@@ -145,8 +145,8 @@ TEST_F(ConnectTest, ALockedUnitAsksForItsCodeFirst) {
 
     edit->setText(QStringLiteral("9999"));
     QTest::mouseClick(ok, Qt::LeftButton);
-    ASSERT_TRUE(WaitFor([&] { return runner.Count(QStringLiteral("TfmInformation")) == 1; }));
-    EXPECT_EQ(window->dialogs().Of<TfmInformation>(DialogId::Information).Message(), QStringLiteral("Password Error!!"));
+    ASSERT_TRUE(WaitFor([&] { return runner.Count(QStringLiteral("InformationDialog")) == 1; }));
+    EXPECT_EQ(window->dialogs().Of<InformationDialog>(DialogId::Information).Message(), QStringLiteral("Password Error!!"));
     EXPECT_TRUE(prompt->isVisible());
     EXPECT_TRUE(edit->text().isEmpty());
 
@@ -168,10 +168,10 @@ TEST_F(ConnectTest, AUnitOfTheWrongModelOrVersionIsRefused) {
         ASSERT_NE(sim.port(), 0);
         runner.Clear();
         Start(sim.port());
-        ASSERT_TRUE(WaitFor([&] { return runner.Count(QStringLiteral("TfmInformation")) == 1; })) << c.identity;
-        EXPECT_EQ(window->dialogs().Of<TfmInformation>(DialogId::Information).Message(), QLatin1String(c.message));
+        ASSERT_TRUE(WaitFor([&] { return runner.Count(QStringLiteral("InformationDialog")) == 1; })) << c.identity;
+        EXPECT_EQ(window->dialogs().Of<InformationDialog>(DialogId::Information).Message(), QLatin1String(c.message));
         // The dialog closes whatever the check found; the link goes 300 ms after the box.
-        ASSERT_TRUE(WaitFor([&] { return !window->dialogs().Of<TfmNetwork>(DialogId::Network).isVisible() && !window->session()->ActiveLinkKind(); }))
+        ASSERT_TRUE(WaitFor([&] { return !window->dialogs().Of<ConnectDialog>(DialogId::Network).isVisible() && !window->session()->ActiveLinkKind(); }))
             << c.identity;
         EXPECT_FALSE(window->IsOnline());
         EXPECT_EQ(Text(QStringLiteral("rzbMenuLink")), QStringLiteral("OffLine"));
@@ -190,8 +190,8 @@ TEST_F(WindowTest, UsbReadErrorClosesTheDeviceAndTheNextCheckReopensIt) {
     ASSERT_TRUE(links.UsbDeviceClaimed());
     hid.FailRead(5);
     EXPECT_FALSE(links.UsbDeviceClaimed());
-    EXPECT_EQ(runner.Count(QStringLiteral("TfmInformation")), 1);
-    EXPECT_EQ(window->dialogs().Of<TfmInformation>(DialogId::Information).Message(), QStringLiteral("READ ERROR: test"));
+    EXPECT_EQ(runner.Count(QStringLiteral("InformationDialog")), 1);
+    EXPECT_EQ(window->dialogs().Of<InformationDialog>(DialogId::Information).Message(), QStringLiteral("READ ERROR: test"));
     links.RecheckDevices();
     EXPECT_TRUE(links.UsbDeviceClaimed());
 }
@@ -200,10 +200,10 @@ TEST_F(WindowTest, UsbReadErrorClosesTheDeviceAndTheNextCheckReopensIt) {
 TEST_F(ConnectTest, FactoryDefaultNeedsAnAnsweringUnit) {
     Start(ClosedPort(), false);
     auto* factory = new QDialog(window.get());
-    factory->setObjectName(QStringLiteral("TfmFactory"));
+    factory->setObjectName(QStringLiteral("FactoryResetQuestion"));
     window->files().FactoryDefault();  // no unit
-    EXPECT_EQ(window->dialogs().Of<TfmInformation>(DialogId::Information).Message(), QStringLiteral("No device connected !!"));
-    EXPECT_EQ(runner.Count(QStringLiteral("TfmFactory")), 0);
+    EXPECT_EQ(window->dialogs().Of<InformationDialog>(DialogId::Information).Message(), QStringLiteral("No device connected !!"));
+    EXPECT_EQ(runner.Count(QStringLiteral("FactoryResetQuestion")), 0);
     window.reset();
 
     AnswersOnlyConnect unit;
@@ -211,11 +211,11 @@ TEST_F(ConnectTest, FactoryDefaultNeedsAnAnsweringUnit) {
     ASSERT_TRUE(WaitFor([&] { return window->session()->HasAnswered(); }));
     EXPECT_FALSE(window->IsOnline());
     factory = new QDialog(window.get());
-    factory->setObjectName(QStringLiteral("TfmFactory"));
+    factory->setObjectName(QStringLiteral("FactoryResetQuestion"));
     runner.Clear();
     window->files().FactoryDefault();
-    EXPECT_EQ(runner.Count(QStringLiteral("TfmFactory")), 1);
-    EXPECT_EQ(runner.Count(QStringLiteral("TfmInformation")), 0);
+    EXPECT_EQ(runner.Count(QStringLiteral("FactoryResetQuestion")), 1);
+    EXPECT_EQ(runner.Count(QStringLiteral("InformationDialog")), 0);
 }
 
 // A unit that closes the connection after it had answered has gone, just as one that
@@ -231,11 +231,11 @@ TEST_F(ConnectTest, AConnectionTheUnitClosesIsALostLink) {
         ASSERT_TRUE(WaitFor(
             [&] {
                 return !window->session()->Identity().empty() && !window->IsOnline() &&
-                       window->dialogs().Of<TfmNetwork>(DialogId::Network).ScanStatus() == QLatin1String("Link Broken");
+                       window->dialogs().Of<ConnectDialog>(DialogId::Network).ScanStatus() == QLatin1String("Link Broken");
             },
             60000));
-        EXPECT_TRUE(window->dialogs().Of<TfmNetwork>(DialogId::Network).isVisible());
-        EXPECT_TRUE(window->dialogs().Of<TfmNetwork>(DialogId::Network).ButtonsEnabled());
+        EXPECT_TRUE(window->dialogs().Of<ConnectDialog>(DialogId::Network).isVisible());
+        EXPECT_TRUE(window->dialogs().Of<ConnectDialog>(DialogId::Network).ButtonsEnabled());
         EXPECT_FALSE(window->session()->ActiveLinkKind());
         EXPECT_EQ(Text(QStringLiteral("rzbMenuLink")), QStringLiteral("OffLine"));
         window.reset();
@@ -244,26 +244,26 @@ TEST_F(ConnectTest, AConnectionTheUnitClosesIsALostLink) {
 
 TEST_F(ConnectTest, NoDeviceThenDemo) {
     Start(ClosedPort());
-    ASSERT_TRUE(WaitFor([&] { return runner.Count(QStringLiteral("TfmNetwork")) == 1; }));
-    EXPECT_EQ(window->dialogs().Of<TfmNetwork>(DialogId::Network).windowTitle(), QStringLiteral("Connect"));
-    EXPECT_EQ(window->dialogs().Of<TfmNetwork>(DialogId::Network).ScanStatus(), QStringLiteral("Scan Ethernet"));
+    ASSERT_TRUE(WaitFor([&] { return runner.Count(QStringLiteral("ConnectDialog")) == 1; }));
+    EXPECT_EQ(window->dialogs().Of<ConnectDialog>(DialogId::Network).windowTitle(), QStringLiteral("Connect"));
+    EXPECT_EQ(window->dialogs().Of<ConnectDialog>(DialogId::Network).ScanStatus(), QStringLiteral("Scan Ethernet"));
     // The network link reports its progress on the same line.
-    ASSERT_TRUE(WaitFor([&] { return window->dialogs().Of<TfmNetwork>(DialogId::Network).ScanStatus() == QLatin1String("Network Connecting"); }));
-    EXPECT_EQ(window->dialogs().Of<TfmNetwork>(DialogId::Network).Counter(), QStringLiteral("1/1"));
-    EXPECT_FALSE(window->dialogs().Of<TfmNetwork>(DialogId::Network).ButtonsEnabled());
+    ASSERT_TRUE(WaitFor([&] { return window->dialogs().Of<ConnectDialog>(DialogId::Network).ScanStatus() == QLatin1String("Network Connecting"); }));
+    EXPECT_EQ(window->dialogs().Of<ConnectDialog>(DialogId::Network).Counter(), QStringLiteral("1/1"));
+    EXPECT_FALSE(window->dialogs().Of<ConnectDialog>(DialogId::Network).ButtonsEnabled());
     EXPECT_EQ(DialogButton("btnOK")->text(), QStringLiteral("Scanning"));
     EXPECT_EQ(DialogButton("btnId")->text(), QStringLiteral("Set"));
     EXPECT_EQ(DialogButton("btnExit")->text(), QStringLiteral("Demo"));
 
-    ASSERT_TRUE(WaitFor([&] { return window->dialogs().Of<TfmNetwork>(DialogId::Network).ScanStatus() == QLatin1String("No Device found."); }));
-    EXPECT_TRUE(window->dialogs().Of<TfmNetwork>(DialogId::Network).ButtonsEnabled());
-    EXPECT_EQ(window->dialogs().Of<TfmNetwork>(DialogId::Network).Counter(), QString());
-    EXPECT_EQ(window->dialogs().Of<TfmNetwork>(DialogId::Network).Position(), window->dialogs().Of<TfmNetwork>(DialogId::Network).Maximum());
-    EXPECT_TRUE(window->dialogs().Of<TfmNetwork>(DialogId::Network).isVisible());
+    ASSERT_TRUE(WaitFor([&] { return window->dialogs().Of<ConnectDialog>(DialogId::Network).ScanStatus() == QLatin1String("No Device found."); }));
+    EXPECT_TRUE(window->dialogs().Of<ConnectDialog>(DialogId::Network).ButtonsEnabled());
+    EXPECT_EQ(window->dialogs().Of<ConnectDialog>(DialogId::Network).Counter(), QString());
+    EXPECT_EQ(window->dialogs().Of<ConnectDialog>(DialogId::Network).Position(), window->dialogs().Of<ConnectDialog>(DialogId::Network).Maximum());
+    EXPECT_TRUE(window->dialogs().Of<ConnectDialog>(DialogId::Network).isVisible());
 
     // Demo: no unit; edits change the model and go nowhere.
     QTest::mouseClick(DialogButton("btnExit"), Qt::LeftButton);
-    EXPECT_FALSE(window->dialogs().Of<TfmNetwork>(DialogId::Network).isVisible());
+    EXPECT_FALSE(window->dialogs().Of<ConnectDialog>(DialogId::Network).isVisible());
     EXPECT_TRUE(Button(QStringLiteral("rzbMenuLink"))->isEnabled());
     window->model().SetGain(0, 250);
     EXPECT_EQ(window->model().GetGain(0), 250);
@@ -272,9 +272,9 @@ TEST_F(ConnectTest, NoDeviceThenDemo) {
 
     // Set opens the network settings from the dialog.
     window->rzbMenuLinkClick();
-    ASSERT_TRUE(WaitFor([&] { return window->dialogs().Of<TfmNetwork>(DialogId::Network).ButtonsEnabled(); }));
+    ASSERT_TRUE(WaitFor([&] { return window->dialogs().Of<ConnectDialog>(DialogId::Network).ButtonsEnabled(); }));
     QTest::mouseClick(DialogButton("btnId"), Qt::LeftButton);
-    EXPECT_EQ(runner.Shown().back(), QStringLiteral("TfmNetworkSetup"));
+    EXPECT_EQ(runner.Shown().back(), QStringLiteral("NetworkSetupDialog"));
 }
 
 }  // namespace

@@ -9,14 +9,14 @@
 #include "protocol/Catalogue.h"
 #include "tests/gui/GuiFixture.h"
 #include "ui/CodeTable.h"
-#include "ui/dialogs/TfmHidData.h"
+#include "ui/dialogs/TrafficLogDialog.h"
 #include "ui/window/FileCommands.h"
-#include "ui/dialogs/TfmInformation.h"
-#include "ui/dialogs/TfmNetwork.h"
-#include "ui/dialogs/TfmNetworkSetup.h"
-#include "ui/dialogs/TfmPeqRst.h"
-#include "ui/dialogs/TfmProcess.h"
-#include "ui/dialogs/TfmRs232Code.h"
+#include "ui/dialogs/InformationDialog.h"
+#include "ui/dialogs/ConnectDialog.h"
+#include "ui/dialogs/NetworkSetupDialog.h"
+#include "ui/dialogs/EqResetDialog.h"
+#include "ui/dialogs/ProgressDialog.h"
+#include "ui/dialogs/CodeTableDialog.h"
 
 namespace merida::test {
 namespace {
@@ -25,7 +25,7 @@ namespace {
 
 class NetworkSetupTest : public WindowTest {
 protected:
-    TfmNetworkSetup& dialog() { return window->dialogs().Of<TfmNetworkSetup>(DialogId::NetworkSetup); }
+    NetworkSetupDialog& dialog() { return window->dialogs().Of<NetworkSetupDialog>(DialogId::NetworkSetup); }
     QLineEdit* Edit(const char* name) { return dialog().findChild<QLineEdit*>(QLatin1String(name)); }
     void Open() { window->NetworkSetupClick(); }
     void Set() { QTest::mouseClick(dialog().findChild<QAbstractButton*>(QStringLiteral("bnSet")), Qt::LeftButton); }
@@ -61,13 +61,13 @@ TEST_F(NetworkSetupTest, AnIdOutsideOneTo250IsReportedAndNotApplied) {
         Open();
         Type("edId", bad);
         Set();
-        EXPECT_EQ(window->dialogs().Of<TfmInformation>(DialogId::Information).Message(), QStringLiteral("ID Setting Error")) << bad;
+        EXPECT_EQ(window->dialogs().Of<InformationDialog>(DialogId::Information).Message(), QStringLiteral("ID Setting Error")) << bad;
         EXPECT_EQ(window->unitId(), 1) << bad;
         EXPECT_EQ(Edit("edId")->text(), QStringLiteral("1")) << bad;
         // The address part of the same click still applies, so the dialog closes.
         EXPECT_FALSE(dialog().isVisible()) << bad;
     }
-    EXPECT_EQ(runner.Count(QStringLiteral("TfmInformation")), 3);
+    EXPECT_EQ(runner.Count(QStringLiteral("InformationDialog")), 3);
 }
 
 TEST_F(NetworkSetupTest, TextThatIsNotANumberChangesNothing) {
@@ -158,9 +158,9 @@ TEST_F(NetworkSetupTest, WhileOnlineTheEditsAreLockedAndSetReappliesTheShownId) 
 // ---- Small dialogs -------------------------------------------------------------------------------
 
 TEST_F(WindowTest, EqResetConfirmationResetsTheTarget) {
-    TfmPeqRst& dialog = window->dialogs().Of<TfmPeqRst>(DialogId::PeqReset);
-    QSignalSpy peq(&dialog, &TfmPeqRst::resetPeq);
-    QSignalSpy geq(&dialog, &TfmPeqRst::resetGeq);
+    EqResetDialog& dialog = window->dialogs().Of<EqResetDialog>(DialogId::PeqReset);
+    QSignalSpy peq(&dialog, &EqResetDialog::resetPeq);
+    QSignalSpy geq(&dialog, &EqResetDialog::resetGeq);
     auto press = [&](const char* button, int target) {
         dialog.SetTarget(target);
         runner.Exec(dialog);
@@ -179,7 +179,7 @@ TEST_F(WindowTest, EqResetConfirmationResetsTheTarget) {
 }
 
 TEST_F(WindowTest, TrafficLogCollectsOnlyWhileShown) {
-    TfmHidData& log = window->dialogs().Of<TfmHidData>(DialogId::HidData);
+    TrafficLogDialog& log = window->dialogs().Of<TrafficLogDialog>(DialogId::HidData);
     log.LogTraffic(QStringLiteral("NET W 10 02"));
     EXPECT_TRUE(log.Lines().isEmpty());
     window->Action(QStringLiteral("HidData"))->trigger();
@@ -199,7 +199,7 @@ TEST_F(WindowTest, ProgressDialogShowsItsStatusByKeyAndClampsThePosition) {
     window->presenter().SetProgressStatus("SID_UPLOAD_PARAMETER");
     window->presenter().SetProgress(0, 29);
     window->presenter().ShowProgressDialog(true);
-    TfmProcess& process = window->dialogs().Of<TfmProcess>(DialogId::Process);
+    ProgressDialog& process = window->dialogs().Of<ProgressDialog>(DialogId::Process);
     EXPECT_TRUE(process.isVisible());
     EXPECT_EQ(process.windowTitle(), QStringLiteral("Process"));
     EXPECT_EQ(process.StatusText(), QStringLiteral("Uploading parameters, please wait..."));
@@ -216,10 +216,10 @@ TEST_F(WindowTest, ProgressDialogShowsItsStatusByKeyAndClampsThePosition) {
 
 TEST_F(WindowTest, InformationBoxShowsTheKeysText) {
     window->presenter().ShowInformation("SID_INFO_CON_FIRST");
-    EXPECT_EQ(window->dialogs().Of<TfmInformation>(DialogId::Information).Message(), QStringLiteral("No device connected !!"));
-    EXPECT_EQ(window->dialogs().Of<TfmInformation>(DialogId::Information).windowTitle(), QStringLiteral("Information"));
+    EXPECT_EQ(window->dialogs().Of<InformationDialog>(DialogId::Information).Message(), QStringLiteral("No device connected !!"));
+    EXPECT_EQ(window->dialogs().Of<InformationDialog>(DialogId::Information).windowTitle(), QStringLiteral("Information"));
     window->files().Upload();  // no unit: the same box
-    EXPECT_EQ(runner.Count(QStringLiteral("TfmInformation")), 2);
+    EXPECT_EQ(runner.Count(QStringLiteral("InformationDialog")), 2);
 }
 
 // ---- Code table ------------------------------------------------------------------------------------
@@ -254,9 +254,9 @@ TEST(CodeTable, ExampleFramesAreRealFramesAndHideLockCodes) {
 }
 
 TEST_F(WindowTest, CodeTableViewerCentresAndScrolls) {
-    TfmRs232Code& viewer = window->dialogs().Of<TfmRs232Code>(DialogId::CodeTableEnglish);
+    CodeTableDialog& viewer = window->dialogs().Of<CodeTableDialog>(DialogId::CodeTableEnglish);
     EXPECT_EQ(viewer.windowTitle(), QStringLiteral("RS232 Protocal Code"));
-    EXPECT_EQ(window->dialogs().Of<TfmRs232Code>(DialogId::CodeTable).windowTitle(), QString::fromUtf8("232通讯协议控制代码"));
+    EXPECT_EQ(window->dialogs().Of<CodeTableDialog>(DialogId::CodeTable).windowTitle(), QString::fromUtf8("232通讯协议控制代码"));
     EXPECT_TRUE(viewer.DocumentText().isEmpty());  // built when first wanted
     window->Rs232CodeClick();
     ASSERT_TRUE(viewer.isVisible());
@@ -271,7 +271,7 @@ TEST_F(WindowTest, CodeTableViewerCentresAndScrolls) {
     EXPECT_EQ(picture->x(), 100);
     viewer.resize(749, 666);
     EXPECT_EQ(text->x(), 50);
-    for (int w : {750, 751, 752, 1000}) EXPECT_EQ(TfmRs232Code::ContentLeft(w), 50 + (w - 750) / 2);
+    for (int w : {750, 751, 752, 1000}) EXPECT_EQ(CodeTableDialog::ContentLeft(w), 50 + (w - 750) / 2);
 
     QScrollBar* v = viewer.Scroller().verticalScrollBar();
     ASSERT_GT(v->maximum(), 1000);

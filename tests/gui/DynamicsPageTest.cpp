@@ -26,7 +26,7 @@
 #include "tests/gui/GuiFixture.h"
 #include "tests/gui/SimFixture.h"
 #include "app/editor/EditorLinks.h"
-#include "ui/dialogs/TfmNetwork.h"
+#include "ui/dialogs/ConnectDialog.h"
 
 namespace merida::test {
 namespace {

@@ -25,7 +25,7 @@
 #include "model/PresetFile.h"
 #include "protocol/Commands.h"
 #include "tests/gui/SimFixture.h"
-#include "ui/dialogs/TfmPeqRst.h"
+#include "ui/dialogs/EqResetDialog.h"
 #include "ui/pages/ChannelPage.h"
 #include "ui/pages/EqEditor.h"
 #include "ui/ResponseCurves.h"
@@ -533,7 +533,7 @@ TEST_F(EqTest, EqBypassCoversTheLinkGroupWithOneCommand) {
 }
 
 TEST_F(EqTest, ResetSendsEveryBandReplaceableThenKept) {
-    runner.SetAnswer(QStringLiteral("TfmPeqRst"), [](QDialog& d) {
+    runner.SetAnswer(QStringLiteral("EqResetDialog"), [](QDialog& d) {
         d.findChild<QPushButton*>(QStringLiteral("btnOK"))->click();
     });
     for (int b = 0; b < 9; ++b) SetBand(9, b, 100 + b, 40 + b * 20, 60, 2, b == 4);
@@ -541,7 +541,7 @@ TEST_F(EqTest, ResetSendsEveryBandReplaceableThenKept) {
     Show(9);
     sent.clear();
     W<QPushButton>(QStringLiteral("vrbEqResetOut6"))->click();
-    EXPECT_EQ(runner.Count(QStringLiteral("TfmPeqRst")), 1);
+    EXPECT_EQ(runner.Count(QStringLiteral("EqResetDialog")), 1);
     const auto peq = Commands(code::Peq);
     ASSERT_EQ(peq.size(), 18u);
     for (int i = 0; i < 18; ++i) {
@@ -557,7 +557,7 @@ TEST_F(EqTest, ResetSendsEveryBandReplaceableThenKept) {
     EXPECT_DOUBLE_EQ(Eq(9).bands()->GetFreqValue(4), FreqIndexToHz(d4.frequency));
     EXPECT_FALSE(Eq(9).bands()->GetBypassValue(4));
     // Cancelled: nothing.
-    runner.SetAnswer(QStringLiteral("TfmPeqRst"), [](QDialog& d) {
+    runner.SetAnswer(QStringLiteral("EqResetDialog"), [](QDialog& d) {
         d.findChild<QPushButton*>(QStringLiteral("btnCancel"))->click();
     });
     sent.clear();
@@ -813,7 +813,7 @@ TEST_F(EqUnitTest, TheUnitHoldsWhatThePagesSet) {
     Simulator sim({QStringLiteral("--verbose")});
     ASSERT_NE(sim.port(), 0) << "merida-sim did not start";
     ASSERT_TRUE(Connect(sim.port()));
-    runner.SetAnswer(QStringLiteral("TfmPeqRst"), [](QDialog& d) {
+    runner.SetAnswer(QStringLiteral("EqResetDialog"), [](QDialog& d) {
         d.findChild<QPushButton*>(QStringLiteral("btnOK"))->click();
     });
 

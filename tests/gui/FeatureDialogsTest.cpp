@@ -18,11 +18,11 @@
 #include "session/AnsiText.h"
 #include "session/Session.h"
 #include "tests/gui/SimFixture.h"
-#include "ui/dialogs/TfmHidData.h"
-#include "ui/dialogs/TfmInformation.h"
-#include "ui/dialogs/TfmLinkCopy.h"
-#include "ui/dialogs/TfmPresets.h"
-#include "ui/dialogs/TfmProcess.h"
+#include "ui/dialogs/TrafficLogDialog.h"
+#include "ui/dialogs/InformationDialog.h"
+#include "ui/dialogs/LinkCopyDialog.h"
+#include "ui/dialogs/PresetsDialog.h"
+#include "ui/dialogs/ProgressDialog.h"
 
 namespace merida::test {
 namespace {
@@ -48,7 +48,7 @@ protected:
         const QRect cell = table->visualItemRect(table->item(row, 1));
         QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, cell.center());
     }
-    QString Message() const { return window->dialogs().Of<TfmInformation>(DialogId::Information).Message(); }
+    QString Message() const { return window->dialogs().Of<InformationDialog>(DialogId::Information).Message(); }
 };
 
 // ---- Presets -----------------------------------------------------------------------------------------
@@ -59,7 +59,7 @@ TEST_F(FeatureDialogsTest, StoredPresetKeepsItsNameAcrossConnectionsAndRecalls) 
     const QString name = QString::fromUtf8("Bühne");
 
     Button(QStringLiteral("bStore"))->click();
-    auto* store = window->dialogs().As<TfmPresetList>(DialogId::StorePreset);
+    auto* store = window->dialogs().As<PresetListDialog>(DialogId::StorePreset);
     ASSERT_TRUE(store->isVisible());
     auto* table = store->findChild<QTableWidget*>(QStringLiteral("vledPresetName"));
     ASSERT_EQ(table->rowCount(), 20);
@@ -79,13 +79,13 @@ TEST_F(FeatureDialogsTest, StoredPresetKeepsItsNameAcrossConnectionsAndRecalls) 
     EXPECT_EQ(Text(QStringLiteral("lbPstNum")), QStringLiteral("U05"));
     EXPECT_EQ(Text(QStringLiteral("lbPstName")), name);
     for (DialogId id : {DialogId::StorePreset, DialogId::RecallPreset})
-        EXPECT_EQ(window->dialogs().As<TfmPresetList>(id)->PresetListName(5), name + QString(9, QLatin1Char(' ')));
+        EXPECT_EQ(window->dialogs().As<PresetListDialog>(id)->PresetListName(5), name + QString(9, QLatin1Char(' ')));
     const QString log = sim.Log();
     EXPECT_TRUE(log.contains(QStringLiteral("preset name"))) << log.toStdString();
 
     // A fresh connection reads the name from the unit; recalling the preset reads it back.
     Reconnect(sim);
-    auto* recall = window->dialogs().As<TfmPresetList>(DialogId::RecallPreset);
+    auto* recall = window->dialogs().As<PresetListDialog>(DialogId::RecallPreset);
     EXPECT_EQ(recall->PresetListName(5).trimmed(), name);
     EXPECT_EQ(recall->PresetListName(0).trimmed(), QStringLiteral("Default Preset"));
     Button(QStringLiteral("bRecall"))->click();
@@ -143,19 +143,19 @@ TEST_F(FeatureDialogsTest, AStoreWithoutAnswerEndsWithTheWindowEnabled) {
     proxy.Mute();
     runner.Clear();
     Button(QStringLiteral("bStore"))->click();
-    window->dialogs().As<TfmPresetList>(DialogId::StorePreset)->SelectRow(0);
+    window->dialogs().As<PresetListDialog>(DialogId::StorePreset)->SelectRow(0);
     In<QPushButton>(DialogId::StoreName, "btnOK")->click();
-    EXPECT_TRUE(window->dialogs().Of<TfmProcess>(DialogId::Process).isVisible());
-    ASSERT_TRUE(WaitFor([&] { return !window->dialogs().Of<TfmProcess>(DialogId::Process).isVisible(); }, 90000));
+    EXPECT_TRUE(window->dialogs().Of<ProgressDialog>(DialogId::Process).isVisible());
+    ASSERT_TRUE(WaitFor([&] { return !window->dialogs().Of<ProgressDialog>(DialogId::Process).isVisible(); }, 90000));
     ASSERT_TRUE(WaitFor([&] { return !window->IsOnline(); }, 10000));
     EXPECT_TRUE(window->isEnabled());
-    EXPECT_EQ(runner.Count(QStringLiteral("TfmNetwork")), 1);  // the link broke; the search is offered
+    EXPECT_EQ(runner.Count(QStringLiteral("ConnectDialog")), 1);  // the link broke; the search is offered
     EXPECT_EQ(Text(QStringLiteral("rzbMenuLink")), QStringLiteral("OffLine"));
     EXPECT_FALSE(Dialog(DialogId::StorePreset)->isVisible());
 }
 
 TEST_F(WindowTest, PresetNamesTheUnitCannotStoreAreRefused) {
-    auto* store = window->dialogs().As<TfmPresetList>(DialogId::StorePreset);
+    auto* store = window->dialogs().As<PresetListDialog>(DialogId::StorePreset);
     window->dialogs().Exec(DialogId::StorePreset);  // offline the button only says to connect
     store->SelectRow(2);
     auto* nameDialog = window->dialogs().Get(DialogId::StoreName);
@@ -163,7 +163,7 @@ TEST_F(WindowTest, PresetNamesTheUnitCannotStoreAreRefused) {
     edit->setText(QString::fromUtf8("舞台 Main"));
     sent.clear();
     nameDialog->findChild<QPushButton*>(QStringLiteral("btnOK"))->click();
-    EXPECT_TRUE(window->dialogs().Of<TfmInformation>(DialogId::Information).Message().contains(QString::fromUtf8("舞台"))) << window->dialogs().Of<TfmInformation>(DialogId::Information).Message().toStdString();
+    EXPECT_TRUE(window->dialogs().Of<InformationDialog>(DialogId::Information).Message().contains(QString::fromUtf8("舞台"))) << window->dialogs().Of<InformationDialog>(DialogId::Information).Message().toStdString();
     EXPECT_TRUE(nameDialog->isVisible());
     EXPECT_EQ(store->PresetListName(3).trimmed(), QStringLiteral("Default Preset"));
     EXPECT_TRUE(sent.empty());
@@ -180,13 +180,13 @@ TEST_F(FeatureDialogsTest, FactoryResetAsksFirstAndReadsTheResetUnit) {
     ASSERT_TRUE(WaitFor([&] { return sim.Log().contains(QStringLiteral("gain")); }));
 
     // Cancel changes nothing.
-    runner.SetAnswer(QStringLiteral("TfmFactory"), [](QDialog& d) { d.findChild<QPushButton*>(QStringLiteral("bnCancel"))->click(); });
+    runner.SetAnswer(QStringLiteral("FactoryResetQuestion"), [](QDialog& d) { d.findChild<QPushButton*>(QStringLiteral("bnCancel"))->click(); });
     sent.clear();
     window->Action(QStringLiteral("FactoryDefault"))->trigger();
-    EXPECT_EQ(runner.Count(QStringLiteral("TfmFactory")), 1);
+    EXPECT_EQ(runner.Count(QStringLiteral("FactoryResetQuestion")), 1);
     EXPECT_EQ(SentCount(code::FactoryDefault), 0);
 
-    runner.SetAnswer(QStringLiteral("TfmFactory"), [](QDialog& d) {
+    runner.SetAnswer(QStringLiteral("FactoryResetQuestion"), [](QDialog& d) {
         EXPECT_EQ(d.findChild<QLabel*>(QStringLiteral("lbMessage"))->text(), QStringLiteral("Really reset to Factory Default?"));
         d.findChild<QPushButton*>(QStringLiteral("btnOK"))->click();
     });
@@ -210,7 +210,7 @@ TEST_F(FeatureDialogsTest, LinkingInputsAAndBMovesBothOnTheUnit) {
     ASSERT_TRUE(WaitFor([&] { return sim.Log().contains(QStringLiteral("ch=1(InB) gain=250")); }));
 
     window->Action(QStringLiteral("Link"))->trigger();
-    auto* link = window->dialogs().As<TfmLinkSel>(DialogId::Link);
+    auto* link = window->dialogs().As<LinkDialog>(DialogId::Link);
     ASSERT_TRUE(link->isVisible());
     EXPECT_TRUE(link->Toggle(1, 1)->isChecked());
     QTest::mouseClick(link->Toggle(1, 0), Qt::LeftButton);  // B follows A
@@ -234,12 +234,12 @@ TEST_F(FeatureDialogsTest, LinkingInputsAAndBMovesBothOnTheUnit) {
     EXPECT_EQ(window->model().GetGain(1), 320);
     EXPECT_EQ(Text(QStringLiteral("rzbMenuInB")), QStringLiteral("B=A"));
     window->Action(QStringLiteral("Link"))->trigger();
-    EXPECT_TRUE(window->dialogs().As<TfmLinkSel>(DialogId::Link)->Toggle(1, 0)->isChecked());
+    EXPECT_TRUE(window->dialogs().As<LinkDialog>(DialogId::Link)->Toggle(1, 0)->isChecked());
 }
 
 TEST_F(WindowTest, LinkRowsFollowTheRulesAndExitRestoresThem) {
     window->Action(QStringLiteral("Link"))->trigger();
-    auto* link = window->dialogs().As<TfmLinkSel>(DialogId::Link);
+    auto* link = window->dialogs().As<LinkDialog>(DialogId::Link);
     EXPECT_EQ(link->findChild<QPushButton*>(QStringLiteral("rzbCLinkInA")), link->Toggle(2, 0));
     EXPECT_EQ(link->findChild<QPushButton*>(QStringLiteral("rzb5LinkOut2")), link->Toggle(8, 5));
     EXPECT_EQ(link->Toggle(1, 2), nullptr);  // nobody follows a higher channel
@@ -274,7 +274,7 @@ TEST_F(FeatureDialogsTest, CopyingOut1OntoOut3ReachesTheUnit) {
     ASSERT_TRUE(WaitFor([&] { return sim.Log().contains(QStringLiteral("routing ch=6")); })) << sim.Log().toStdString();
     const auto routing = window->model().GetRouting(6);
 
-    runner.SetAnswer(QStringLiteral("TfmQuestion"), [](QDialog& d) { d.findChild<QPushButton*>(QStringLiteral("btnOK"))->click(); });
+    runner.SetAnswer(QStringLiteral("QuestionDialog"), [](QDialog& d) { d.findChild<QPushButton*>(QStringLiteral("btnOK"))->click(); });
     window->Action(QStringLiteral("Copy"))->trigger();
     auto* copy = Dialog(DialogId::Copy);
     ASSERT_TRUE(copy->isVisible());
@@ -376,7 +376,7 @@ TEST_F(FeatureDialogsTest, ChineseNamesInCodePage936ReachTheUnitAsGbk) {
     ASSERT_TRUE(Idle());
     const QString preset = QString::fromUtf8("主厅");  // D6 F7 CC FC
     Button(QStringLiteral("bStore"))->click();
-    auto* store = window->dialogs().As<TfmPresetList>(DialogId::StorePreset);
+    auto* store = window->dialogs().As<PresetListDialog>(DialogId::StorePreset);
     ASSERT_TRUE(store->isVisible());
     ClickCell(store->findChild<QTableWidget*>(QStringLiteral("vledPresetName")), 4);
     auto* presetEdit = In<QLineEdit>(DialogId::StoreName, "edName");
@@ -397,7 +397,7 @@ TEST_F(FeatureDialogsTest, ChineseNamesInCodePage936ReachTheUnitAsGbk) {
     EXPECT_TRUE(std::equal(presetGbk.begin(), presetGbk.end(), image.begin() + static_cast<std::ptrdiff_t>(layout::kPresetName)));
 
     // Read in 1252 the same bytes are other characters; back in 936 the name again.
-    auto* recall = window->dialogs().As<TfmPresetList>(DialogId::RecallPreset);
+    auto* recall = window->dialogs().As<PresetListDialog>(DialogId::RecallPreset);
     window->SelectCodePage(1252);
     EXPECT_EQ(Text(QStringLiteral("lbMatrixChNameInC")), QString::fromUtf8("ÎèÌ¨ÖÐÎÄ"));
     EXPECT_EQ(recall->PresetListName(5).trimmed(), QString::fromUtf8("Ö÷Ìü"));
@@ -414,7 +414,7 @@ TEST_F(WindowTest, NameListRefusesWhatTheUnitCannotStoreAndSendsNothing) {
     sent.clear();
     list->findChild<QPushButton*>(QStringLiteral("btnOK"))->click();
     EXPECT_TRUE(list->isVisible());
-    EXPECT_TRUE(window->dialogs().Of<TfmInformation>(DialogId::Information).Message().contains(QString::fromUtf8("Бас")));
+    EXPECT_TRUE(window->dialogs().Of<InformationDialog>(DialogId::Information).Message().contains(QString::fromUtf8("Бас")));
     EXPECT_TRUE(sent.empty());
     // Unchanged, OK sends nothing at all.
     list->findChild<QLineEdit*>(QStringLiteral("edMatrixChNameInA"))->setText(QStringLiteral("InA"));
@@ -464,12 +464,12 @@ TEST_F(FeatureDialogsTest, LockingEndsTheConnectionAndTheCodeOpensItAgain) {
     window.reset();
     runner.Clear();
     Start(sim.port());
-    ASSERT_TRUE(WaitFor([&] { return runner.Count(QStringLiteral("TfmLockPassWord")) == 1; }));
+    ASSERT_TRUE(WaitFor([&] { return runner.Count(QStringLiteral("UnlockDialog")) == 1; }));
     auto* prompt = Dialog(DialogId::Unlock);
     auto* entry = prompt->findChild<QLineEdit*>(QStringLiteral("edName"));
     entry->setText(QStringLiteral("4321"));
     QTest::keyClick(entry, Qt::Key_Return);
-    ASSERT_TRUE(WaitFor([&] { return runner.Count(QStringLiteral("TfmInformation")) == 1; }));
+    ASSERT_TRUE(WaitFor([&] { return runner.Count(QStringLiteral("InformationDialog")) == 1; }));
     EXPECT_EQ(Message(), QStringLiteral("Password Error!!"));
     EXPECT_TRUE(entry->text().isEmpty());
     entry->setText(QStringLiteral("1234"));
@@ -493,8 +493,8 @@ TEST_F(WindowTest, CodesTheUnitCannotTakeAreRefused) {
     lock->findChild<QLineEdit*>(QStringLiteral("edRepeat"))->setText(QString::fromUtf8("12€√"));
     sent.clear();
     lock->findChild<QPushButton*>(QStringLiteral("btnOK"))->click();
-    EXPECT_TRUE(window->dialogs().Of<TfmInformation>(DialogId::Information).Message().contains(QString::fromUtf8("√")));
-    EXPECT_FALSE(window->dialogs().Of<TfmInformation>(DialogId::Information).Message().contains(QString::fromUtf8("€")));  // the code page has it
+    EXPECT_TRUE(window->dialogs().Of<InformationDialog>(DialogId::Information).Message().contains(QString::fromUtf8("√")));
+    EXPECT_FALSE(window->dialogs().Of<InformationDialog>(DialogId::Information).Message().contains(QString::fromUtf8("€")));  // the code page has it
     EXPECT_TRUE(sent.empty());
     EXPECT_TRUE(lock->isVisible());
     // An empty code locks nothing either.
@@ -505,7 +505,7 @@ TEST_F(WindowTest, CodesTheUnitCannotTakeAreRefused) {
     auto* prompt = window->dialogs().Get(DialogId::Unlock);
     prompt->findChild<QLineEdit*>(QStringLiteral("edName"))->setText(QString::fromUtf8("ab√"));
     prompt->findChild<QPushButton*>(QStringLiteral("btnOK"))->click();
-    EXPECT_TRUE(window->dialogs().Of<TfmInformation>(DialogId::Information).Message().contains(QString::fromUtf8("√")));
+    EXPECT_TRUE(window->dialogs().Of<InformationDialog>(DialogId::Information).Message().contains(QString::fromUtf8("√")));
     EXPECT_TRUE(prompt->findChild<QLineEdit*>(QStringLiteral("edName"))->text().isEmpty());
 }
 
@@ -565,7 +565,7 @@ TEST_F(FeatureDialogsTest, DownloadAsksFirstThenReadsTheUnitBack) {
         // A unit file with one stored preset, as a unit writes it.
         Simulator source({QStringLiteral("--save"), file});
         Connect(source);
-        window->dialogs().As<TfmPresetList>(DialogId::StorePreset)->show();
+        window->dialogs().As<PresetListDialog>(DialogId::StorePreset)->show();
         window->session()->StorePreset(2, "Hall");
         ASSERT_TRUE(Idle());
         window.reset();
@@ -575,7 +575,7 @@ TEST_F(FeatureDialogsTest, DownloadAsksFirstThenReadsTheUnitBack) {
     Connect(sim);
 
     QString question;
-    runner.SetAnswer(QStringLiteral("TfmDownloadQuestion"), [&](QDialog& d) {
+    runner.SetAnswer(QStringLiteral("DownloadQuestion"), [&](QDialog& d) {
         question = d.findChild<QLabel*>(QStringLiteral("lbMessage"))->text();
         d.findChild<QPushButton*>(QStringLiteral("bnCancel"))->click();
     });
@@ -588,14 +588,14 @@ TEST_F(FeatureDialogsTest, DownloadAsksFirstThenReadsTheUnitBack) {
     EXPECT_TRUE(sent.empty());
     EXPECT_FALSE(window->model().IsPresetInUse(2));
 
-    runner.SetAnswer(QStringLiteral("TfmDownloadQuestion"), [](QDialog& d) { d.findChild<QPushButton*>(QStringLiteral("btnOK"))->click(); });
+    runner.SetAnswer(QStringLiteral("DownloadQuestion"), [](QDialog& d) { d.findChild<QPushButton*>(QStringLiteral("btnOK"))->click(); });
     runner.SetNextFileName(file);
     window->Action(QStringLiteral("Download"))->trigger();
     ASSERT_TRUE(WaitFor([&] { return Message().contains(QStringLiteral("read back")); }, 60000)) << Message().toStdString();
     EXPECT_EQ(Message(), QStringLiteral("The unit was read back: it now holds \"Hall.unt\"."));
     EXPECT_TRUE(window->IsOnline());
     EXPECT_TRUE(window->model().IsPresetInUse(2));
-    EXPECT_EQ(window->dialogs().As<TfmPresetList>(DialogId::RecallPreset)->PresetListName(3).trimmed(), QStringLiteral("Hall"));
+    EXPECT_EQ(window->dialogs().As<PresetListDialog>(DialogId::RecallPreset)->PresetListName(3).trimmed(), QStringLiteral("Hall"));
 }
 
 }  // namespace

@@ -14,9 +14,9 @@
 #include "protocol/Commands.h"
 #include "session/Session.h"
 #include "tests/gui/SimFixture.h"
-#include "ui/dialogs/TfmFilterFile.h"
-#include "ui/dialogs/TfmInformation.h"
-#include "ui/dialogs/TfmProcess.h"
+#include "ui/dialogs/FilterFileDialog.h"
+#include "ui/dialogs/InformationDialog.h"
+#include "ui/dialogs/ProgressDialog.h"
 
 namespace merida::test {
 namespace {
@@ -39,7 +39,7 @@ protected:
         f.write(bytes);
         return path;
     }
-    TfmFilterFile* ImportDialog() const { return window->dialogs().As<TfmFilterFile>(DialogId::ImportFilters); }
+    FilterFileDialog* ImportDialog() const { return window->dialogs().As<FilterFileDialog>(DialogId::ImportFilters); }
     std::vector<PeqBand> Bands(int ch) const {
         std::vector<PeqBand> out;
         for (int b = 0; b < PeqBandCount(ch); ++b) out.push_back(window->context().model().GetPeqBand(ch, b));
@@ -58,7 +58,7 @@ TEST_F(FilterFileTest, ConfirmedImportReachesTheUnitAndCancelChangesNothing) {
     runner.SetNextFileName(path);
     QString shownBands;
     QString shownNotes;
-    runner.SetAnswer(QStringLiteral("TfmImportFilters"), [&](QDialog& d) {
+    runner.SetAnswer(QStringLiteral("ImportFiltersDialog"), [&](QDialog& d) {
         EXPECT_EQ(d.findChild<QComboBox*>(QStringLiteral("cbChannel"))->currentText(), QStringLiteral("InA"));
         d.findChild<QComboBox*>(QStringLiteral("cbChannel"))->setCurrentIndex(kOut3);
         shownBands = d.findChild<QPlainTextEdit*>(QStringLiteral("mmBands"))->toPlainText();
@@ -67,7 +67,7 @@ TEST_F(FilterFileTest, ConfirmedImportReachesTheUnitAndCancelChangesNothing) {
     });
     sent.clear();
     window->Action(QStringLiteral("ImportFilters"))->trigger();
-    EXPECT_EQ(runner.Count(QStringLiteral("TfmImportFilters")), 1);
+    EXPECT_EQ(runner.Count(QStringLiteral("ImportFiltersDialog")), 1);
     EXPECT_EQ(SentCount(code::Peq), 0);
     EXPECT_EQ(Bands(kOut3), before);
     EXPECT_TRUE(shownBands.startsWith(QStringLiteral("Band 1: Low Shelf 103.9Hz +5.5dB Q 0.71 (line 2)\n"))) << shownBands.toStdString();
@@ -79,7 +79,7 @@ TEST_F(FilterFileTest, ConfirmedImportReachesTheUnitAndCancelChangesNothing) {
 
     // OK on Out3: one command per band, then a fresh connection finds them on the unit.
     runner.SetNextFileName(path);
-    runner.SetAnswer(QStringLiteral("TfmImportFilters"), [](QDialog& d) {
+    runner.SetAnswer(QStringLiteral("ImportFiltersDialog"), [](QDialog& d) {
         d.findChild<QComboBox*>(QStringLiteral("cbChannel"))->setCurrentIndex(kOut3);
         d.findChild<QPushButton*>(QStringLiteral("btnOK"))->click();
     });
@@ -106,8 +106,8 @@ TEST_F(FilterFileTest, ARefusedFileNeverOpensTheDialog) {
     Make(TfmMain::Options{});  // no unit needed
     runner.SetNextFileName(WriteFile("Filter 1: ON NO Fc 50 Hz\nFilter 2: ON BP Fc 60 Hz Q 2\n"));
     window->Action(QStringLiteral("ImportFilters"))->trigger();
-    EXPECT_EQ(runner.Count(QStringLiteral("TfmImportFilters")), 0);
-    EXPECT_EQ(window->dialogs().Of<TfmInformation>(DialogId::Information).Message(),
+    EXPECT_EQ(runner.Count(QStringLiteral("ImportFiltersDialog")), 0);
+    EXPECT_EQ(window->dialogs().Of<InformationDialog>(DialogId::Information).Message(),
               QStringLiteral("\"eq.txt\" cannot be imported: none of the file's filters can be set on the unit. Nothing was changed."));
     EXPECT_EQ(SentCount(code::Peq), 0);
 }
@@ -117,7 +117,7 @@ TEST_F(FilterFileTest, ASectionOfTheFileIsChosenInTheDialog) {
     runner.SetNextFileName(WriteFile("Channel: L\nFilter: ON PK Fc 100 Hz Gain -3 dB Q 1.4\n"
                                      "Channel: R\nFilter: ON PK Fc 2000 Hz Gain 2 dB Q 2\nFilter: ON HP Fc 30 Hz\n"));
     window->rzbMenuInAClick(1);  // the InB page: InB is offered first
-    runner.SetAnswer(QStringLiteral("TfmImportFilters"), [](QDialog& d) {
+    runner.SetAnswer(QStringLiteral("ImportFiltersDialog"), [](QDialog& d) {
         auto* section = d.findChild<QComboBox*>(QStringLiteral("cbSection"));
         EXPECT_TRUE(section->isVisible());
         EXPECT_EQ(d.findChild<QComboBox*>(QStringLiteral("cbChannel"))->currentText(), QStringLiteral("InB"));
@@ -138,7 +138,7 @@ TEST_F(FilterFileTest, ExportWritesTheChannelsBandsAndImportReadsThemBack) {
     const QString path = dir.filePath(QStringLiteral("out3"));
     runner.SetNextFileName(path);
     window->rzbMenuInAClick(kOut3);
-    runner.SetAnswer(QStringLiteral("TfmExportFilters"), [](QDialog& d) {
+    runner.SetAnswer(QStringLiteral("ExportFiltersDialog"), [](QDialog& d) {
         EXPECT_EQ(d.findChild<QComboBox*>(QStringLiteral("cbChannel"))->currentText(), QStringLiteral("Out3"));
         EXPECT_TRUE(d.findChild<QPlainTextEdit*>(QStringLiteral("mmBands"))->toPlainText().contains(
             QStringLiteral("Filter 3: OFF PK Fc 198.4 Hz Gain 3.0 dB Q 12.70")));

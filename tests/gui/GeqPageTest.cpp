@@ -9,7 +9,7 @@
 #include "curves/CurveAssembly.h"
 #include "curves/Grid.h"
 #include "protocol/Commands.h"
-#include "ui/dialogs/TfmPeqRst.h"
+#include "ui/dialogs/EqResetDialog.h"
 #include "ui/pages/GainPage.h"
 #include "ui/pages/GeqPage.h"
 #include "tests/gui/SimFixture.h"
@@ -136,13 +136,13 @@ TEST_F(GeqPageTest, ResetSendsEveryBandKeptAfterTheConfirmation) {
     window->RefreshAllControls();
     window->rzbMenuInAClick(page::kGeq);
     QTest::mouseClick(Geq().selector(1), Qt::LeftButton);
-    runner.SetAnswer(QStringLiteral("TfmPeqRst"), [](QDialog& d) { d.reject(); });
+    runner.SetAnswer(QStringLiteral("EqResetDialog"), [](QDialog& d) { d.reject(); });
     sent.clear();
     Geq().resetButton(1)->click();
     EXPECT_TRUE(sent.empty());
     EXPECT_EQ(window->model().GetGeqBand(1, 0), 200);
 
-    runner.SetAnswer(QStringLiteral("TfmPeqRst"),
+    runner.SetAnswer(QStringLiteral("EqResetDialog"),
                      [](QDialog& d) { d.findChild<QPushButton*>(QStringLiteral("btnOK"))->click(); });
     Geq().resetButton(1)->click();
     const std::vector<Sent> geq = Commands(code::Geq);
@@ -225,7 +225,7 @@ TEST_F(GeqSimTest, SlidersBypassAndResetReachTheUnit) {
     QTest::mouseClick(geq.selector(3), Qt::LeftButton);
     geq.slider(3, 10)->setValue(200);
     EXPECT_TRUE(took("48 GEQ band ch=3(InD) band=10 gain=200"));
-    runner.SetAnswer(QStringLiteral("TfmPeqRst"),
+    runner.SetAnswer(QStringLiteral("EqResetDialog"),
                      [](QDialog& d) { d.findChild<QPushButton*>(QStringLiteral("btnOK"))->click(); });
     QTest::mouseClick(geq.resetButton(3), Qt::LeftButton);
     EXPECT_TRUE(took("48 GEQ band ch=3(InD) band=30 gain=120"));

@@ -12,9 +12,9 @@
 #include "protocol/Commands.h"
 #include "session/Session.h"
 #include "tests/gui/GuiFixture.h"
-#include "ui/dialogs/TfmExit.h"
-#include "ui/dialogs/TfmInformation.h"
-#include "ui/dialogs/TfmNetwork.h"
+#include "ui/dialogs/QuitDialog.h"
+#include "ui/dialogs/InformationDialog.h"
+#include "ui/dialogs/ConnectDialog.h"
 #include "ui/Theme.h"
 
 namespace merida::test {
@@ -117,21 +117,21 @@ TEST_F(WindowTest, TheConnectionSearchStartsByItselfAfter300Ms) {
     Make(options);
     ASSERT_NE(window->session(), nullptr);
     clock.Advance(299);
-    EXPECT_EQ(runner.Count(QStringLiteral("TfmNetwork")), 0);
+    EXPECT_EQ(runner.Count(QStringLiteral("ConnectDialog")), 0);
     clock.Advance(1);
-    EXPECT_EQ(runner.Count(QStringLiteral("TfmNetwork")), 1);
+    EXPECT_EQ(runner.Count(QStringLiteral("ConnectDialog")), 1);
     // No candidate at all: the dialog says so at once and offers its buttons.
-    EXPECT_EQ(window->dialogs().Of<TfmNetwork>(DialogId::Network).ScanStatus(), QStringLiteral("No Device found."));
+    EXPECT_EQ(window->dialogs().Of<ConnectDialog>(DialogId::Network).ScanStatus(), QStringLiteral("No Device found."));
     EXPECT_EQ(Text(QStringLiteral("rzbMenuLink")), QStringLiteral("OffLine"));
     EXPECT_FALSE(Button(QStringLiteral("rzbMenuLink"))->isEnabled());
     EXPECT_FALSE(window->IsOnline());
     clock.Advance(5000);
-    EXPECT_EQ(runner.Count(QStringLiteral("TfmNetwork")), 1);
-    EXPECT_TRUE(window->dialogs().Of<TfmNetwork>(DialogId::Network).ButtonsEnabled());
+    EXPECT_EQ(runner.Count(QStringLiteral("ConnectDialog")), 1);
+    EXPECT_TRUE(window->dialogs().Of<ConnectDialog>(DialogId::Network).ButtonsEnabled());
 
     // Demo: the dialog closes and the connection button works again.
-    QTest::mouseClick(window->dialogs().Of<TfmNetwork>(DialogId::Network).findChild<QAbstractButton*>(QStringLiteral("btnExit")), Qt::LeftButton);
-    EXPECT_FALSE(window->dialogs().Of<TfmNetwork>(DialogId::Network).isVisible());
+    QTest::mouseClick(window->dialogs().Of<ConnectDialog>(DialogId::Network).findChild<QAbstractButton*>(QStringLiteral("btnExit")), Qt::LeftButton);
+    EXPECT_FALSE(window->dialogs().Of<ConnectDialog>(DialogId::Network).isVisible());
     EXPECT_TRUE(Button(QStringLiteral("rzbMenuLink"))->isEnabled());
     EXPECT_FALSE(window->IsOnline());
 }
@@ -335,13 +335,13 @@ TEST_F(WindowTest, SavedPresetFilesOpenAgainWithoutSending) {
     bad.close();
     runner.SetNextFileName(bad.fileName());
     window->Action(QStringLiteral("Open"))->trigger();
-    EXPECT_EQ(window->dialogs().Of<TfmInformation>(DialogId::Information).Message(), QStringLiteral("Open File Error !!"));
+    EXPECT_EQ(window->dialogs().Of<InformationDialog>(DialogId::Information).Message(), QStringLiteral("Open File Error !!"));
     EXPECT_EQ(window->model().GetNameText(5), "Sub");
 
     // Cancelled choosers do nothing.
     window->Action(QStringLiteral("Open"))->trigger();
     window->Action(QStringLiteral("Save"))->trigger();
-    EXPECT_EQ(runner.Count(QStringLiteral("TfmInformation")), 1);
+    EXPECT_EQ(runner.Count(QStringLiteral("InformationDialog")), 1);
 }
 
 // ---- Closing ----------------------------------------------------------------------------------------
@@ -350,20 +350,20 @@ TEST_F(WindowTest, ClosingAsksFirstAndOkSendsOneDisconnectNotice) {
     window->show();
     EXPECT_FALSE(window->close());
     EXPECT_TRUE(window->isVisible());
-    EXPECT_TRUE(window->dialogs().Of<TfmExit>(DialogId::Exit).isVisible());
-    EXPECT_EQ(window->dialogs().Of<TfmExit>(DialogId::Exit).windowTitle(), QStringLiteral("Information"));
+    EXPECT_TRUE(window->dialogs().Of<QuitDialog>(DialogId::Exit).isVisible());
+    EXPECT_EQ(window->dialogs().Of<QuitDialog>(DialogId::Exit).windowTitle(), QStringLiteral("Information"));
 
     // Cancel: the confirmation goes, the window stays, and closing asks again.
-    QTest::mouseClick(window->dialogs().Of<TfmExit>(DialogId::Exit).findChild<QAbstractButton*>(QStringLiteral("btnCancel")), Qt::LeftButton);
-    EXPECT_FALSE(window->dialogs().Of<TfmExit>(DialogId::Exit).isVisible());
+    QTest::mouseClick(window->dialogs().Of<QuitDialog>(DialogId::Exit).findChild<QAbstractButton*>(QStringLiteral("btnCancel")), Qt::LeftButton);
+    EXPECT_FALSE(window->dialogs().Of<QuitDialog>(DialogId::Exit).isVisible());
     EXPECT_FALSE(window->exitConfirmed());
     EXPECT_FALSE(window->close());
-    EXPECT_TRUE(window->dialogs().Of<TfmExit>(DialogId::Exit).isVisible());
-    EXPECT_EQ(runner.Count(QStringLiteral("TfmExit")), 2);
+    EXPECT_TRUE(window->dialogs().Of<QuitDialog>(DialogId::Exit).isVisible());
+    EXPECT_EQ(runner.Count(QStringLiteral("QuitDialog")), 2);
     EXPECT_EQ(SentCount(code::Disconnect), 0);
 
     // OK: one disconnect notice, queued on its own, and the window closes (no unit needed).
-    QTest::mouseClick(window->dialogs().Of<TfmExit>(DialogId::Exit).findChild<QAbstractButton*>(QStringLiteral("btnOK")), Qt::LeftButton);
+    QTest::mouseClick(window->dialogs().Of<QuitDialog>(DialogId::Exit).findChild<QAbstractButton*>(QStringLiteral("btnOK")), Qt::LeftButton);
     EXPECT_TRUE(window->exitConfirmed());
     EXPECT_FALSE(window->isVisible());
     ASSERT_EQ(SentCount(code::Disconnect), 1);
@@ -373,11 +373,11 @@ TEST_F(WindowTest, ClosingAsksFirstAndOkSendsOneDisconnectNotice) {
 
 TEST_F(WindowTest, FileExitShowsTheConfirmationModally) {
     window->show();
-    runner.SetAnswer(QStringLiteral("TfmExit"), [](QDialog& d) {
+    runner.SetAnswer(QStringLiteral("QuitDialog"), [](QDialog& d) {
         QTest::mouseClick(d.findChild<QAbstractButton*>(QStringLiteral("btnOK")), Qt::LeftButton);
     });
     window->Action(QStringLiteral("Exit"))->trigger();
-    EXPECT_EQ(runner.Count(QStringLiteral("TfmExit")), 1);
+    EXPECT_EQ(runner.Count(QStringLiteral("QuitDialog")), 1);
     EXPECT_FALSE(window->isVisible());
     EXPECT_EQ(SentCount(code::Disconnect), 1);
 }
@@ -404,9 +404,9 @@ TEST_F(WindowTest, SwitchingToChineseRewritesEveryCaption) {
 
     // Dialogs read the table when they are shown.
     window->ExitClick();
-    EXPECT_EQ(window->dialogs().Of<TfmExit>(DialogId::Exit).windowTitle(), QString::fromUtf8("讯息"));
-    EXPECT_EQ(window->dialogs().Of<TfmExit>(DialogId::Exit).findChild<QAbstractButton*>(QStringLiteral("btnOK"))->text(), QString::fromUtf8("确定"));
-    window->dialogs().Of<TfmExit>(DialogId::Exit).hide();
+    EXPECT_EQ(window->dialogs().Of<QuitDialog>(DialogId::Exit).windowTitle(), QString::fromUtf8("讯息"));
+    EXPECT_EQ(window->dialogs().Of<QuitDialog>(DialogId::Exit).findChild<QAbstractButton*>(QStringLiteral("btnOK"))->text(), QString::fromUtf8("确定"));
+    window->dialogs().Of<QuitDialog>(DialogId::Exit).hide();
 
     // The item already checked changes nothing on screen.
     QSignalSpy applied(window.get(), &TfmMain::captionsApplied);
@@ -426,10 +426,10 @@ TEST_F(WindowTest, SwitchingToChineseRewritesEveryCaption) {
 
 TEST_F(WindowTest, TheCodeTableViewerFollowsTheLanguage) {
     window->Rs232CodeClick();
-    EXPECT_EQ(runner.Shown().back(), QStringLiteral("TfmRs232CodeEnglish"));
+    EXPECT_EQ(runner.Shown().back(), QStringLiteral("CodeTableEnglishDialog"));
     window->SelectLanguage(0);
     window->Rs232CodeClick();
-    EXPECT_EQ(runner.Shown().back(), QStringLiteral("TfmRs232Code"));
+    EXPECT_EQ(runner.Shown().back(), QStringLiteral("CodeTableChineseDialog"));
 }
 
 // ---- Layout ----------------------------------------------------------------------------------------

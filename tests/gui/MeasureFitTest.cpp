@@ -24,8 +24,8 @@
 #include "tests/gui/SimFixture.h"
 #include "ui/EditHistory.h"
 #include "ui/Measurements.h"
-#include "ui/dialogs/TfmFit.h"
-#include "ui/dialogs/TfmInformation.h"
+#include "ui/dialogs/FitDialog.h"
+#include "ui/dialogs/InformationDialog.h"
 #include "ui/pages/ChannelPage.h"
 #include "ui/pages/EqEditor.h"
 #include "ui/pages/MeasurementView.h"
@@ -116,11 +116,11 @@ TEST_F(MeasureFitTest, LoadFitApplyReachesTheUnitAndUndoRestoresIt) {
     std::optional<measure::FitResult> shown;
     QString resultText;
     int sentBeforeApply = -1;
-    runner.SetAnswer(QStringLiteral("TfmFit"), [&](QDialog& d) {
+    runner.SetAnswer(QStringLiteral("FitDialog"), [&](QDialog& d) {
         d.findChild<QSpinBox*>(QStringLiteral("sbBands"))->setValue(5);
         EXPECT_FALSE(d.findChild<QPushButton*>(QStringLiteral("btnApply"))->isEnabled());
         d.findChild<QPushButton*>(QStringLiteral("btnFit"))->click();
-        shown = window->dialogs().As<TfmFit>(DialogId::Fit)->result();
+        shown = window->dialogs().As<FitDialog>(DialogId::Fit)->result();
         resultText = d.findChild<QLabel*>(QStringLiteral("lbResult"))->text();
         EXPECT_EQ(d.findChild<QPlainTextEdit*>(QStringLiteral("mmBands"))->toPlainText().count(QStringLiteral("Band ")), 5);
         sentBeforeApply = SentCount(code::Peq);
@@ -173,7 +173,7 @@ TEST_F(MeasureFitTest, OfflineFitIsOneStepAndTheToggleHidesTheCurves) {
     ResponsePlot* chart = Page(1).eq().chart();
     ASSERT_GT(chart->GetPlotNumPoints(MeasurementView::kPredictedCurve), 0);
 
-    runner.SetAnswer(QStringLiteral("TfmFit"), [](QDialog& d) {
+    runner.SetAnswer(QStringLiteral("FitDialog"), [](QDialog& d) {
         d.findChild<QSpinBox*>(QStringLiteral("sbBands"))->setValue(3);
         d.findChild<QComboBox*>(QStringLiteral("cbTarget"))->setCurrentIndex(1);  // tilt -0.8 dB/oct
         d.findChild<QCheckBox*>(QStringLiteral("cbShelves"))->setChecked(true);
@@ -185,7 +185,7 @@ TEST_F(MeasureFitTest, OfflineFitIsOneStepAndTheToggleHidesTheCurves) {
         d.findChild<QPushButton*>(QStringLiteral("btnApply"))->click();
     });
     window->Action(QStringLiteral("FitBands"))->trigger();
-    const auto& result = window->dialogs().As<TfmFit>(DialogId::Fit)->result();
+    const auto& result = window->dialogs().As<FitDialog>(DialogId::Fit)->result();
     ASSERT_TRUE(result.has_value());
     const auto fitted = Bands(1);
     for (int b = 0; b < kInputPeqBands; ++b)
@@ -258,7 +258,7 @@ TEST_F(MeasureFitTest, ARefusedFileIsShownWithItsLineAndChangesNothing) {
     for (const Case& c : cases) {
         runner.SetNextFileName(WriteFile(c.bytes));
         window->Action(QStringLiteral("LoadMeasurement"))->trigger();
-        const QString message = window->dialogs().Of<TfmInformation>(DialogId::Information).Message();
+        const QString message = window->dialogs().Of<InformationDialog>(DialogId::Information).Message();
         EXPECT_TRUE(message.startsWith(QStringLiteral("\"bad.txt\" cannot be read as a measurement: "))) << message.toStdString();
         EXPECT_TRUE(message.contains(QLatin1String(c.says))) << message.toStdString();
         EXPECT_EQ(window->context().measurements().Of(kOut2), nullptr);
@@ -266,13 +266,13 @@ TEST_F(MeasureFitTest, ARefusedFileIsShownWithItsLineAndChangesNothing) {
     }
     // Fit bands without a measurement says what to do first.
     window->Action(QStringLiteral("FitBands"))->trigger();
-    EXPECT_EQ(runner.Count(QStringLiteral("TfmFit")), 0);
-    EXPECT_TRUE(window->dialogs().Of<TfmInformation>(DialogId::Information).Message().contains(QStringLiteral("Out2")));
+    EXPECT_EQ(runner.Count(QStringLiteral("FitDialog")), 0);
+    EXPECT_TRUE(window->dialogs().Of<InformationDialog>(DialogId::Information).Message().contains(QStringLiteral("Out2")));
 
     // A refused target file leaves the flat target in place.
     runner.SetNextFileName(Data("kef-r3-in-room.txt"));
     window->Action(QStringLiteral("LoadMeasurement"))->trigger();
-    auto* fit = window->dialogs().As<TfmFit>(DialogId::Fit);
+    auto* fit = window->dialogs().As<FitDialog>(DialogId::Fit);
     ASSERT_TRUE(fit->SetChannel(kOut2));
     const auto refused = fit->SetTargetFile(WriteFile(cases[0].bytes));
     ASSERT_TRUE(refused.has_value());

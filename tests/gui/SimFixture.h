@@ -16,8 +16,8 @@
 #include "session/Session.h"
 #include "tests/gui/GuiFixture.h"
 #include "app/editor/EditorLinks.h"
-#include "ui/dialogs/TfmNetwork.h"
-#include "ui/dialogs/TfmProcess.h"
+#include "ui/dialogs/ConnectDialog.h"
+#include "ui/dialogs/ProgressDialog.h"
 
 namespace merida::test {
 
@@ -112,7 +112,7 @@ protected:
             return a;
         });
         links->SetSystemSerialPorts(false);
-        links->SetNetworkStatusHandler([this](const QString& text) { window->dialogs().Of<TfmNetwork>(DialogId::Network).SetScanStatus(QString(), text); });
+        links->SetNetworkStatusHandler([this](const QString& text) { window->dialogs().Of<ConnectDialog>(DialogId::Network).SetScanStatus(QString(), text); });
         port_ = port;
         TfmMain::Options options;
         options.scheduler = &scheduler;
@@ -133,7 +133,7 @@ protected:
     }
     // On line, the level polling running again: no sequence is in progress.
     bool Idle() {
-        return WaitFor([&] { return window->session()->IsLevelPolling() && !window->dialogs().Of<TfmProcess>(DialogId::Process).isVisible(); });
+        return WaitFor([&] { return window->session()->IsLevelPolling() && !window->dialogs().Of<ProgressDialog>(DialogId::Process).isVisible(); });
     }
 
     // A window connected to the unit at `port` that has read it and polls its levels.

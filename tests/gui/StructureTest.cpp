@@ -14,10 +14,10 @@
 #include "GuiFixture.h"
 #include "controls/ClickLabel.h"
 #include "protocol/Commands.h"
-#include "ui/dialogs/TfmInformation.h"
-#include "ui/dialogs/TfmLockPassWord.h"
-#include "ui/dialogs/TfmNetwork.h"
-#include "ui/dialogs/TfmProcess.h"
+#include "ui/dialogs/InformationDialog.h"
+#include "ui/dialogs/UnlockDialog.h"
+#include "ui/dialogs/ConnectDialog.h"
+#include "ui/dialogs/ProgressDialog.h"
 
 namespace merida::test {
 namespace {
@@ -54,7 +54,7 @@ TEST_F(WindowTest, NamesKeepTheUnitsCodePageEverywhere) {
 
 TEST_F(WindowTest, TheUnlockPromptLearnsWhatBecameOfTheCode) {
     window->presenter().ShowUnlockPrompt();
-    auto* prompt = window->dialogs().As<TfmLockPassWord>(DialogId::Unlock);
+    auto* prompt = window->dialogs().As<UnlockDialog>(DialogId::Unlock);
     ASSERT_NE(prompt, nullptr);
     ASSERT_TRUE(prompt->isVisible());
     auto* edit = prompt->findChild<QLineEdit*>(QStringLiteral("edName"));
@@ -63,12 +63,12 @@ TEST_F(WindowTest, TheUnlockPromptLearnsWhatBecameOfTheCode) {
 
     edit->setText(QStringLiteral("12"));
     window->presenter().ShowUnlockResult(UnlockOutcome::Refused);
-    EXPECT_EQ(window->dialogs().Of<TfmInformation>(DialogId::Information).Message(), QStringLiteral("Password Error!!"));
+    EXPECT_EQ(window->dialogs().Of<InformationDialog>(DialogId::Information).Message(), QStringLiteral("Password Error!!"));
     EXPECT_TRUE(edit->text().isEmpty());
     EXPECT_TRUE(prompt->isVisible());
 
     window->presenter().ShowUnlockResult(UnlockOutcome::TimedOut);
-    EXPECT_EQ(window->dialogs().Of<TfmInformation>(DialogId::Information).Message(), QStringLiteral("Check Time Out!"));
+    EXPECT_EQ(window->dialogs().Of<InformationDialog>(DialogId::Information).Message(), QStringLiteral("Check Time Out!"));
     window->presenter().CloseUnlockPrompt();
     EXPECT_FALSE(prompt->isVisible());
 }
@@ -114,10 +114,10 @@ TEST_F(WindowTest, EveryMenuItemAndSessionCallReachesALiveDialog) {
         const char* dialog;  // empty: documented to show nothing here
     };
     const Own own[] = {
-        {"Exit", "TfmExit"},           {"NetworkSetup", "TfmNetworkSetup"}, {"Rs232Code", "TfmRs232Code"},
-        {"MemoShow", "TfmMemo"},       {"HidData", "TfmHidData"},           {"About", "TfmAbout"},
-        {"Connected", "TfmNetwork"},   {"Upload", "TfmInformation"},        {"FactoryDefault", "TfmInformation"},
-        {"Download", "TfmInformation"},
+        {"Exit", "QuitDialog"},           {"NetworkSetup", "NetworkSetupDialog"}, {"Rs232Code", "CodeTableChineseDialog"},
+        {"MemoShow", "MemoDialog"},       {"HidData", "TrafficLogDialog"},           {"About", "AboutDialog"},
+        {"Connected", "ConnectDialog"},   {"Upload", "InformationDialog"},        {"FactoryDefault", "InformationDialog"},
+        {"Download", "InformationDialog"},
         {"SettingID", ""},    // no handler, as always
         {"BlockDiagram", ""}, // no handler, as always
         {"ConnectHelp", ""},  // no handler, as always
@@ -136,16 +136,16 @@ TEST_F(WindowTest, EveryMenuItemAndSessionCallReachesALiveDialog) {
 
     // The session's calls.
     SessionPresenter& p = window->presenter();
-    EXPECT_EQ(shownAfter([&] { p.ShowConnectDialog(); }), QStringLiteral("TfmNetwork"));
+    EXPECT_EQ(shownAfter([&] { p.ShowConnectDialog(); }), QStringLiteral("ConnectDialog"));
     p.SetScanStatus("SID_NO_DEVICE", "");
-    EXPECT_EQ(window->dialogs().Of<TfmNetwork>(DialogId::Network).ScanStatus(), window->context().Text(std::string_view("SID_NO_DEVICE")));
+    EXPECT_EQ(window->dialogs().Of<ConnectDialog>(DialogId::Network).ScanStatus(), window->context().Text(std::string_view("SID_NO_DEVICE")));
     p.CloseConnectDialog();
-    EXPECT_FALSE(window->dialogs().Of<TfmNetwork>(DialogId::Network).isVisible());
-    EXPECT_EQ(shownAfter([&] { p.ShowProgressDialog(false); }), QStringLiteral("TfmProcess"));
+    EXPECT_FALSE(window->dialogs().Of<ConnectDialog>(DialogId::Network).isVisible());
+    EXPECT_EQ(shownAfter([&] { p.ShowProgressDialog(false); }), QStringLiteral("ProgressDialog"));
     p.CloseProgressDialog();
-    EXPECT_FALSE(window->dialogs().Of<TfmProcess>(DialogId::Process).isVisible());
-    EXPECT_EQ(shownAfter([&] { p.ShowInformation("SID_INFO_CON_FIRST"); }), QStringLiteral("TfmInformation"));
-    EXPECT_EQ(shownAfter([&] { p.ShowUnlockPrompt(); }), QStringLiteral("TfmLockPassWord"));
+    EXPECT_FALSE(window->dialogs().Of<ProgressDialog>(DialogId::Process).isVisible());
+    EXPECT_EQ(shownAfter([&] { p.ShowInformation("SID_INFO_CON_FIRST"); }), QStringLiteral("InformationDialog"));
+    EXPECT_EQ(shownAfter([&] { p.ShowUnlockPrompt(); }), QStringLiteral("UnlockDialog"));
     p.CloseUnlockPrompt();
     EXPECT_FALSE(window->dialogs().Get(DialogId::Unlock)->isVisible());
     QDialog* lock = window->dialogs().Get(DialogId::LockSetup);

@@ -22,11 +22,11 @@
 #include "session/Session.h"
 #include "ui/EditHistory.h"
 #include "tests/gui/SimFixture.h"
-#include "ui/dialogs/TfmInformation.h"
-#include "ui/dialogs/TfmNetwork.h"
-#include "ui/dialogs/TfmLinkCopy.h"
-#include "ui/dialogs/TfmPresets.h"
-#include "ui/dialogs/TfmProcess.h"
+#include "ui/dialogs/InformationDialog.h"
+#include "ui/dialogs/ConnectDialog.h"
+#include "ui/dialogs/LinkCopyDialog.h"
+#include "ui/dialogs/PresetsDialog.h"
+#include "ui/dialogs/ProgressDialog.h"
 #include "ui/pages/GeqPage.h"
 
 namespace merida::test {
@@ -86,8 +86,8 @@ protected:
         QWidget* w = window->Control(QLatin1String(name));
         return w != nullptr && w->isVisible();
     }
-    QString Message() const { return window->dialogs().Of<TfmInformation>(DialogId::Information).Message(); }
-    QString Question() const { return window->dialogs().Of<TfmQuestion>(DialogId::Question).Message(); }
+    QString Message() const { return window->dialogs().Of<InformationDialog>(DialogId::Information).Message(); }
+    QString Question() const { return window->dialogs().Of<QuestionDialog>(DialogId::Question).Message(); }
     void ClickCell(QTableWidget* table, int row) {
         const QRect cell = table->visualItemRect(table->item(row, 1));
         QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, cell.center());
@@ -95,7 +95,7 @@ protected:
     QTableWidget* Table(DialogId id) const { return In<QTableWidget>(id, "vledPresetName"); }
     // Answers the window's question box with its OK (true) or Cancel button.
     void AnswerQuestion(bool ok) {
-        runner.SetAnswer(QStringLiteral("TfmQuestion"), [ok](QDialog& d) {
+        runner.SetAnswer(QStringLiteral("QuestionDialog"), [ok](QDialog& d) {
             d.findChild<QPushButton*>(ok ? QStringLiteral("btnOK") : QStringLiteral("bnCancel"))->click();
         });
     }
@@ -138,7 +138,7 @@ TEST_F(TrustTest, OfflineActionsSayAUnitMustBeConnected) {
         sent.clear();
         act();
         ASSERT_EQ(runner.Shown().size(), 1u) << "action " << k;
-        EXPECT_EQ(runner.Shown().front(), QStringLiteral("TfmInformation")) << "action " << k;
+        EXPECT_EQ(runner.Shown().front(), QStringLiteral("InformationDialog")) << "action " << k;
         EXPECT_EQ(Message(), QStringLiteral("No device connected !!")) << "action " << k;
         EXPECT_TRUE(sent.empty()) << "action " << k;
         Dialog(DialogId::Information)->hide();
@@ -147,11 +147,11 @@ TEST_F(TrustTest, OfflineActionsSayAUnitMustBeConnected) {
     EXPECT_TRUE(window->model().image() == before);
     // The name dialog, if it is reached at all, stores nothing into the lists.
     window->dialogs().Exec(DialogId::StorePreset);
-    window->dialogs().As<TfmPresetList>(DialogId::StorePreset)->SelectRow(2);
+    window->dialogs().As<PresetListDialog>(DialogId::StorePreset)->SelectRow(2);
     In<QLineEdit>(DialogId::StoreName, "edName")->setText(QStringLiteral("Stage"));
     In<QPushButton>(DialogId::StoreName, "btnOK")->click();
     EXPECT_EQ(Message(), QStringLiteral("No device connected !!"));
-    EXPECT_EQ(window->dialogs().As<TfmPresetList>(DialogId::StorePreset)->PresetListName(3).trimmed(),
+    EXPECT_EQ(window->dialogs().As<PresetListDialog>(DialogId::StorePreset)->PresetListName(3).trimmed(),
               QStringLiteral("Default Preset"));
 }
 
@@ -173,7 +173,7 @@ TEST_F(TrustTest, PresetListsShowWhichMemoriesHoldAPreset) {
     sent.clear();
     runner.Clear();
     ClickCell(recall, 6);
-    EXPECT_EQ(runner.Count(QStringLiteral("TfmStoreName")), 0);
+    EXPECT_EQ(runner.Count(QStringLiteral("PresetNameDialog")), 0);
     EXPECT_EQ(Message(), QStringLiteral("U06 holds no preset. Nothing was recalled; the unit is unchanged."));
     EXPECT_EQ(SentCount(code::RecallPreset), 0);
     EXPECT_EQ(Text(QStringLiteral("lbPstNum")), QStringLiteral("U05"));
@@ -202,12 +202,12 @@ TEST_F(TrustTest, PresetListsShowWhichMemoriesHoldAPreset) {
     In<QPushButton>(DialogId::StoreName, "btnOK")->click();
     ASSERT_TRUE(Idle());
     EXPECT_EQ(SentCount(code::StorePreset), 1);
-    EXPECT_EQ(window->dialogs().As<TfmPresetList>(DialogId::RecallPreset)->PresetListName(5).trimmed(), QStringLiteral("Other"));
+    EXPECT_EQ(window->dialogs().As<PresetListDialog>(DialogId::RecallPreset)->PresetListName(5).trimmed(), QStringLiteral("Other"));
 
     // An empty memory is stored into without a question.
     runner.Clear();
     Store(7, QStringLiteral("Seven"));
-    EXPECT_EQ(runner.Count(QStringLiteral("TfmQuestion")), 0);
+    EXPECT_EQ(runner.Count(QStringLiteral("QuestionDialog")), 0);
 }
 
 // ---- Lock and unlock -------------------------------------------------------------------------------------
@@ -221,13 +221,13 @@ TEST_F(TrustTest, LockSaysTheLinkClosedAndAnEmptyUnlockSendsNothing) {
     runner.Clear();
     In<QPushButton>(DialogId::LockSetup, "btnOK")->click();
     ASSERT_TRUE(WaitFor([&] { return !window->IsOnline(); }));
-    EXPECT_EQ(runner.Count(QStringLiteral("TfmInformation")), 1);
+    EXPECT_EQ(runner.Count(QStringLiteral("InformationDialog")), 1);
     EXPECT_EQ(Message(), QStringLiteral("The unit is locked and the link is closed. Connect again and give the password to unlock it."));
 
     window.reset();
     runner.Clear();
     Start(sim.port());
-    ASSERT_TRUE(WaitFor([&] { return runner.Count(QStringLiteral("TfmLockPassWord")) == 1; }));
+    ASSERT_TRUE(WaitFor([&] { return runner.Count(QStringLiteral("UnlockDialog")) == 1; }));
     auto* entry = In<QLineEdit>(DialogId::Unlock, "edName");
     EXPECT_TRUE(entry->text().isEmpty());
     sent.clear();
@@ -336,7 +336,7 @@ TEST_F(TrustTest, OpeningAFileOnALiveUnitAsksAndIsOneUndoStep) {
     runner.Clear();
     runner.SetNextFileName(dir.filePath(QStringLiteral("unit")));
     window->Action(QStringLiteral("Upload"))->trigger();
-    ASSERT_TRUE(WaitFor([&] { return runner.Count(QStringLiteral("TfmInformation")) == 1; }));
+    ASSERT_TRUE(WaitFor([&] { return runner.Count(QStringLiteral("InformationDialog")) == 1; }));
     EXPECT_EQ(Message(), QStringLiteral("The unit's settings and 1 stored preset(s) were saved to \"unit.unt\"."));
 }
 
@@ -351,7 +351,7 @@ TEST_F(TrustTest, RelinkingCopiesOntoTheNewFollowerOnlyAndIsOneUndoStep) {
     ASSERT_TRUE(WaitFor([&] { return sim.Log().contains(QStringLiteral("ch=2(InC) gain=200")); }));
     window->model().SetGain(0, 333);  // A
     ASSERT_TRUE(WaitFor([&] { return sim.Log().contains(QStringLiteral("ch=0(InA) gain=333")); }));
-    auto* link = window->dialogs().As<TfmLinkSel>(DialogId::Link);
+    auto* link = window->dialogs().As<LinkDialog>(DialogId::Link);
     window->Action(QStringLiteral("Link"))->trigger();
     QTest::mouseClick(link->Toggle(3, 2), Qt::LeftButton);  // D follows C
     EXPECT_EQ(LabelIn(DialogId::Link, "lbReplaced"),
@@ -490,7 +490,7 @@ TEST_F(TrustTest, ALostLinkSaysWhatWasLostAndReconnectsByItself) {
     Start(proxy.port());
     ASSERT_TRUE(Idle());
     window->presenter().SetReconnectSeconds(1);
-    TfmNetwork& network = window->dialogs().Of<TfmNetwork>(DialogId::Network);
+    ConnectDialog& network = window->dialogs().Of<ConnectDialog>(DialogId::Network);
 
     proxy.Cut(/*refusing=*/true);
     ASSERT_TRUE(WaitFor([&] { return !window->IsOnline(); }));
@@ -546,7 +546,7 @@ TEST_F(TrustTest, AfterAReconnectionTheEditorSaysWhereTheUnitDiffers) {
     // On demand, with nothing changed: said so.
     runner.Clear();
     window->Action(QStringLiteral("CompareUnit"))->trigger();
-    ASSERT_TRUE(WaitFor([&] { return runner.Count(QStringLiteral("TfmInformation")) == 1; }));
+    ASSERT_TRUE(WaitFor([&] { return runner.Count(QStringLiteral("InformationDialog")) == 1; }));
     EXPECT_EQ(Message(), QStringLiteral("The unit holds what the editor shows."));
     ASSERT_TRUE(Idle());
 
@@ -563,7 +563,7 @@ TEST_F(TrustTest, AfterAReconnectionTheEditorSaysWhereTheUnitDiffers) {
     AnswerQuestion(false);
     runner.Clear();
     awayAndBack({QStringLiteral("copy"), QStringLiteral("Out1"), QStringLiteral("Out3")});
-    ASSERT_EQ(runner.Count(QStringLiteral("TfmQuestion")), 1);
+    ASSERT_EQ(runner.Count(QStringLiteral("QuestionDialog")), 1);
     EXPECT_TRUE(Question().contains(QStringLiteral("Out3 gain: editor +0.0dB, unit -13.0dB"))) << Question().toStdString();
     EXPECT_EQ(window->model().GetGain(6), 150);
 
@@ -571,7 +571,7 @@ TEST_F(TrustTest, AfterAReconnectionTheEditorSaysWhereTheUnitDiffers) {
     AnswerQuestion(true);
     runner.Clear();
     awayAndBack({QStringLiteral("copy"), QStringLiteral("Out2"), QStringLiteral("Out3")});
-    ASSERT_EQ(runner.Count(QStringLiteral("TfmQuestion")), 1);
+    ASSERT_EQ(runner.Count(QStringLiteral("QuestionDialog")), 1);
     EXPECT_EQ(window->model().GetGain(6), 150);
 
     // A name is quoted as it reads, not as escaped bytes: the unit renamed Out2 "Bühne".
@@ -584,7 +584,7 @@ TEST_F(TrustTest, AfterAReconnectionTheEditorSaysWhereTheUnitDiffers) {
     AnswerQuestion(false);
     runner.Clear();
     awayAndBack({QStringLiteral("push"), QStringLiteral("--force"), renamed});
-    ASSERT_EQ(runner.Count(QStringLiteral("TfmQuestion")), 1);
+    ASSERT_EQ(runner.Count(QStringLiteral("QuestionDialog")), 1);
     EXPECT_TRUE(Question().contains(QStringLiteral("unit 'B\u00FChne'"))) << Question().toStdString();
     QTest::qWait(500);
     window.reset();

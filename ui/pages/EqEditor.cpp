@@ -27,7 +27,7 @@
 #include "ui/EditHistory.h"
 #include "ui/EditorContext.h"
 #include "ui/EditorDialogs.h"
-#include "ui/dialogs/TfmPeqRst.h"
+#include "ui/dialogs/EqResetDialog.h"
 #include "ui/Theme.h"
 #include "ui/pages/EqBandPanel.h"
 #include "ui/pages/EqChartGestures.h"
@@ -415,9 +415,9 @@ void EqEditor::EqBypassClicked() {
 }
 
 void EqEditor::ResetClicked() {
-    TfmPeqRst& dialog = context_.dialogs().Of<TfmPeqRst>(DialogId::PeqReset);
+    EqResetDialog& dialog = context_.dialogs().Of<EqResetDialog>(DialogId::PeqReset);
     dialog.SetTarget(ch_);
-    const QMetaObject::Connection done = connect(&dialog, &TfmPeqRst::resetPeq, this, [this](int target) {
+    const QMetaObject::Connection done = connect(&dialog, &EqResetDialog::resetPeq, this, [this](int target) {
         if (target == ch_) ResetPeq();
     });
     context_.runner().Exec(dialog);

@@ -21,7 +21,7 @@
 #include "ui/EditorContext.h"
 #include "ui/EditHistory.h"
 #include "ui/EditorDialogs.h"
-#include "ui/dialogs/TfmPeqRst.h"
+#include "ui/dialogs/EqResetDialog.h"
 #include "ui/Theme.h"
 #include "ui/pages/LevelStrip.h"
 
@@ -163,8 +163,8 @@ void GeqPage::BuildInput(int in) {
     p.reset->setGeometry(kButtonsLeft, kSliderTop + 56, kButtonWidth, 26);
     SetTag(p.reset, in);
     connect(p.reset, &QPushButton::clicked, this, [this, in] {
-        TfmPeqRst& dialog = context_.dialogs().Of<TfmPeqRst>(DialogId::PeqReset);
-        connect(&dialog, &TfmPeqRst::resetGeq, this, &GeqPage::ResetGeq, Qt::UniqueConnection);
+        EqResetDialog& dialog = context_.dialogs().Of<EqResetDialog>(DialogId::PeqReset);
+        connect(&dialog, &EqResetDialog::resetGeq, this, &GeqPage::ResetGeq, Qt::UniqueConnection);
         dialog.SetTarget(kGeqResetTarget + in);
         context_.runner().Exec(dialog);
     });

@@ -21,9 +21,9 @@
 #include "ui/EditorContext.h"
 #include "ui/EditorDialogs.h"
 #include "ui/Measurements.h"
-#include "ui/dialogs/TfmFilterFile.h"
-#include "ui/dialogs/TfmFit.h"
-#include "ui/dialogs/TfmPresets.h"
+#include "ui/dialogs/FilterFileDialog.h"
+#include "ui/dialogs/FitDialog.h"
+#include "ui/dialogs/PresetsDialog.h"
 #include "ui/window/TfmMain.h"
 #include "curves/ImageDiff.h"
 #include <QStringList>
@@ -113,7 +113,7 @@ void FileCommands::ImportFilters() {
         refused = QString::fromLatin1(filters::kTooLargeError.data(), static_cast<qsizetype>(filters::kTooLargeError.size()));
     else if (!file.ok())
         refused = QString::fromUtf8(Describe(file.error).data(), static_cast<qsizetype>(Describe(file.error).size()));
-    auto* dialog = context_.dialogs().As<TfmFilterFile>(DialogId::ImportFilters);
+    auto* dialog = context_.dialogs().As<FilterFileDialog>(DialogId::ImportFilters);
     if (dialog == nullptr) return;
     if (!refused) refused = dialog->SetFile(shown, std::move(file.bytes), window_.ShownChannel());
     if (refused) {
@@ -124,7 +124,7 @@ void FileCommands::ImportFilters() {
 }
 
 void FileCommands::ExportFilters() {
-    auto* dialog = context_.dialogs().As<TfmFilterFile>(DialogId::ExportFilters);
+    auto* dialog = context_.dialogs().As<FilterFileDialog>(DialogId::ExportFilters);
     if (dialog == nullptr) return;
     dialog->SetChannel(window_.ShownChannel());
     context_.dialogs().Exec(DialogId::ExportFilters);
@@ -154,7 +154,7 @@ void FileCommands::FitBands() {
         context_.dialogs().Inform(MeasureText(context_.texts(), MeasureSay::NeedChannelPage));
         return;
     }
-    auto* dialog = context_.dialogs().As<TfmFit>(DialogId::Fit);
+    auto* dialog = context_.dialogs().As<FitDialog>(DialogId::Fit);
     if (dialog == nullptr) return;
     if (!dialog->SetChannel(*ch)) {
         context_.dialogs().Inform(MeasureText(context_.texts(), MeasureSay::NeedMeasurement, ChannelSuffix(*ch)));
@@ -186,7 +186,7 @@ void FileCommands::Download() {
     // holds and which way the data goes.
     const QString shownName = QFileInfo(name).fileName();
     const Texts& texts = context_.texts();
-    TfmQuestion& question = context_.dialogs().Of<TfmQuestion>(DialogId::DownloadQuestion);
+    QuestionDialog& question = context_.dialogs().Of<QuestionDialog>(DialogId::DownloadQuestion);
     question.SetMessage(DialogText(texts, Say::DownloadTitle),
                         DialogText(texts, Say::DownloadQuestion, shownName, QString::number(written->StoredCount())),
                         DialogText(texts, Say::DownloadConfirm));

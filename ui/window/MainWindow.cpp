@@ -28,18 +28,18 @@
 #include "ui/window/DialogCatalogue.h"
 #include "ui/window/FileCommands.h"
 #include "ui/window/SessionPresenter.h"
-#include "ui/dialogs/TfmAbout.h"
-#include "ui/dialogs/TfmChannelName.h"
+#include "ui/dialogs/AboutDialog.h"
+#include "ui/dialogs/ChannelNameDialog.h"
 #include "ui/DialogTexts.h"
-#include "ui/dialogs/TfmTest.h"
-#include "ui/dialogs/TfmPresets.h"
-#include "ui/dialogs/TfmExit.h"
-#include "ui/dialogs/TfmHidData.h"
+#include "ui/dialogs/TestToneDialog.h"
+#include "ui/dialogs/PresetsDialog.h"
+#include "ui/dialogs/QuitDialog.h"
+#include "ui/dialogs/TrafficLogDialog.h"
 #include "ui/window/TfmMain.h"
-#include "ui/dialogs/TfmMemo.h"
-#include "ui/dialogs/TfmNetwork.h"
-#include "ui/dialogs/TfmNetworkSetup.h"
-#include "ui/dialogs/TfmRs232Code.h"
+#include "ui/dialogs/MemoDialog.h"
+#include "ui/dialogs/ConnectDialog.h"
+#include "ui/dialogs/NetworkSetupDialog.h"
+#include "ui/dialogs/CodeTableDialog.h"
 #include "ui/Theme.h"
 #include "ui/UnitText.h"
 #include "ui/pages/ChannelPage.h"
@@ -278,10 +278,10 @@ void TfmMain::BuildMenu() {
     connect(item(help, "Rs232Code", true), &QAction::triggered, this, &TfmMain::Rs232CodeClick);
     QAction* memo = item(help, "MemoShow", false);
     memo->setText(QStringLiteral("Memo Show"));
-    connect(memo, &QAction::triggered, this, [this] { runner_.Show(dialogs_->Of<TfmMemo>(DialogId::Memo)); });
+    connect(memo, &QAction::triggered, this, [this] { runner_.Show(dialogs_->Of<MemoDialog>(DialogId::Memo)); });
     QAction* hidData = item(help, "HidData", false);
     hidData->setText(QStringLiteral("HidData"));
-    connect(hidData, &QAction::triggered, this, [this] { runner_.Show(dialogs_->Of<TfmHidData>(DialogId::HidData)); });
+    connect(hidData, &QAction::triggered, this, [this] { runner_.Show(dialogs_->Of<TrafficLogDialog>(DialogId::HidData)); });
     opensWithUnit(item(help, "LockSetup", false), DialogId::LockSetup);
 
     item(nullptr, "BlockDiagram", false);  // no action
@@ -357,7 +357,7 @@ Page* TfmMain::BuildPage(int p) {
         auto* matrix = new MatrixPage(c, mainArea_);
         // lbMatrixChNameInAClick: the single-name dialog learns the channel and its shown name.
         connect(matrix, &MatrixPage::channelNameRequested, this, [this](int ch) {
-            auto* dialog = dialogs_->As<TfmChannelName>(DialogId::ChannelNameEdit);
+            auto* dialog = dialogs_->As<ChannelNameDialog>(DialogId::ChannelNameEdit);
             auto* label = Control<QLabel>(QStringLiteral("lbMatrixChName") + ChannelSuffix(ch));
             if (dialog != nullptr && label != nullptr) dialog->SetChannel(ch, label->text());
         });
@@ -497,7 +497,7 @@ void TfmMain::BuildPresetBar() {
 void TfmMain::ShowTestTone() {
     const int mode = model().GetTestToneMode();
     const int index = model().GetTestToneIndex();
-    const QString playing = TfmTest::Describe(context_->texts(), mode, index);
+    const QString playing = TestToneDialog::Describe(context_->texts(), mode, index);
     const bool shown = !playing.isEmpty() && context_->IsOnline();
     testTone_->setText(DialogText(context_->texts(), Say::ToneOn, playing));
     testToneOff_->setText(DialogText(context_->texts(), Say::ToneOff));
@@ -506,7 +506,7 @@ void TfmMain::ShowTestTone() {
 }
 
 void TfmMain::WireDialogs() {
-    connect(&dialogs_->Of<TfmTest>(DialogId::TestTone), &TfmTest::toneChanged, this, &TfmMain::ShowTestTone);
+    connect(&dialogs_->Of<TestToneDialog>(DialogId::TestTone), &TestToneDialog::toneChanged, this, &TfmMain::ShowTestTone);
     connect(testToneOff_, &QPushButton::clicked, this, [this] {
         const int index = model().GetTestToneIndex();
         if (session_) {
@@ -514,18 +514,18 @@ void TfmMain::WireDialogs() {
         } else {
             model().PlayTestTone(0, index);
         }
-        dialogs_->Of<TfmTest>(DialogId::TestTone).ShowModel();
+        dialogs_->Of<TestToneDialog>(DialogId::TestTone).ShowModel();
         ShowTestTone();
     });
-    connect(&dialogs_->Of<TfmExit>(DialogId::Exit), &TfmExit::confirmed, this, &TfmMain::ConfirmExit);
-    connect(&dialogs_->Of<TfmExit>(DialogId::Exit), &TfmExit::cancelled, this, &TfmMain::CancelExit);
-    connect(&dialogs_->Of<TfmHidData>(DialogId::HidData), &TfmHidData::visibilityChanged, this, &TfmMain::AttachTrafficLog);
-    TfmNetwork& network = dialogs_->Of<TfmNetwork>(DialogId::Network);
-    connect(&network, &TfmNetwork::scanClicked, this, [this] {
+    connect(&dialogs_->Of<QuitDialog>(DialogId::Exit), &QuitDialog::confirmed, this, &TfmMain::ConfirmExit);
+    connect(&dialogs_->Of<QuitDialog>(DialogId::Exit), &QuitDialog::cancelled, this, &TfmMain::CancelExit);
+    connect(&dialogs_->Of<TrafficLogDialog>(DialogId::HidData), &TrafficLogDialog::visibilityChanged, this, &TfmMain::AttachTrafficLog);
+    ConnectDialog& network = dialogs_->Of<ConnectDialog>(DialogId::Network);
+    connect(&network, &ConnectDialog::scanClicked, this, [this] {
         if (session_) session_->ScanClick();
     });
-    connect(&network, &TfmNetwork::setClicked, this, &TfmMain::NetworkSetupClick);
-    connect(&network, &TfmNetwork::demoClicked, this, [this] {
+    connect(&network, &ConnectDialog::setClicked, this, &TfmMain::NetworkSetupClick);
+    connect(&network, &ConnectDialog::demoClicked, this, [this] {
         if (session_) {
             session_->DemoClick();
         } else {
@@ -574,7 +574,7 @@ void TfmMain::AttachTrafficLog(bool visible) {
     // Lines are built only while the log is on screen.
     if (!session_) return;
     if (visible) {
-        QPointer<TfmHidData> log = &dialogs_->Of<TfmHidData>(DialogId::HidData);
+        QPointer<TrafficLogDialog> log = &dialogs_->Of<TrafficLogDialog>(DialogId::HidData);
         session_->SetTrafficLog([log](std::string_view line) {
             if (log) log->LogTraffic(SessionText(line));
         });
@@ -711,7 +711,7 @@ void TfmMain::rzbMenuLinkClick() {
     // Without a session there is nothing to search: the connect dialog offers demo mode.
     SetConnectControlsEnabled(false);
     SetConnectCaption("SID_DISCONNECT");
-    TfmNetwork& network = dialogs_->Of<TfmNetwork>(DialogId::Network);
+    ConnectDialog& network = dialogs_->Of<ConnectDialog>(DialogId::Network);
     network.SetScanStatus(QStringLiteral("SID_NO_DEVICE"), QString());
     network.SetCounter(QString());
     network.SetButtonsEnabled(true);
@@ -731,23 +731,23 @@ void TfmMain::ShowTitle() {
 void TfmMain::PrepareExit() {
     const bool changed = context_->IsOnline() && !history_->IsClean();
     const QString preset = QString::fromStdString(PresetLabel(context_->CurrentPreset()));
-    dialogs_->Of<TfmExit>(DialogId::Exit).SetNote(changed ? DialogText(context_->texts(), Say::ExitChanged, preset) : QString());
+    dialogs_->Of<QuitDialog>(DialogId::Exit).SetNote(changed ? DialogText(context_->texts(), Say::ExitChanged, preset) : QString());
 }
 
 void TfmMain::ExitClick() {
     PrepareExit();
-    runner_.Exec(dialogs_->Of<TfmExit>(DialogId::Exit));
+    runner_.Exec(dialogs_->Of<QuitDialog>(DialogId::Exit));
 }
 
-void TfmMain::AboutClick() { runner_.Exec(dialogs_->Of<TfmAbout>(DialogId::About)); }
+void TfmMain::AboutClick() { runner_.Exec(dialogs_->Of<AboutDialog>(DialogId::About)); }
 
 void TfmMain::Rs232CodeClick() {
-    runner_.Exec(context_->IsEnglish() ? dialogs_->Of<TfmRs232Code>(DialogId::CodeTableEnglish) : dialogs_->Of<TfmRs232Code>(DialogId::CodeTable));
+    runner_.Exec(context_->IsEnglish() ? dialogs_->Of<CodeTableDialog>(DialogId::CodeTableEnglish) : dialogs_->Of<CodeTableDialog>(DialogId::CodeTable));
 }
 
 void TfmMain::NetworkSetupClick() {
-    dialogs_->Of<TfmNetworkSetup>(DialogId::NetworkSetup).PrepareForOpen(context_->IsOnline());
-    runner_.Exec(dialogs_->Of<TfmNetworkSetup>(DialogId::NetworkSetup));
+    dialogs_->Of<NetworkSetupDialog>(DialogId::NetworkSetup).PrepareForOpen(context_->IsOnline());
+    runner_.Exec(dialogs_->Of<NetworkSetupDialog>(DialogId::NetworkSetup));
 }
 
 // The channel of the page shown, or InA.
@@ -774,7 +774,7 @@ void TfmMain::closeEvent(QCloseEvent* event) {
     if (!exitConfirmed_) {
         // Closing is refused until the confirmation is accepted; it stays on screen.
         PrepareExit();
-        runner_.Show(dialogs_->Of<TfmExit>(DialogId::Exit));
+        runner_.Show(dialogs_->Of<QuitDialog>(DialogId::Exit));
         event->ignore();
         return;
     }

@@ -13,10 +13,10 @@
 #include "session/Session.h"
 #include "ui/window/FileCommands.h"
 #include "ui/window/TfmMain.h"
-#include "ui/dialogs/TfmLockPassWord.h"
-#include "ui/dialogs/TfmNetwork.h"
-#include "ui/dialogs/TfmPresets.h"
-#include "ui/dialogs/TfmProcess.h"
+#include "ui/dialogs/UnlockDialog.h"
+#include "ui/dialogs/ConnectDialog.h"
+#include "ui/dialogs/PresetsDialog.h"
+#include "ui/dialogs/ProgressDialog.h"
 #include "ui/UnitText.h"
 
 namespace merida {
@@ -26,9 +26,9 @@ SessionPresenter::SessionPresenter(EditorContext& context, TfmMain& window) : co
     reconnectTimer_ = new QTimer(&window_);
     reconnectTimer_->setInterval(1000);
     QObject::connect(reconnectTimer_, &QTimer::timeout, &window_, [this] { CountDown(); });
-    TfmNetwork& network = context_.dialogs().Of<TfmNetwork>(DialogId::Network);
-    QObject::connect(&network, &TfmNetwork::stopClicked, &window_, [this] { StopReconnecting(); });
-    QObject::connect(&network, &TfmNetwork::closeClicked, &window_, [this] { CloseAfterLoss(); });
+    ConnectDialog& network = context_.dialogs().Of<ConnectDialog>(DialogId::Network);
+    QObject::connect(&network, &ConnectDialog::stopClicked, &window_, [this] { StopReconnecting(); });
+    QObject::connect(&network, &ConnectDialog::closeClicked, &window_, [this] { CloseAfterLoss(); });
 }
 
 // ---- Lost link and reconnection ------------------------------------------------------------------
@@ -48,7 +48,7 @@ void SessionPresenter::LinkLost(LinkLoss reason) {
     const Say why = reason == LinkLoss::DeviceRemoved ? Say::LinkLostRemoved
                     : reason == LinkLoss::PortFailed  ? Say::LinkLostPortFailed
                                                       : Say::LinkLostNoAnswer;
-    TfmNetwork& network = context_.dialogs().Of<TfmNetwork>(DialogId::Network);
+    ConnectDialog& network = context_.dialogs().Of<ConnectDialog>(DialogId::Network);
     network.SetLost(DialogText(texts, Say::LinkLost, where, DialogText(texts, why)));
     reconnecting_ = true;
     StartCountdown();
@@ -56,14 +56,14 @@ void SessionPresenter::LinkLost(LinkLoss reason) {
 
 void SessionPresenter::StartCountdown() {
     secondsLeft_ = reconnectSeconds_;
-    context_.dialogs().Of<TfmNetwork>(DialogId::Network).SetCountdown(
+    context_.dialogs().Of<ConnectDialog>(DialogId::Network).SetCountdown(
         DialogText(context_.texts(), Say::ReconnectIn, QString::number(secondsLeft_)));
     reconnectTimer_->start();
 }
 
 void SessionPresenter::CountDown() {
     if (!reconnecting_) return;
-    TfmNetwork& network = context_.dialogs().Of<TfmNetwork>(DialogId::Network);
+    ConnectDialog& network = context_.dialogs().Of<ConnectDialog>(DialogId::Network);
     if (--secondsLeft_ > 0) {
         network.SetCountdown(DialogText(context_.texts(), Say::ReconnectIn, QString::number(secondsLeft_)));
         return;
@@ -77,40 +77,40 @@ void SessionPresenter::CountDown() {
 void SessionPresenter::StopReconnecting() {
     reconnecting_ = false;
     reconnectTimer_->stop();
-    context_.dialogs().Of<TfmNetwork>(DialogId::Network).SetCountdown(QString());
+    context_.dialogs().Of<ConnectDialog>(DialogId::Network).SetCountdown(QString());
 }
 
 void SessionPresenter::CloseAfterLoss() {
     StopReconnecting();
-    context_.dialogs().Of<TfmNetwork>(DialogId::Network).SetLost(QString());
+    context_.dialogs().Of<ConnectDialog>(DialogId::Network).SetLost(QString());
     if (Session* session = context_.session()) session->DemoClick();
 }
 
 // ---- Connect dialog ---------------------------------------------------------------------------
 
 void SessionPresenter::ShowConnectDialog() {
-    TfmNetwork& dialog = context_.dialogs().Of<TfmNetwork>(DialogId::Network);
+    ConnectDialog& dialog = context_.dialogs().Of<ConnectDialog>(DialogId::Network);
     if (!dialog.isVisible()) context_.runner().Exec(dialog);
 }
 
 void SessionPresenter::CloseConnectDialog() {
-    TfmNetwork& dialog = context_.dialogs().Of<TfmNetwork>(DialogId::Network);
+    ConnectDialog& dialog = context_.dialogs().Of<ConnectDialog>(DialogId::Network);
     StopReconnecting();
     dialog.SetLost(QString());
     if (dialog.isVisible()) dialog.done(QDialog::Accepted);
 }
 
 void SessionPresenter::SetScanStatus(std::string_view key, std::string_view suffix) {
-    context_.dialogs().Of<TfmNetwork>(DialogId::Network).SetScanStatus(SessionText(key), SessionText(suffix));
+    context_.dialogs().Of<ConnectDialog>(DialogId::Network).SetScanStatus(SessionText(key), SessionText(suffix));
 }
 
-void SessionPresenter::SetScanCounter(std::string_view text) { context_.dialogs().Of<TfmNetwork>(DialogId::Network).SetCounter(SessionText(text)); }
+void SessionPresenter::SetScanCounter(std::string_view text) { context_.dialogs().Of<ConnectDialog>(DialogId::Network).SetCounter(SessionText(text)); }
 
 void SessionPresenter::SetScanProgress(int position, int maximum) {
-    context_.dialogs().Of<TfmNetwork>(DialogId::Network).SetProgress(position, maximum);
+    context_.dialogs().Of<ConnectDialog>(DialogId::Network).SetProgress(position, maximum);
 }
 
-void SessionPresenter::SetScanButtonsEnabled(bool enabled) { context_.dialogs().Of<TfmNetwork>(DialogId::Network).SetButtonsEnabled(enabled); }
+void SessionPresenter::SetScanButtonsEnabled(bool enabled) { context_.dialogs().Of<ConnectDialog>(DialogId::Network).SetButtonsEnabled(enabled); }
 
 // ---- Main window indicators --------------------------------------------------------------------
 
@@ -121,7 +121,7 @@ void SessionPresenter::SetConnectCaption(std::string_view key) { window_.SetConn
 void SessionPresenter::ShowOnline(std::string_view interfaceLabel) {
     interfaceLabel_ = SessionText(interfaceLabel);
     StopReconnecting();
-    context_.dialogs().Of<TfmNetwork>(DialogId::Network).SetLost(QString());
+    context_.dialogs().Of<ConnectDialog>(DialogId::Network).SetLost(QString());
     window_.ShowConnectionState(true, SessionText(interfaceLabel));
 }
 
@@ -133,12 +133,12 @@ void SessionPresenter::ShowInformation(std::string_view key) { context_.dialogs(
 
 // ---- Progress dialog ---------------------------------------------------------------------------
 
-void SessionPresenter::SetProgressStatus(std::string_view key) { context_.dialogs().Of<TfmProcess>(DialogId::Process).SetStatusKey(SessionText(key)); }
+void SessionPresenter::SetProgressStatus(std::string_view key) { context_.dialogs().Of<ProgressDialog>(DialogId::Process).SetStatusKey(SessionText(key)); }
 
-void SessionPresenter::SetProgress(int position, int maximum) { context_.dialogs().Of<TfmProcess>(DialogId::Process).SetProgress(position, maximum); }
+void SessionPresenter::SetProgress(int position, int maximum) { context_.dialogs().Of<ProgressDialog>(DialogId::Process).SetProgress(position, maximum); }
 
 void SessionPresenter::ShowProgressDialog(bool modal) {
-    TfmProcess& dialog = context_.dialogs().Of<TfmProcess>(DialogId::Process);
+    ProgressDialog& dialog = context_.dialogs().Of<ProgressDialog>(DialogId::Process);
     if (dialog.isVisible()) return;
     if (modal) {
         context_.runner().Exec(dialog);
@@ -148,7 +148,7 @@ void SessionPresenter::ShowProgressDialog(bool modal) {
 }
 
 void SessionPresenter::CloseProgressDialog() {
-    TfmProcess& dialog = context_.dialogs().Of<TfmProcess>(DialogId::Process);
+    ProgressDialog& dialog = context_.dialogs().Of<ProgressDialog>(DialogId::Process);
     if (dialog.isVisible()) dialog.done(QDialog::Accepted);
 }
 
@@ -192,7 +192,7 @@ void SessionPresenter::SetPresetName(int number, std::string_view name) {
 void SessionPresenter::ShowPresetName(int number) {
     // The rows of both lists (F00 is not a user preset and keeps its name).
     for (DialogId id : {DialogId::StorePreset, DialogId::RecallPreset})
-        if (auto* list = context_.dialogs().As<TfmPresetList>(id))
+        if (auto* list = context_.dialogs().As<PresetListDialog>(id))
             list->SetPresetListName(number, presetNames_[static_cast<std::size_t>(number - 1)]);
 }
 

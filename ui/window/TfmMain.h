@@ -173,7 +173,7 @@ public:
     int ShownChannel() const;
     // The File menu's commands.
     FileCommands& files() { return *files_; }
-    // TfmExit's OK: the disconnect notice, then the window closes for good.
+    // QuitDialog's OK: the disconnect notice, then the window closes for good.
     void ConfirmExit();
     void CancelExit();
 
