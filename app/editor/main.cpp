@@ -38,7 +38,7 @@
 #include "app/editor/EditorLinks.h"
 #include "ui/EditorDialogs.h"
 #include "ui/Measurements.h"
-#include "ui/window/TfmMain.h"
+#include "ui/window/MainWindow.h"
 #include "ui/dialogs/ChannelNameDialog.h"
 #include "ui/dialogs/FilterFileDialog.h"
 #include "ui/dialogs/FitDialog.h"
@@ -56,7 +56,7 @@ namespace {
 using merida::DialogId;
 using merida::ChannelNameDialog;
 using merida::FilterFileDialog;
-using merida::TfmMain;
+using merida::MainWindow;
 using merida::PresetListDialog;
 using merida::PresetNameDialog;
 
@@ -148,7 +148,7 @@ std::optional<AddressOption> ParseAddress(const QString& text) {
 // Hidden helpers for the documentation and for measuring start-up.
 class ScreenshotTaker : public QObject {
 public:
-    ScreenshotTaker(TfmMain& window, QString file, QString target, int delayMs)
+    ScreenshotTaker(MainWindow& window, QString file, QString target, int delayMs)
         : window_(window), file_(std::move(file)), target_(std::move(target)) {
         if (target_ == QLatin1String("codes")) window_.dialogs().Of<merida::CodeTableDialog>(DialogId::CodeTableEnglish).show();
         // A feature dialog ("dialog:store", ...) is shown, without blocking, once the window
@@ -261,7 +261,7 @@ private:
         std::fprintf(stderr, "%s %s\n", ok ? "saved" : "could not save", qPrintable(file_));
         QCoreApplication::exit(ok ? 0 : 1);
     }
-    TfmMain& window_;
+    MainWindow& window_;
     QString file_;
     QString target_;
     QMenu* menu_ = nullptr;
@@ -279,7 +279,7 @@ double ResidentMiB() {
 
 // After `seconds` (time to connect and read the unit): the resident memory with the pages
 // built so far, then with every page shown once; then the program ends.
-void ReportMemory(TfmMain& window, int seconds) {
+void ReportMemory(MainWindow& window, int seconds) {
     QTimer::singleShot(seconds * 1000, &window, [&window] {
         std::printf("rss_mib_before_pages=%.1f online=%d\n", ResidentMiB(), window.IsOnline() ? 1 : 0);
         for (int p = 0; p < merida::page::kCount; ++p) {
@@ -450,18 +450,18 @@ int main(int argc, char** argv) {
 
     merida::QtScheduler scheduler;
     merida::HidApiController hid;
-    TfmMain* windowPtr = nullptr;
+    MainWindow* windowPtr = nullptr;
     merida::EditorLinks links(scheduler, &hid, [&windowPtr] {
         return windowPtr != nullptr ? windowPtr->context().network() : merida::NetworkSettings{};
     });
     for (const QString& path : parser.values(serialOption)) links.AddSerialPort(path);
 
     merida::ModalDialogRunner runner;
-    TfmMain::Options options;
+    MainWindow::Options options;
     options.scheduler = &scheduler;
     options.links = &links;
     options.autoConnect = !parser.isSet(noConnectOption) && !measuring;
-    TfmMain window(runner, options);
+    MainWindow window(runner, options);
     windowPtr = &window;
     if (address) {
         window.context().SetAddress(address->octets);
@@ -475,7 +475,7 @@ int main(int argc, char** argv) {
         const int saved = settings.value(QLatin1String(kCodePageKey), 0).toInt();
         window.SelectCodePage(codePage.value_or(merida::CodePageFromNumber(saved) ? saved : 0));
     }
-    QObject::connect(&window, &TfmMain::codePageChosen, &window, [](int number) {
+    QObject::connect(&window, &MainWindow::codePageChosen, &window, [](int number) {
         QSettings settings(QStringLiteral("merida-editor"), QStringLiteral("merida-editor"));
         settings.setValue(QLatin1String(kCodePageKey), number);
     });

@@ -14,7 +14,7 @@
 
 #include "controls/ResponsePlot.h"
 #include "ui/DialogRunner.h"
-#include "ui/window/TfmMain.h"
+#include "ui/window/MainWindow.h"
 #include "ui/EditorContext.h"
 #include "ui/Measurements.h"
 #include "ui/Theme.h"
@@ -30,7 +30,7 @@ constexpr int kOutput = 6;  // Out3
 
 void BandDragMove(benchmark::State& state) {
     ScriptedDialogRunner runner;
-    TfmMain window(runner, TfmMain::Options{});
+    MainWindow window(runner, MainWindow::Options{});
     window.show();
     window.rzbMenuInAClick(kOutput);
     if (state.range(0) != 0) {
@@ -80,7 +80,7 @@ BENCHMARK(BandDragMove)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Repetiti
 // start-up budget).
 void RefreshAllControls(benchmark::State& state) {
     ScriptedDialogRunner runner;
-    TfmMain window(runner, TfmMain::Options{});
+    MainWindow window(runner, MainWindow::Options{});
     window.BuildAllPages();  // pages are built when first shown; this refreshes them all
     window.show();
     QApplication::processEvents();
@@ -97,7 +97,7 @@ void FirstSwitchToAChannelPage(benchmark::State& state) {
     ScriptedDialogRunner runner;
     for (auto _ : state) {
         state.PauseTiming();
-        auto window = std::make_unique<TfmMain>(runner, TfmMain::Options{});
+        auto window = std::make_unique<MainWindow>(runner, MainWindow::Options{});
         window->show();
         QApplication::processEvents();
         state.ResumeTiming();

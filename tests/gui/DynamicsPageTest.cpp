@@ -358,7 +358,7 @@ protected:
             return a;
         });
         links->SetSystemSerialPorts(false);
-        TfmMain::Options options;
+        MainWindow::Options options;
         options.scheduler = &scheduler;
         options.links = &*links;
         Make(options);

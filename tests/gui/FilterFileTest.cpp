@@ -103,7 +103,7 @@ TEST_F(FilterFileTest, ConfirmedImportReachesTheUnitAndCancelChangesNothing) {
 }
 
 TEST_F(FilterFileTest, ARefusedFileNeverOpensTheDialog) {
-    Make(TfmMain::Options{});  // no unit needed
+    Make(MainWindow::Options{});  // no unit needed
     runner.SetNextFileName(WriteFile("Filter 1: ON NO Fc 50 Hz\nFilter 2: ON BP Fc 60 Hz Q 2\n"));
     window->Action(QStringLiteral("ImportFilters"))->trigger();
     EXPECT_EQ(runner.Count(QStringLiteral("ImportFiltersDialog")), 0);
@@ -113,7 +113,7 @@ TEST_F(FilterFileTest, ARefusedFileNeverOpensTheDialog) {
 }
 
 TEST_F(FilterFileTest, ASectionOfTheFileIsChosenInTheDialog) {
-    Make(TfmMain::Options{});  // no unit needed
+    Make(MainWindow::Options{});  // no unit needed
     runner.SetNextFileName(WriteFile("Channel: L\nFilter: ON PK Fc 100 Hz Gain -3 dB Q 1.4\n"
                                      "Channel: R\nFilter: ON PK Fc 2000 Hz Gain 2 dB Q 2\nFilter: ON HP Fc 30 Hz\n"));
     window->rzbMenuInAClick(1);  // the InB page: InB is offered first
@@ -132,7 +132,7 @@ TEST_F(FilterFileTest, ASectionOfTheFileIsChosenInTheDialog) {
 }
 
 TEST_F(FilterFileTest, ExportWritesTheChannelsBandsAndImportReadsThemBack) {
-    Make(TfmMain::Options{});  // no unit needed
+    Make(MainWindow::Options{});  // no unit needed
     window->context().model().SetPeqBand(kOut3, 2, {150, 100, 60, 0}, true);
     window->context().model().SetPeqBand(kOut3, 4, {120, 250, 30, 4}, false);
     const QString path = dir.filePath(QStringLiteral("out3"));

@@ -13,7 +13,7 @@
 #include "ui/DialogRunner.h"
 #include "ui/EditorDialogs.h"
 #include "ui/window/SessionPresenter.h"
-#include "ui/window/TfmMain.h"
+#include "ui/window/MainWindow.h"
 #include "ui/pages/DynamicsPage.h"
 #include "ui/pages/MatrixPage.h"
 
@@ -26,11 +26,11 @@ struct Sent {
 
 class WindowTest : public ::testing::Test {
 protected:
-    void SetUp() override { Make(TfmMain::Options{}); }
+    void SetUp() override { Make(MainWindow::Options{}); }
 
-    void Make(TfmMain::Options options) {
+    void Make(MainWindow::Options options) {
         window.reset();
-        window = std::make_unique<TfmMain>(runner, options);
+        window = std::make_unique<MainWindow>(runner, options);
         window->SetCommandObserver([this](const Command& cmd, bool keep) { sent.push_back({cmd, keep}); });
     }
 
@@ -49,7 +49,7 @@ protected:
     }
 
     ScriptedDialogRunner runner;
-    std::unique_ptr<TfmMain> window;
+    std::unique_ptr<MainWindow> window;
     std::vector<Sent> sent;
 };
 

@@ -111,7 +111,7 @@ public:
 TEST_F(WindowTest, TheConnectionSearchStartsByItselfAfter300Ms) {
     ManualScheduler clock;
     NoLinks links;
-    TfmMain::Options options;
+    MainWindow::Options options;
     options.scheduler = &clock;
     options.links = &links;
     Make(options);
@@ -139,7 +139,7 @@ TEST_F(WindowTest, TheConnectionSearchStartsByItselfAfter300Ms) {
 // ---- Pages ----------------------------------------------------------------------------------------
 
 TEST_F(WindowTest, PageButtonsSwitchPagesAndColourTheirCaptions) {
-    QSignalSpy shown(window.get(), &TfmMain::pageShown);
+    QSignalSpy shown(window.get(), &MainWindow::pageShown);
     // Left to right as the bar shows them.
     const char* order[] = {"rzbMenuGain", "rzbMenuGate", "rzbMenuComp", "rzbMenuLimit", "rzbMenuDelay",
                            "rzbMenuMatrix", "rzbMenuGeq", "rzbMenuInA", "rzbMenuInD", "rzbMenuOut1", "rzbMenuOut8"};
@@ -409,7 +409,7 @@ TEST_F(WindowTest, SwitchingToChineseRewritesEveryCaption) {
     window->dialogs().Of<QuitDialog>(DialogId::Exit).hide();
 
     // The item already checked changes nothing on screen.
-    QSignalSpy applied(window.get(), &TfmMain::captionsApplied);
+    QSignalSpy applied(window.get(), &MainWindow::captionsApplied);
     window->SelectLanguage(0);
     EXPECT_EQ(applied.count(), 0);
 

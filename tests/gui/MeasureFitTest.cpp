@@ -164,7 +164,7 @@ TEST_F(MeasureFitTest, LoadFitApplyReachesTheUnitAndUndoRestoresIt) {
 // Offline (the preset in the editor): the fit applies through the model as one step, and the
 // toggle and the clear button hide and drop the curves.
 TEST_F(MeasureFitTest, OfflineFitIsOneStepAndTheToggleHidesTheCurves) {
-    Make(TfmMain::Options{});
+    Make(MainWindow::Options{});
     window->show();
     window->rzbMenuInAClick(1);  // InB
     const auto before = Bands(1);
@@ -244,7 +244,7 @@ TEST_F(MeasureFitTest, OfflineFitIsOneStepAndTheToggleHidesTheCurves) {
 
 // A refused file changes nothing and names its line; so does a refused target file.
 TEST_F(MeasureFitTest, ARefusedFileIsShownWithItsLineAndChangesNothing) {
-    Make(TfmMain::Options{});
+    Make(MainWindow::Options{});
     window->rzbMenuInAClick(kOut2);
     struct Case {
         QByteArray bytes;

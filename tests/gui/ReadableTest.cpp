@@ -95,7 +95,7 @@ TEST_F(ReadableTest, BlocksOpenTheirPageOnTheClickedChannel) {
 namespace merida::test {
 namespace {
 
-std::vector<LevelBar*> BarsOf(TfmMain& w, const QStringList& names) {
+std::vector<LevelBar*> BarsOf(MainWindow& w, const QStringList& names) {
     std::vector<LevelBar*> out;
     for (const QString& name : names) {
         auto* bar = w.Control<LevelBar>(name);

@@ -114,7 +114,7 @@ protected:
         links->SetSystemSerialPorts(false);
         links->SetNetworkStatusHandler([this](const QString& text) { window->dialogs().Of<ConnectDialog>(DialogId::Network).SetScanStatus(QString(), text); });
         port_ = port;
-        TfmMain::Options options;
+        MainWindow::Options options;
         options.scheduler = &scheduler;
         options.links = &*links;
         options.autoConnect = autoConnect;

@@ -17,16 +17,16 @@ namespace merida::test {
 namespace {
 
 template <typename T>
-T* Find(TfmMain& w, const QString& name) {
+T* Find(MainWindow& w, const QString& name) {
     T* widget = w.Control<T>(name);
     EXPECT_NE(widget, nullptr) << name.toStdString();
     return widget;
 }
 
-QSlider* Slider(TfmMain& w, const char* name) { return Find<QSlider>(w, QLatin1String(name)); }
-QLineEdit* Edit(TfmMain& w, const char* name) { return Find<QLineEdit>(w, QLatin1String(name)); }
-QPushButton* Push(TfmMain& w, const char* name) { return Find<QPushButton>(w, QLatin1String(name)); }
-LevelBar* Bar(TfmMain& w, const QString& name) { return Find<LevelBar>(w, name); }
+QSlider* Slider(MainWindow& w, const char* name) { return Find<QSlider>(w, QLatin1String(name)); }
+QLineEdit* Edit(MainWindow& w, const char* name) { return Find<QLineEdit>(w, QLatin1String(name)); }
+QPushButton* Push(MainWindow& w, const char* name) { return Find<QPushButton>(w, QLatin1String(name)); }
+LevelBar* Bar(MainWindow& w, const QString& name) { return Find<LevelBar>(w, name); }
 
 class StripsTest : public WindowTest {
 protected:

@@ -24,7 +24,7 @@
 #include "ui/dialogs/FilterFileDialog.h"
 #include "ui/dialogs/FitDialog.h"
 #include "ui/dialogs/PresetsDialog.h"
-#include "ui/window/TfmMain.h"
+#include "ui/window/MainWindow.h"
 #include "curves/ImageDiff.h"
 #include <QStringList>
 
@@ -36,7 +36,7 @@ namespace {
 constexpr std::size_t kMaxUnitFileBytes = 64 * 1024;
 
 // The channel whose chart is on screen (a linked channel shows its group head's), or none.
-std::optional<int> ChartShown(TfmMain& window) {
+std::optional<int> ChartShown(MainWindow& window) {
     const int p = window.currentPage();
     if (p < 0 || p >= kChannelCount) return std::nullopt;
     return window.model().PageHead(p);
@@ -44,7 +44,7 @@ std::optional<int> ChartShown(TfmMain& window) {
 
 }  // namespace
 
-FileCommands::FileCommands(EditorContext& context, TfmMain& window)
+FileCommands::FileCommands(EditorContext& context, MainWindow& window)
     : QObject(&window), context_(context), window_(window) {}
 
 FileCommands::~FileCommands() = default;

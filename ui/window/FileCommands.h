@@ -19,12 +19,12 @@
 namespace merida {
 
 class EditorContext;
-class TfmMain;
+class MainWindow;
 struct UnitFileData;
 
 class FileCommands : public QObject {
 public:
-    FileCommands(EditorContext& context, TfmMain& window);
+    FileCommands(EditorContext& context, MainWindow& window);
     ~FileCommands() override;
 
     void Open();
@@ -67,7 +67,7 @@ private:
     static constexpr int kReconnectTries = 8;
 
     EditorContext& context_;
-    TfmMain& window_;
+    MainWindow& window_;
     std::unique_ptr<DownloadCheck> downloadCheck_;
     void FinishCompare();
     std::unique_ptr<Image> compareWith_;  // the editor's settings, while a compare waits for the read

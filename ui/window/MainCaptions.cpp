@@ -1,4 +1,4 @@
-// TfmMain: the language switch and the captions of the window's own controls; each page
+// MainWindow: the language switch and the captions of the window's own controls; each page
 // translates its own.
 
 #include <QAction>
@@ -11,7 +11,7 @@
 #include "ui/Accessibility.h"
 #include "ui/DialogTexts.h"
 #include "ui/EditHistory.h"
-#include "ui/window/TfmMain.h"
+#include "ui/window/MainWindow.h"
 
 namespace merida {
 
@@ -86,7 +86,7 @@ QString StepName(const Texts& texts, const ParamId& p) {
 
 }  // namespace
 
-void TfmMain::ShowEditCaptions() {
+void MainWindow::ShowEditCaptions() {
     const Texts& texts = context_->texts();
     if (QAction* edit = Action(QStringLiteral("Edit"))) edit->setText(DialogText(texts, Say::EditMenu));
     const auto caption = [&](const char* name, std::optional<ParamId> step, const QString& label, Say plain, Say named) {
@@ -100,7 +100,7 @@ void TfmMain::ShowEditCaptions() {
     caption("Redo", history_->RedoParam(), history_->RedoLabel(), Say::Redo, Say::RedoStep);
 }
 
-void TfmMain::ApplyAllCaptions() {
+void MainWindow::ApplyAllCaptions() {
     const EditorContext& c = *context_;
     // 1. Main menu.
     for (const Caption& m : kMenuCaptions) {
@@ -141,11 +141,11 @@ void TfmMain::ApplyAllCaptions() {
     emit captionsApplied();
 }
 
-void TfmMain::SetConnectionCaption(bool online) {
+void MainWindow::SetConnectionCaption(bool online) {
     rzbMenuLink_->setText(context_->Text(online ? std::string_view("SID_ONLINE") : std::string_view("SID_OFFLINE")));
 }
 
-void TfmMain::SelectLanguage(int tag) {
+void MainWindow::SelectLanguage(int tag) {
     if (tag < 0 || tag > 2) return;
     // Traditional Chinese has no table; nothing offers it, and it is not taken here.
     if (tag == 1) return;

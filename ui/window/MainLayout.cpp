@@ -1,4 +1,4 @@
-// TfmMain: layout on resize. The form is designed for an outer size of 1125 x 727; a
+// MainWindow: layout on resize. The form is designed for an outer size of 1125 x 727; a
 // taller window stretches the upper panels downward and moves the lower pages and the
 // preset bar down, a wider one widens the panels, keeps the lower pages centred and
 // spreads the block diagram. A window lower than the design size (down to kMinFormHeight,
@@ -18,7 +18,7 @@
 #include <algorithm>
 
 #include "controls/ToggleButton.h"
-#include "ui/window/TfmMain.h"
+#include "ui/window/MainWindow.h"
 
 namespace merida {
 
@@ -42,12 +42,12 @@ QSize FitScreen(const QWidget& w, QSize wanted, QSize frame) {
 
 }  // namespace
 
-QSize TfmMain::FrameExtra() const {
+QSize MainWindow::FrameExtra() const {
     const QSize extra = frameGeometry().size() - geometry().size();
     return QSize(std::max(0, extra.width()), std::max(0, extra.height()));
 }
 
-void TfmMain::showEvent(QShowEvent* event) {
+void MainWindow::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
     // The frame is known once the window is on screen: from then on the outer size is the
     // design size, as the create step asks, but never more than the screen has room for
@@ -62,13 +62,13 @@ void TfmMain::showEvent(QShowEvent* event) {
     }
 }
 
-void TfmMain::resizeEvent(QResizeEvent* event) {
+void MainWindow::resizeEvent(QResizeEvent* event) {
     QMainWindow::resizeEvent(event);
     const QSize outer = event->size() + FrameExtra();
     FormResize(outer.width(), outer.height());
 }
 
-void TfmMain::FormResize(int w, int h) {
+void MainWindow::FormResize(int w, int h) {
     if (form_ == nullptr) return;
     const bool small = w < kDesignWidth || h < kMinFormHeight;
     scroll_->setHorizontalScrollBarPolicy(small ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);

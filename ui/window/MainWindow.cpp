@@ -1,4 +1,4 @@
-// TfmMain: construction, menus, the page bar, the preset bar, page switching and closing.
+// MainWindow: construction, menus, the page bar, the preset bar, page switching and closing.
 
 #include <QAction>
 #include <QActionGroup>
@@ -35,7 +35,7 @@
 #include "ui/dialogs/PresetsDialog.h"
 #include "ui/dialogs/QuitDialog.h"
 #include "ui/dialogs/TrafficLogDialog.h"
-#include "ui/window/TfmMain.h"
+#include "ui/window/MainWindow.h"
 #include "ui/dialogs/MemoDialog.h"
 #include "ui/dialogs/ConnectDialog.h"
 #include "ui/dialogs/NetworkSetupDialog.h"
@@ -82,13 +82,13 @@ QLabel* MakeLabel(const char* name, QWidget* parent) {
 
 }  // namespace
 
-TfmMain::TfmMain(DialogRunner& runner, Options options, QWidget* parent)
+MainWindow::MainWindow(DialogRunner& runner, Options options, QWidget* parent)
     : QMainWindow(parent),
       runner_(runner),
       options_(options),
       context_(std::make_unique<EditorContext>(runner)),
       history_(std::make_unique<EditHistory>(*context_)) {
-    setObjectName(QStringLiteral("TfmMain"));
+    setObjectName(QStringLiteral("MainWindow"));
     context_->SetHistory(history_.get());
     context_->SetPageSwitch([this](int p, int channel) { rzbMenuInAClick(p, channel); });
     context_->SetChannelNameHandler([this](int ch, const ChannelName& name) { SetChannelNameAndShow(ch, name); });
@@ -116,11 +116,11 @@ TfmMain::TfmMain(DialogRunner& runner, Options options, QWidget* parent)
     context_->SetDialogs(dialogs_.get());
     presenter_ = std::make_unique<SessionPresenter>(*context_, *this);
     WireDialogs();
-    connect(context_.get(), &EditorContext::unitIdChanged, this, &TfmMain::ShowUnitId);
-    connect(context_.get(), &EditorContext::addressChanged, this, &TfmMain::ShowAddress);
-    connect(history_.get(), &EditHistory::changed, this, &TfmMain::ShowEditCaptions);
-    connect(history_.get(), &EditHistory::changed, this, &TfmMain::ShowTitle);
-    connect(history_.get(), &EditHistory::applied, this, &TfmMain::ShowModel);
+    connect(context_.get(), &EditorContext::unitIdChanged, this, &MainWindow::ShowUnitId);
+    connect(context_.get(), &EditorContext::addressChanged, this, &MainWindow::ShowAddress);
+    connect(history_.get(), &EditHistory::changed, this, &MainWindow::ShowEditCaptions);
+    connect(history_.get(), &EditHistory::changed, this, &MainWindow::ShowTitle);
+    connect(history_.get(), &EditHistory::applied, this, &MainWindow::ShowModel);
     FormCreate();
 
     if (options_.scheduler != nullptr && options_.links != nullptr) {
@@ -131,7 +131,7 @@ TfmMain::TfmMain(DialogRunner& runner, Options options, QWidget* parent)
     }
 }
 
-TfmMain::~TfmMain() {
+MainWindow::~MainWindow() {
     // The session reports to the presenter and sends through the context; it goes first.
     context_->AttachSession(nullptr);
     if (session_) session_->CloseAllLinks();
@@ -146,7 +146,7 @@ TfmMain::~TfmMain() {
 
 // ---- Construction ---------------------------------------------------------------------------
 
-void TfmMain::FormCreate() {
+void MainWindow::FormCreate() {
     // 1. Caption.
     ShowTitle();
     // 2. Unit ID on the preset bar (the address appears once one is set).
@@ -171,15 +171,15 @@ void TfmMain::FormCreate() {
     Action(QStringLiteral("NetworkSetup"))->setVisible(true);
 }
 
-QAction* TfmMain::Action(const QString& name) const { return actions_.value(name, nullptr); }
+QAction* MainWindow::Action(const QString& name) const { return actions_.value(name, nullptr); }
 
-Page* TfmMain::page(int p) {
+Page* MainWindow::page(int p) {
     if (p < 0 || p >= page::kCount) return nullptr;
     Page* built = pages_[static_cast<std::size_t>(p)];
     return built != nullptr ? built : BuildPage(p);
 }
 
-void TfmMain::BuildMenu() {
+void MainWindow::BuildMenu() {
     QMenuBar* bar = menuBar();
     bar->setObjectName(QStringLiteral("MainMenu"));
     auto add = [this](QAction* action, const char* name, bool visible) {
@@ -221,7 +221,7 @@ void TfmMain::BuildMenu() {
     connect(item(file, "LoadMeasurement", true), &QAction::triggered, files_, &FileCommands::LoadMeasurement);
     connect(item(file, "FitBands", true), &QAction::triggered, files_, &FileCommands::FitBands);
     file->addSeparator();
-    connect(item(file, "Exit", true), &QAction::triggered, this, &TfmMain::ExitClick);
+    connect(item(file, "Exit", true), &QAction::triggered, this, &MainWindow::ExitClick);
 
     // Undo and redo of the window's edits; captions name the step (ShowEditCaptions).
     QMenu* edit = submenu(nullptr, "Edit", true);
@@ -257,7 +257,7 @@ void TfmMain::BuildMenu() {
     opensWithUnit(item(nullptr, "Lock", true), DialogId::LockSetup);
     item(nullptr, "SettingID", false);  // no action
     // Hidden in the form; the construction step makes it visible.
-    connect(item(nullptr, "NetworkSetup", false), &QAction::triggered, this, &TfmMain::NetworkSetupClick);
+    connect(item(nullptr, "NetworkSetup", false), &QAction::triggered, this, &MainWindow::NetworkSetupClick);
     opensWithUnit(item(nullptr, "TestTone", true), DialogId::TestTone);
     opens(item(nullptr, "ChNameList", true), DialogId::NameList);
 
@@ -275,7 +275,7 @@ void TfmMain::BuildMenu() {
     connect(english, &QAction::triggered, this, [this, english] { SelectLanguage(Tag(english)); });
 
     QMenu* help = submenu(nullptr, "Help", true);
-    connect(item(help, "Rs232Code", true), &QAction::triggered, this, &TfmMain::Rs232CodeClick);
+    connect(item(help, "Rs232Code", true), &QAction::triggered, this, &MainWindow::Rs232CodeClick);
     QAction* memo = item(help, "MemoShow", false);
     memo->setText(QStringLiteral("Memo Show"));
     connect(memo, &QAction::triggered, this, [this] { runner_.Show(dialogs_->Of<MemoDialog>(DialogId::Memo)); });
@@ -286,12 +286,12 @@ void TfmMain::BuildMenu() {
 
     item(nullptr, "BlockDiagram", false);  // no action
     QMenu* connectMenu = submenu(nullptr, "Connect", false);
-    connect(item(connectMenu, "Connected", true), &QAction::triggered, this, &TfmMain::rzbMenuLinkClick);
+    connect(item(connectMenu, "Connected", true), &QAction::triggered, this, &MainWindow::rzbMenuLinkClick);
     item(connectMenu, "ConnectHelp", false);  // no action
-    connect(item(nullptr, "About", true), &QAction::triggered, this, &TfmMain::AboutClick);
+    connect(item(nullptr, "About", true), &QAction::triggered, this, &MainWindow::AboutClick);
 }
 
-void TfmMain::SelectCodePage(int number) {
+void MainWindow::SelectCodePage(int number) {
     const auto chosen = number == 0 ? std::optional<CodePage>(CodePageFromEnvironment()) : CodePageFromNumber(number);
     if (!chosen) return;
     codePageChoice_ = number;
@@ -303,7 +303,7 @@ void TfmMain::SelectCodePage(int number) {
     if (session_) session_->ReshowPresetNames();
 }
 
-void TfmMain::BuildPageBar() {
+void MainWindow::BuildPageBar() {
     pageBar_ = theme::MakePanel(QStringLiteral("rzpMenuBar"), form_);
     pageGroup_ = new QButtonGroup(this);
     pageGroup_->setExclusive(true);
@@ -333,7 +333,7 @@ void TfmMain::BuildPageBar() {
     });
 }
 
-void TfmMain::BuildPages() {
+void MainWindow::BuildPages() {
     mainArea_ = theme::MakePanel(QStringLiteral("rzgMain"), form_);
     mainArea_->setFrameShape(QFrame::NoFrame);
     QPalette p = mainArea_->palette();
@@ -342,7 +342,7 @@ void TfmMain::BuildPages() {
     // The Gain page is in front at start-up; the others are built when first needed.
 }
 
-Page* TfmMain::BuildPage(int p) {
+Page* MainWindow::BuildPage(int p) {
     EditorContext& c = *context_;
     Page* built = nullptr;
     if (IsChannel(p)) {
@@ -379,7 +379,7 @@ Page* TfmMain::BuildPage(int p) {
     return built;
 }
 
-void TfmMain::RegisterMeterBars(Page* built, int p) {
+void MainWindow::RegisterMeterBars(Page* built, int p) {
     for (QWidget* side : {built->upper(), built->lower()}) {
         for (LevelBar* bar : side->findChildren<LevelBar*>()) {
             if (bar->SegmentCount() <= 1) continue;  // the dynamics lamps
@@ -397,29 +397,29 @@ void TfmMain::RegisterMeterBars(Page* built, int p) {
     }
 }
 
-int TfmMain::MeterBarChannel(const MeterBar& m) const {
+int MainWindow::MeterBarChannel(const MeterBar& m) const {
     if (m.channel >= 0) return m.channel;
     if (auto* dynamics = qobject_cast<DynamicsPage*>(pages_[static_cast<std::size_t>(m.page)])) return dynamics->drawnChannel();
     return -1;
 }
 
-void TfmMain::ShowClipMarks() {
+void MainWindow::ShowClipMarks() {
     for (const MeterBar& m : meterBars_) m.bar->SetClipMark(ClipLatched(MeterBarChannel(m)));
 }
 
-void TfmMain::ClearClip(int ch) {
+void MainWindow::ClearClip(int ch) {
     if (!IsChannel(ch)) return;
     clipLatch_[static_cast<std::size_t>(ch)] = false;
     ShowClipMarks();
 }
 
-void TfmMain::ResetMeters() {
+void MainWindow::ResetMeters() {
     clipLatch_ = {};
     ShowMeters(MeterFrame{});
     for (const MeterBar& m : meterBars_) m.bar->ResetMarks();
 }
 
-bool TfmMain::BuildMissingPages() {
+bool MainWindow::BuildMissingPages() {
     bool any = false;
     for (int p = 0; p < page::kCount; ++p) {
         if (pages_[static_cast<std::size_t>(p)] == nullptr) {
@@ -430,9 +430,9 @@ bool TfmMain::BuildMissingPages() {
     return any;
 }
 
-void TfmMain::BuildAllPages() { BuildMissingPages(); }
+void MainWindow::BuildAllPages() { BuildMissingPages(); }
 
-void TfmMain::BuildPresetBar() {
+void MainWindow::BuildPresetBar() {
     presetBar_ = theme::MakePanel(QStringLiteral("rzgPresetBar"), form_);
     presetBar_->setGeometry(10, kDesignHeight - 101, 1105, 34);
     auto* layout = new QHBoxLayout(presetBar_);
@@ -494,7 +494,7 @@ void TfmMain::BuildPresetBar() {
     });
 }
 
-void TfmMain::ShowTestTone() {
+void MainWindow::ShowTestTone() {
     const int mode = model().GetTestToneMode();
     const int index = model().GetTestToneIndex();
     const QString playing = TestToneDialog::Describe(context_->texts(), mode, index);
@@ -505,8 +505,8 @@ void TfmMain::ShowTestTone() {
     testToneOff_->setVisible(shown);
 }
 
-void TfmMain::WireDialogs() {
-    connect(&dialogs_->Of<TestToneDialog>(DialogId::TestTone), &TestToneDialog::toneChanged, this, &TfmMain::ShowTestTone);
+void MainWindow::WireDialogs() {
+    connect(&dialogs_->Of<TestToneDialog>(DialogId::TestTone), &TestToneDialog::toneChanged, this, &MainWindow::ShowTestTone);
     connect(testToneOff_, &QPushButton::clicked, this, [this] {
         const int index = model().GetTestToneIndex();
         if (session_) {
@@ -517,14 +517,14 @@ void TfmMain::WireDialogs() {
         dialogs_->Of<TestToneDialog>(DialogId::TestTone).ShowModel();
         ShowTestTone();
     });
-    connect(&dialogs_->Of<QuitDialog>(DialogId::Exit), &QuitDialog::confirmed, this, &TfmMain::ConfirmExit);
-    connect(&dialogs_->Of<QuitDialog>(DialogId::Exit), &QuitDialog::cancelled, this, &TfmMain::CancelExit);
-    connect(&dialogs_->Of<TrafficLogDialog>(DialogId::HidData), &TrafficLogDialog::visibilityChanged, this, &TfmMain::AttachTrafficLog);
+    connect(&dialogs_->Of<QuitDialog>(DialogId::Exit), &QuitDialog::confirmed, this, &MainWindow::ConfirmExit);
+    connect(&dialogs_->Of<QuitDialog>(DialogId::Exit), &QuitDialog::cancelled, this, &MainWindow::CancelExit);
+    connect(&dialogs_->Of<TrafficLogDialog>(DialogId::HidData), &TrafficLogDialog::visibilityChanged, this, &MainWindow::AttachTrafficLog);
     ConnectDialog& network = dialogs_->Of<ConnectDialog>(DialogId::Network);
     connect(&network, &ConnectDialog::scanClicked, this, [this] {
         if (session_) session_->ScanClick();
     });
-    connect(&network, &ConnectDialog::setClicked, this, &TfmMain::NetworkSetupClick);
+    connect(&network, &ConnectDialog::setClicked, this, &MainWindow::NetworkSetupClick);
     connect(&network, &ConnectDialog::demoClicked, this, [this] {
         if (session_) {
             session_->DemoClick();
@@ -535,7 +535,7 @@ void TfmMain::WireDialogs() {
     });
 }
 
-void TfmMain::SetChannelNameAndShow(int ch, const ChannelName& name) {
+void MainWindow::SetChannelNameAndShow(int ch, const ChannelName& name) {
     if (!IsChannel(ch)) return;
     const auto end = std::find(name.begin(), name.end(), std::uint8_t{0});
     const QString text = UnitTextToQString(ByteView(name.data(), static_cast<std::size_t>(end - name.begin())));
@@ -549,7 +549,7 @@ void TfmMain::SetChannelNameAndShow(int ch, const ChannelName& name) {
     }
 }
 
-void TfmMain::ShowLinkCaptions() {
+void MainWindow::ShowLinkCaptions() {
     // A follower's page button reads "B=A" / "3=1"; a leader's its own caption.
     for (const PageButtonInfo& info : kPageBar) {
         if (!IsChannel(info.page)) continue;
@@ -559,18 +559,18 @@ void TfmMain::ShowLinkCaptions() {
     }
 }
 
-void TfmMain::ShowUnitId() {
+void MainWindow::ShowUnitId() {
     showId_->setText(QStringLiteral("ID : ") + QString::number(context_->UnitId()));
     ShowValueNames();
 }
 
-void TfmMain::ShowAddress() {
+void MainWindow::ShowAddress() {
     const auto& o = context_->network().octets;
     showIp_->setText(QStringLiteral("IP : %1.%2.%3.%4").arg(o[0]).arg(o[1]).arg(o[2]).arg(o[3]));
     ShowValueNames();
 }
 
-void TfmMain::AttachTrafficLog(bool visible) {
+void MainWindow::AttachTrafficLog(bool visible) {
     // Lines are built only while the log is on screen.
     if (!session_) return;
     if (visible) {
@@ -585,7 +585,7 @@ void TfmMain::AttachTrafficLog(bool visible) {
 
 // ---- Pages ------------------------------------------------------------------------------------------
 
-void TfmMain::rzbMenuInAClick(int p, int channel) {
+void MainWindow::rzbMenuInAClick(int p, int channel) {
     if (p == currentPage_ || p < 0 || p >= page::kCount) {
         // The page already shown: nothing, not even a redraw. Keep its button down.
         pageButtons_[static_cast<std::size_t>(currentPage_)]->setChecked(true);
@@ -615,18 +615,18 @@ void TfmMain::rzbMenuInAClick(int p, int channel) {
     emit pageShown(p);
 }
 
-void TfmMain::SelectFirstBands() {
+void MainWindow::SelectFirstBands() {
     for (int ch = 0; ch < kChannelCount; ++ch) pageAs<ChannelPage>(ch)->eq().SelectBand(0, false);
 }
 
-void TfmMain::RefreshAllControls() {
+void MainWindow::RefreshAllControls() {
     // Every caller has just replaced the model (read from the unit, a file, a copy or a
     // link change): the steps before it no longer apply to it.
     history_->Clear();
     ShowModel();
 }
 
-void TfmMain::ShowModel() {
+void MainWindow::ShowModel() {
     SuppressSending quiet(model());
     // Every chart's copies of other channels' totals are stale after a load.
     context_->curves().MarkAllChanged();
@@ -646,7 +646,7 @@ void TfmMain::ShowModel() {
     }
 }
 
-void TfmMain::ShowMeters(const MeterFrame& meters) {
+void MainWindow::ShowMeters(const MeterFrame& meters) {
     meters_ = meters;
     for (Page* p : pages_) {
         if (p != nullptr) p->ShowMeters(meters);
@@ -658,17 +658,17 @@ void TfmMain::ShowMeters(const MeterFrame& meters) {
 
 // ---- Connection and preset indicators ----------------------------------------------------------------
 
-void TfmMain::SetConnectControlsEnabled(bool enabled) {
+void MainWindow::SetConnectControlsEnabled(bool enabled) {
     rzbMenuLink_->setEnabled(enabled);
     if (QAction* connectMenu = Action(QStringLiteral("Connect"))) connectMenu->setEnabled(enabled);
     if (!enabled) rzbMenuLink_->setChecked(false);
 }
 
-void TfmMain::SetConnectCaption(std::string_view key) {
+void MainWindow::SetConnectCaption(std::string_view key) {
     if (QAction* connectMenu = Action(QStringLiteral("Connect"))) connectMenu->setText(context_->Text(key));
 }
 
-void TfmMain::ShowConnectionState(bool online, const QString& interfaceLabel) {
+void MainWindow::ShowConnectionState(bool online, const QString& interfaceLabel) {
     shownOnline_ = online;
     const std::string_view key = online ? "SID_DISCONNECT" : "SID_CONNECT";
     SetConnectionCaption(online);
@@ -685,13 +685,13 @@ void TfmMain::ShowConnectionState(bool online, const QString& interfaceLabel) {
     }
 }
 
-void TfmMain::ShowCurrentPreset(const QString& label, const QString& name) {
+void MainWindow::ShowCurrentPreset(const QString& label, const QString& name) {
     presetNumber_->setText(label);
     presetName_->setText(name);
     ShowValueNames();
 }
 
-void TfmMain::ShowValueNames() {
+void MainWindow::ShowValueNames() {
     const EditorContext& c = *context_;
     SetAccessibleValueName(presetName_, c, Role::CurrentPresetName, presetName_->text());
     SetAccessibleValueName(presetNumber_, c, Role::CurrentPresetNumber, presetNumber_->text());
@@ -703,7 +703,7 @@ void TfmMain::ShowValueNames() {
 
 // ---- Menu ---------------------------------------------------------------------------------------------
 
-void TfmMain::rzbMenuLinkClick() {
+void MainWindow::rzbMenuLinkClick() {
     if (session_) {
         session_->ConnectClick();
         return;
@@ -718,7 +718,7 @@ void TfmMain::rzbMenuLinkClick() {
     presenter_->ShowConnectDialog();
 }
 
-void TfmMain::ShowTitle() {
+void MainWindow::ShowTitle() {
     QString title = QLatin1String(kProgramTitle) + QLatin1Char(' ') + QLatin1String(kVersionText);
     const bool changed = context_->IsOnline() && history_ && !history_->IsClean();
     if (changed) {
@@ -728,34 +728,34 @@ void TfmMain::ShowTitle() {
     setWindowTitle(title);
 }
 
-void TfmMain::PrepareExit() {
+void MainWindow::PrepareExit() {
     const bool changed = context_->IsOnline() && !history_->IsClean();
     const QString preset = QString::fromStdString(PresetLabel(context_->CurrentPreset()));
     dialogs_->Of<QuitDialog>(DialogId::Exit).SetNote(changed ? DialogText(context_->texts(), Say::ExitChanged, preset) : QString());
 }
 
-void TfmMain::ExitClick() {
+void MainWindow::ExitClick() {
     PrepareExit();
     runner_.Exec(dialogs_->Of<QuitDialog>(DialogId::Exit));
 }
 
-void TfmMain::AboutClick() { runner_.Exec(dialogs_->Of<AboutDialog>(DialogId::About)); }
+void MainWindow::AboutClick() { runner_.Exec(dialogs_->Of<AboutDialog>(DialogId::About)); }
 
-void TfmMain::Rs232CodeClick() {
+void MainWindow::Rs232CodeClick() {
     runner_.Exec(context_->IsEnglish() ? dialogs_->Of<CodeTableDialog>(DialogId::CodeTableEnglish) : dialogs_->Of<CodeTableDialog>(DialogId::CodeTable));
 }
 
-void TfmMain::NetworkSetupClick() {
+void MainWindow::NetworkSetupClick() {
     dialogs_->Of<NetworkSetupDialog>(DialogId::NetworkSetup).PrepareForOpen(context_->IsOnline());
     runner_.Exec(dialogs_->Of<NetworkSetupDialog>(DialogId::NetworkSetup));
 }
 
 // The channel of the page shown, or InA.
-int TfmMain::ShownChannel() const { return currentPage_ >= 0 && currentPage_ < kChannelCount ? currentPage_ : 0; }
+int MainWindow::ShownChannel() const { return currentPage_ >= 0 && currentPage_ < kChannelCount ? currentPage_ : 0; }
 
 // ---- Closing --------------------------------------------------------------------------------------
 
-void TfmMain::ConfirmExit() {
+void MainWindow::ConfirmExit() {
     exitConfirmed_ = true;
     if (!session_) {
         // Without a session the notice has nowhere to go but the record of sent commands.
@@ -768,9 +768,9 @@ void TfmMain::ConfirmExit() {
     session_->LeaveUnit([this] { close(); });
 }
 
-void TfmMain::CancelExit() { exitConfirmed_ = false; }
+void MainWindow::CancelExit() { exitConfirmed_ = false; }
 
-void TfmMain::closeEvent(QCloseEvent* event) {
+void MainWindow::closeEvent(QCloseEvent* event) {
     if (!exitConfirmed_) {
         // Closing is refused until the confirmation is accepted; it stays on screen.
         PrepareExit();

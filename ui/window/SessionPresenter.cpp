@@ -12,7 +12,7 @@
 #include "ui/EditorDialogs.h"
 #include "session/Session.h"
 #include "ui/window/FileCommands.h"
-#include "ui/window/TfmMain.h"
+#include "ui/window/MainWindow.h"
 #include "ui/dialogs/UnlockDialog.h"
 #include "ui/dialogs/ConnectDialog.h"
 #include "ui/dialogs/PresetsDialog.h"
@@ -21,7 +21,7 @@
 
 namespace merida {
 
-SessionPresenter::SessionPresenter(EditorContext& context, TfmMain& window) : context_(context), window_(window) {
+SessionPresenter::SessionPresenter(EditorContext& context, MainWindow& window) : context_(context), window_(window) {
     presetNames_.fill(QStringLiteral("Default Preset"));
     reconnectTimer_ = new QTimer(&window_);
     reconnectTimer_->setInterval(1000);

@@ -13,11 +13,11 @@ class QTimer;
 namespace merida {
 
 class EditorContext;
-class TfmMain;
+class MainWindow;
 
 class SessionPresenter final : public SessionView {
 public:
-    SessionPresenter(EditorContext& context, TfmMain& window);
+    SessionPresenter(EditorContext& context, MainWindow& window);
 
     // Preset names as the unit reported them (rows U01-U20 of the store and recall lists).
     const std::array<QString, 20>& presetNames() const { return presetNames_; }
@@ -68,7 +68,7 @@ private:
     void StartCountdown();
 
     EditorContext& context_;
-    TfmMain& window_;
+    MainWindow& window_;
     std::array<QString, 20> presetNames_;
     QString interfaceLabel_;  // the link in use, as the preset bar shows it
     QTimer* reconnectTimer_ = nullptr;

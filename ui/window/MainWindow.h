@@ -1,5 +1,5 @@
 #pragma once
-// TfmMain: the editor's main window, a shell of menus, the page bar, page switching over
+// MainWindow: the editor's main window, a shell of menus, the page bar, page switching over
 // the array of pages, the preset bar, the language switch and closing. What a page shows
 // lives in its class (ui/pages/); the dialogs live in EditorDialogs; the device session
 // reports to SessionPresenter, which forwards here and to the dialogs.
@@ -55,7 +55,7 @@ struct MeterFrame;
 
 
 
-class TfmMain : public QMainWindow {
+class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
     struct Options {
@@ -70,9 +70,9 @@ public:
     // Builds the window, its pages and dialogs, then the session. The runner shows the
     // dialogs (modally in the program, without blocking in tests); it, the scheduler and
     // the link provider must outlive the window.
-    TfmMain(DialogRunner& runner, Options options, QWidget* parent = nullptr);
-    explicit TfmMain(DialogRunner& runner, QWidget* parent = nullptr) : TfmMain(runner, Options{}, parent) {}
-    ~TfmMain() override;
+    MainWindow(DialogRunner& runner, Options options, QWidget* parent = nullptr);
+    explicit MainWindow(DialogRunner& runner, QWidget* parent = nullptr) : MainWindow(runner, Options{}, parent) {}
+    ~MainWindow() override;
 
     // ---- What the window is made of -----------------------------------------------------------
     EditorContext& context() { return *context_; }
