@@ -426,10 +426,10 @@ TEST_F(WindowTest, SwitchingToChineseRewritesEveryCaption) {
 
 TEST_F(WindowTest, TheCodeTableViewerFollowsTheLanguage) {
     window->Rs232CodeClick();
-    EXPECT_EQ(runner.Shown().back(), QStringLiteral("CodeTableEnglishDialog"));
+    EXPECT_EQ(runner.Shown().back(), QStringLiteral("CodeTableDialogEnglish"));
     window->SelectLanguage(0);
     window->Rs232CodeClick();
-    EXPECT_EQ(runner.Shown().back(), QStringLiteral("CodeTableChineseDialog"));
+    EXPECT_EQ(runner.Shown().back(), QStringLiteral("CodeTableDialog"));
 }
 
 // ---- Layout ----------------------------------------------------------------------------------------

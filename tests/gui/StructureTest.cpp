@@ -114,7 +114,7 @@ TEST_F(WindowTest, EveryMenuItemAndSessionCallReachesALiveDialog) {
         const char* dialog;  // empty: documented to show nothing here
     };
     const Own own[] = {
-        {"Exit", "QuitDialog"},           {"NetworkSetup", "NetworkSetupDialog"}, {"Rs232Code", "CodeTableChineseDialog"},
+        {"Exit", "QuitDialog"},           {"NetworkSetup", "NetworkSetupDialog"}, {"Rs232Code", "CodeTableDialog"},
         {"MemoShow", "MemoDialog"},       {"HidData", "TrafficLogDialog"},           {"About", "AboutDialog"},
         {"Connected", "ConnectDialog"},   {"Upload", "InformationDialog"},        {"FactoryDefault", "InformationDialog"},
         {"Download", "InformationDialog"},

@@ -49,7 +49,7 @@ QPixmap FrameDiagram() {
 }  // namespace
 
 CodeTableDialog::CodeTableDialog(const Texts& texts, DocLanguage language, QWidget* parent)
-    : EditorDialog(texts, language == DocLanguage::English ? QStringLiteral("CodeTableEnglishDialog") : QStringLiteral("CodeTableChineseDialog"),
+    : EditorDialog(texts, language == DocLanguage::English ? QStringLiteral("CodeTableDialogEnglish") : QStringLiteral("CodeTableDialog"),
                 parent),
       scroll_(new QScrollArea(this)),
       page_(new QWidget),

@@ -1,6 +1,6 @@
 #pragma once
-// The code table viewer of the Help menu, in English (object name CodeTableEnglishDialog) or
-// Chinese (CodeTableChineseDialog): a long scrollable document of the unit's serial control codes. The
+// The code table viewer of the Help menu, in English (object name CodeTableDialogEnglish) or
+// Chinese (CodeTableDialog): a long scrollable document of the unit's serial control codes. The
 // content stays centred as the window widens; Page Up/Down scroll by the window height,
 // the arrow keys and the mouse wheel by 30 pixels. Closing it restores its 755 x 666 size.
 
