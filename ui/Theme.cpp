@@ -6,17 +6,67 @@
 #include <QFrame>
 #include <QPalette>
 #include <QPixmapCache>
+#include <QProxyStyle>
 #include <QStyleFactory>
+#include <QStyleOption>
 #include <QWidget>
+#include <deque>
 
 namespace merida::theme {
 
 namespace {
 constexpr int kStyleCacheKiB = 2048;
+
+// Fusion keeps a control's drawn pieces (slider grooves and handles, button faces) in the
+// pixmap cache under a key that holds the palette's identity, not its colours. A widget
+// under a parent with a palette of its own gets a palette copy of its own, so every slider
+// and button missed the cache and drew its gradients again (0.6 ms a slider, half the first
+// paint of the Gain page). Equal palettes are handed to Fusion as one shared copy, so the
+// pieces are drawn once per look rather than once per widget.
+class SharedPaletteStyle final : public QProxyStyle {
+public:
+    using QProxyStyle::QProxyStyle;
+
+    void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option, QPainter* painter,
+                            const QWidget* widget) const override {
+        if (const auto* slider = qstyleoption_cast<const QStyleOptionSlider*>(option); slider && control == CC_Slider) {
+            QStyleOptionSlider shared(*slider);
+            shared.palette = Shared(option->palette);
+            QProxyStyle::drawComplexControl(control, &shared, painter, widget);
+            return;
+        }
+        QProxyStyle::drawComplexControl(control, option, painter, widget);
+    }
+
+    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                       const QWidget* widget) const override {
+        if (const auto* button = qstyleoption_cast<const QStyleOptionButton*>(option);
+            button && element == PE_PanelButtonCommand) {
+            QStyleOptionButton shared(*button);
+            shared.palette = Shared(option->palette);
+            QProxyStyle::drawPrimitive(element, &shared, painter, widget);
+            return;
+        }
+        QProxyStyle::drawPrimitive(element, option, painter, widget);
+    }
+
+private:
+    // The first palette seen with these colours. The window uses a handful of looks; past
+    // kMaxShared distinct ones a palette is passed on as it is.
+    const QPalette& Shared(const QPalette& palette) const {
+        for (const QPalette& known : shared_)
+            if (known.cacheKey() == palette.cacheKey() || known == palette) return known;
+        if (shared_.size() >= kMaxShared) return palette;
+        return shared_.emplace_back(palette);
+    }
+
+    static constexpr std::size_t kMaxShared = 64;
+    mutable std::deque<QPalette> shared_;
+};
 }  // namespace
 
 void Apply(QApplication& app) {
-    app.setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    app.setStyle(new SharedPaletteStyle(QStyleFactory::create(QStringLiteral("Fusion"))));
     // The style keeps its drawn pieces (button faces, slider grooves) in the pixmap cache,
     // one set per palette, and most controls here carry a palette of their own: with the
     // default 10 MB every page visited would stay resident. The pieces of the shown page

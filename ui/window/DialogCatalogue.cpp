@@ -46,7 +46,9 @@ void RegisterDialogs(EditorContext& context, EditorDialogs& dialogs, QWidget* pa
     dialogs.Register(DialogId::Memo, [c = &context, parent]() -> QDialog* {
         return new MemoDialog(c->texts(), parent);
     });
-    dialogs.Register(DialogId::NetworkSetup, new NetworkSetupDialog(context, parent));
+    dialogs.Register(DialogId::NetworkSetup, [c = &context, parent]() -> QDialog* {
+        return new NetworkSetupDialog(*c, parent);
+    });
     dialogs.Register(DialogId::DownloadQuestion, [c = &context, parent]() -> QDialog* {
         return new QuestionDialog(c->texts(), QStringLiteral("DownloadQuestion"), "SID_INFO_TITLE", "SID_DOWNLOAD", parent);
     });
