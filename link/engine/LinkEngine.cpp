@@ -1,9 +1,9 @@
 #include "link/engine/LinkEngine.h"
 
 #include <algorithm>
-#include <cmath>
 #include <limits>
 #include <utility>
+#include <variant>
 
 #include "protocol/Catalogue.h"
 #include "protocol/Commands.h"
@@ -53,6 +53,7 @@ LinkEngine::LinkEngine(LinkKind kind, Scheduler& scheduler, LinkTransport& trans
       owner_(owner),
       unitId_(unitId),
       self_(std::make_shared<LinkEngine*>(this)),
+      config_{.extraWaits = traits_.extraWaits, .codeWithoutWaits = traits_.codeWithoutWaits},
       cutter_(traits_.cutterForm) {
     replyTimer_ = scheduler_.CreateTimer([this] { OnReplyTimeOut(); });
     pollTimer_ = scheduler_.CreateTimer([this] { OnPollTimer(); });
@@ -88,10 +89,10 @@ ByteView LinkEngine::Queued(std::size_t i) const {
     return queue_[i].frame;
 }
 
-void LinkEngine::SetTimeOut(int ms) { replyTimeOut_ = std::max(ms, 1); }
-void LinkEngine::SetRetries(int n) { retries_ = std::max(n, 0); }
+void LinkEngine::SetTimeOut(int ms) { config_.timeOutMs = std::max(ms, 1); }
+void LinkEngine::SetRetries(int n) { config_.retries = std::max(n, 0); }
 void LinkEngine::SetExtraResends(int n) {
-    if (traits_.extraResends) extraResends_ = std::max(n, 0);
+    if (traits_.extraResends) resend_.extraResends = std::max(n, 0);
 }
 
 void LinkEngine::Post(ByteView frame, bool keep) {
@@ -128,49 +129,15 @@ void LinkEngine::Post(ByteView frame, bool keep) {
 
 void LinkEngine::SendFrame(ByteView frame) {
     sendBuffer_.assign(frame.begin(), frame.end());
-    resendable_ = true;
-    retryCount_ = 0;
+    resend_.resendable = true;
+    resend_.retryCount = 0;
     firstWriteAt_ = scheduler_.Now();
     resentCurrent_ = false;
     WriteCurrent(false);
 }
 
-bool LinkEngine::Adaptive() const {
-    if (!adaptive_ || !resendable_ || replyTimeOut_ > kAdaptiveLongestMs) return false;
-    switch (ByteAt(sendBuffer_, kCodeOffset)) {
-        case code::StorePreset:
-        case code::RecallPreset:
-        case code::FactoryDefault:
-        case code::McuReset:
-        case code::Connect: return false;
-        default: return true;
-    }
-}
-
-Millis LinkEngine::NextWait() {
-    earlyWait_ = false;
-    // Only a request still waiting for its reply is resent early; the frame written again
-    // after its reply, when nothing follows, keeps the specified time.
-    if (!busy_ || !srtt_ || !Adaptive()) return replyTimeOut_;
-    const Millis window = firstWriteAt_ + replyTimeOut_ - scheduler_.Now();
-    if (window <= 0) return replyTimeOut_;  // past the specified time-out: as specified
-    const double rto = std::clamp(*srtt_ + std::max(4.0 * rttvar_, double{kAdaptiveMarginMs}),
-                                  double{kAdaptiveFloorMs}, static_cast<double>(replyTimeOut_));
-    const Millis wait = std::min<Millis>(static_cast<Millis>(std::llround(rto)) * backoff_, window);
-    earlyWait_ = wait < window;
-    return wait;
-}
-
-void LinkEngine::TakeRoundTrip(Millis rtt) {
-    const double r = static_cast<double>(std::max<Millis>(rtt, 0));
-    if (!srtt_) {
-        srtt_ = r;
-        rttvar_ = r / 2;
-    } else {
-        rttvar_ = 0.75 * rttvar_ + 0.25 * std::abs(*srtt_ - r);
-        srtt_ = 0.875 * *srtt_ + 0.125 * r;
-    }
-    backoff_ = 1;
+RequestState LinkEngine::Request() const {
+    return {ByteAt(sendBuffer_, kCodeOffset), busy_, scheduler_.Now() - firstWriteAt_, resend_};
 }
 
 void LinkEngine::WriteCurrent(bool resend) {
@@ -185,47 +152,31 @@ void LinkEngine::WriteCurrent(bool resend) {
 }
 
 void LinkEngine::RestartReplyTimer() {
-    if (open_ && !delivering_) replyTimer_->Start(NextWait());
+    if (!open_ || delivering_) return;
+    const ReplyWait wait = NextReplyWait(Request(), config_);
+    resend_.earlyWait = wait.early;
+    replyTimer_->Start(wait.ms);
 }
 
 void LinkEngine::OnReplyTimeOut() {
     if (!open_ || delivering_) return;
-    if (earlyWait_ && resendable_) {
-        // A few round trips without an answer, within the specified time-out.
-        ++earlyResends_;
-        backoff_ = std::min(backoff_ * 2, 64);
-        WriteCurrent(true);
-        return;
-    }
-    if (extraResends_ > 0) {
-        --extraResends_;
-        if (resendable_) {
-            WriteCurrent(true);
-            return;
-        }
-    } else if (retryCount_ < retries_) {
-        extraWaits_ = 0;
-        ++retryCount_;
-        if (resendable_) {
-            WriteCurrent(true);
-            return;
-        }
-    } else if (extraWaits_ < traits_.extraWaits &&
-               ByteAt(sendBuffer_, kCodeOffset) != traits_.codeWithoutWaits) {
-        ++extraWaits_;
-    } else {
-        retryCount_ = 0;
-        resendable_ = false;
+    const ResendDecision decision = DecideOnTimeOut(Request(), config_);
+    resend_ = decision.next;
+    if (std::holds_alternative<ResendDecision::Resend>(decision.step)) {
+        WriteCurrent(true);  // restarts the wait once the frame is out
+    } else if (const auto* wait = std::get_if<ResendDecision::Wait>(&decision.step)) {
+        replyTimer_->Start(wait->afterMs);
+    } else if (const auto* giveUp = std::get_if<ResendDecision::GiveUp>(&decision.step)) {
         Notify(LinkError::LINK_NO_REPLY, ByteAt(sendBuffer_, kReceiverOffset));
+        replyTimer_->Start(giveUp->afterMs);
     }
-    RestartReplyTimer();
 }
 
 void LinkEngine::OnPollTimer() {
     if (!open_) return;
     pollTimer_->Start(kPollIntervalMs);
     if (busy_ || !queue_.empty() || pollSuspended_) return;
-    replyTimeOut_ = traits_.pollTimeOutMs;
+    config_.timeOutMs = traits_.pollTimeOutMs;
     Post(MakeFrame(Command(unitId_, code::Poll)), false);
 }
 
@@ -298,7 +249,8 @@ bool LinkEngine::Deliver(ByteView frame) {
     const auto elapsedMs = static_cast<std::uint32_t>(
         std::min<Millis>(elapsed, std::numeric_limits<std::uint32_t>::max()));
 
-    if (busy_ && !resentCurrent_ && Adaptive()) TakeRoundTrip(scheduler_.Now() - sentAt_);
+    if (busy_ && !resentCurrent_ && AdaptiveApplies(Request(), config_))
+        resend_.roundTrip = WithRoundTrip(resend_.roundTrip, scheduler_.Now() - sentAt_);
     bool destroyed = false;
     destroyed_ = &destroyed;
     delivering_ = true;

@@ -20,6 +20,8 @@
 //    frame with code 0x12 and the unit ID is posted with keep = false.
 //  - USB waits four more time-outs after the resends before giving up (none for command
 //    code 5); serial first uses up its extra resends before counting retries.
+//  - What each time-out does is decided by the resend policy (ResendPolicy.h), which also
+//    holds the adaptive timer; the engine only carries out its steps.
 //
 // Delivery: each complete frame goes to LinkOwner::OnLinkFrame synchronously, with the
 // milliseconds since the outstanding request was written; the queue advances only after
@@ -39,33 +41,17 @@
 #include <optional>
 
 #include "link/Link.h"
+#include "link/engine/ResendPolicy.h"
 #include "link/engine/Scheduler.h"
 #include "protocol/FrameCutter.h"
 
 namespace merida {
 
-inline constexpr int kDefaultReplyTimeOutMs = 800;
-inline constexpr int kDefaultRetries = 2;
 inline constexpr Millis kPollIntervalMs = 2000;
 // Received bytes kept while a delivery is in progress. The unit only ever answers
 // requests, so this is never reached in practice; it bounds what a runaway peer can make
 // the editor hold while a dialog is open.
 inline constexpr std::size_t kMaxHeldBytes = 1 << 20;
-
-// Resending after a lost reply. A reply that does not come within the specified time-out
-// (SetTimeOut) is asked for again, so every loss used to cost that whole time-out (1 s on
-// the network). Within that first time-out the engine now resends after a few round trips,
-// in the manner of TCP's retransmission timer: the smoothed round trip of the requests
-// answered at the first write plus four times their mean deviation (at least
-// kAdaptiveMarginMs), never below kAdaptiveFloorMs, doubled after each such resend until a
-// new round trip is measured. Once the specified time-out has passed, the resends and the
-// giving up follow the specified time-outs and retries as before, so a silent unit is given
-// up on no sooner than it was. Requests with longer time-outs than kAdaptiveLongestMs (the
-// slow steps: store, recall, factory reset) and the commands the unit is slow to carry out
-// keep their specified time-outs and give no round trip.
-inline constexpr int kAdaptiveFloorMs = 50;
-inline constexpr int kAdaptiveMarginMs = 20;
-inline constexpr int kAdaptiveLongestMs = 5000;
 
 // The ways the three links differ, as data.
 struct LinkTraits {
@@ -129,9 +115,9 @@ public:
     void SetUnitId(std::uint8_t id) { unitId_ = id; }
     // Serial: resends done on the next time-outs before the retries are counted.
     void SetExtraResends(int n);
-    // Resends after a few round trips within the specified time-out (see above); off
+    // Resends after a few round trips within the specified time-out (ResendPolicy.h); off
     // until asked for.
-    void SetAdaptiveResend(bool on) { adaptive_ = on; }
+    void SetAdaptiveResend(bool on) { config_.adaptive = on; }
 
     // State, for transports, tests and diagnostics.
     const LinkTraits& Traits() const { return traits_; }
@@ -140,17 +126,17 @@ public:
     std::size_t QueueSize() const { return queue_.size(); }
     ByteView Queued(std::size_t i) const;  // empty when i is out of range
     ByteView LastWritten() const { return sendBuffer_; }
-    bool CanResend() const { return resendable_; }
-    int ReplyTimeOut() const { return replyTimeOut_; }
-    int Retries() const { return retries_; }
-    int ExtraResends() const { return extraResends_; }
+    bool CanResend() const { return resend_.resendable; }
+    int ReplyTimeOut() const { return config_.timeOutMs; }
+    int Retries() const { return config_.retries; }
+    int ExtraResends() const { return resend_.extraResends; }
     bool PollSuspended() const { return pollSuspended_; }
     std::uint8_t UnitId() const { return unitId_; }
     std::uint8_t LastCode() const { return lastCode_; }
     std::size_t HeldBytesDropped() const { return heldDropped_; }
     // The smoothed round trip (ms) and the resends made before the specified time-out.
-    std::optional<double> SmoothedRoundTrip() const { return srtt_; }
-    std::size_t EarlyResends() const { return earlyResends_; }
+    std::optional<double> SmoothedRoundTrip() const { return resend_.roundTrip.smoothed; }
+    std::size_t EarlyResends() const { return resend_.earlyResends; }
     // Bytes of a frame begun but not yet complete.
     std::size_t PartialFrameBytes() const { return cutter_.Pending(); }
 
@@ -162,11 +148,8 @@ private:
     void SendFrame(ByteView frame);
     void WriteCurrent(bool resend);
     void RestartReplyTimer();
-    // The wait for the reply from now on: a few round trips within the first specified
-    // time-out, the specified time-out otherwise. Sets earlyWait_.
-    Millis NextWait();
-    bool Adaptive() const;  // the frame written last may be resent early
-    void TakeRoundTrip(Millis rtt);
+    // The frame written last and the resend state, as the policy sees them now.
+    RequestState Request() const;
     void OnReplyTimeOut();
     void OnPollTimer();
     // Feeds bytes through the cutter, delivering frames; false when destroyed.
@@ -200,23 +183,12 @@ private:
     std::uint64_t frontSeq_ = 0;                 // sequence number of queue_.front()
     std::optional<std::uint64_t> replaceable_;   // sequence number of the replaceable entry
 
-    Bytes sendBuffer_;          // the frame written last, kept for resending
-    bool resendable_ = false;   // false once the link gave up on it
+    Bytes sendBuffer_;  // the frame written last, kept for resending
     Millis sentAt_ = 0;
-    int replyTimeOut_ = kDefaultReplyTimeOutMs;
-    int retries_ = kDefaultRetries;
-    int retryCount_ = 0;
-    int extraWaits_ = 0;
-    int extraResends_ = 0;
-    // Adaptive resending.
-    bool adaptive_ = false;
-    Millis firstWriteAt_ = 0;    // of the frame written last
+    Millis firstWriteAt_ = 0;     // of the frame written last
     bool resentCurrent_ = false;  // its reply gives no round trip (which write does it answer?)
-    bool earlyWait_ = false;      // the running wait ends before the specified time-out
-    std::optional<double> srtt_;
-    double rttvar_ = 0;
-    int backoff_ = 1;
-    std::size_t earlyResends_ = 0;
+    ResendConfig config_;
+    ResendState resend_;
 
     FrameCutter cutter_;
     // Re-entrancy: bytes received while the engine is inside a write or a delivery wait
