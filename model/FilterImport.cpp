@@ -223,6 +223,25 @@ std::string Shortest(double v) {
     return r.ec == std::errc{} ? std::string(buf, r.ptr) : std::string("?");
 }
 
+// A value of a filter line: its key, a unit that may go with the number and what it
+// multiplies the number by, and the field it sets. A key has a row for each unit it takes.
+struct ValueKey {
+    std::string_view key;    // upper case
+    std::string_view unit;   // upper case, "" for none
+    double factor = 1.0;     // to the field's unit: kHz to Hz
+    bool unitFirst = false;  // the unit stands before the number: "BW Oct 0.167"
+    std::optional<double> FilterLine::*field = nullptr;
+};
+
+constexpr std::array kValueKeys{
+    //       key     unit   factor  first  field
+    ValueKey{"FC",   "HZ",  1.0,    false, &FilterLine::fc},
+    ValueKey{"FC",   "KHZ", 1000.0, false, &FilterLine::fc},
+    ValueKey{"GAIN", "DB",  1.0,    false, &FilterLine::gain},
+    ValueKey{"Q",    "",    1.0,    false, &FilterLine::q},
+    ValueKey{"BW",   "OCT", 1.0,    true,  &FilterLine::bwOct},
+};
+
 LineRead ReadFilter(std::string_view rest) {
     LineRead r;
     const auto tok = Tokens(rest);
@@ -262,65 +281,48 @@ LineRead ReadFilter(std::string_view rest) {
     }
     bool bad = false;
     while (i < tok.size() && !bad) {
-        const std::string key = Upper(tok[i]);
-        double v = 0.0;
-        if (key == "FC") {
-            std::string raw = i + 1 < tok.size() ? tok[i + 1] : std::string{};
-            // "Fc 59.18, 0.00, 1.49": frequency, gain and Q in a row.
-            const bool positional = raw.size() > 1 && raw.back() == ',';
-            if (positional) raw.pop_back();
-            const auto read = ReadNumber(raw, v);
-            if (read == NumberRead::NotFinite) r.notFinite = true;
-            if (read != NumberRead::Ok) {
-                bad = true;
-                break;
-            }
-            f.fc = v;
-            i += 2;
-            if (i < tok.size() && IEquals(tok[i], "Hz")) {
-                ++i;
-            } else if (i < tok.size() && IEquals(tok[i], "kHz")) {
-                f.fc = v * 1000.0;
-                ++i;
-            }
-            if (positional) {
-                std::string g = i < tok.size() ? tok[i] : std::string{};
-                if (!g.empty() && g.back() == ',') g.pop_back();
-                double gv = 0.0, qv = 0.0;
-                if (ReadNumber(g, gv) == NumberRead::Ok && number(i + 1, qv)) {
-                    f.gain = gv;
-                    f.q = qv;
-                    i += 2;
-                } else {
-                    bad = true;
-                }
-            }
-        } else if (key == "GAIN") {
-            if (!number(i + 1, v)) {
-                bad = true;
-                break;
-            }
-            f.gain = v;
-            i += 2;
-            if (i < tok.size() && IEquals(tok[i], "dB")) ++i;
-        } else if (key == "Q") {
-            if (!number(i + 1, v)) {
-                bad = true;
-                break;
-            }
-            f.q = v;
-            i += 2;
-        } else if (key == "BW") {
-            std::size_t at = i + 1;
-            if (at < tok.size() && IEquals(tok[at], "Oct")) ++at;
-            if (!number(at, v)) {
-                bad = true;
-                break;
-            }
-            f.bwOct = v;
-            i = at + 1;
-        } else {
+        const std::string word = Upper(tok[i]);
+        const auto key = std::find_if(kValueKeys.begin(), kValueKeys.end(), [&](const ValueKey& k) { return k.key == word; });
+        if (key == kValueKeys.end()) {
             ++i;  // words of other programs' extras ("T60 target 400 ms")
+            continue;
+        }
+        // The row of this key whose unit is the word at `pos`, on the given side of the number.
+        const auto unitAt = [&](std::size_t pos, bool first) {
+            return std::find_if(kValueKeys.begin(), kValueKeys.end(), [&](const ValueKey& k) {
+                return k.key == word && k.unitFirst == first && !k.unit.empty() && pos < tok.size() && IEquals(tok[pos], k.unit);
+            });
+        };
+        const std::size_t at = unitAt(i + 1, true) != kValueKeys.end() ? i + 2 : i + 1;
+        std::string raw = at < tok.size() ? tok[at] : std::string{};
+        // "Fc 59.18, 0.00, 1.49": frequency, gain and Q in a row.
+        const bool inRow = key->field == &FilterLine::fc && raw.size() > 1 && raw.back() == ',';
+        if (inRow) raw.pop_back();
+        double v = 0.0;
+        const auto read = ReadNumber(raw, v);
+        if (read == NumberRead::NotFinite) r.notFinite = true;
+        if (read != NumberRead::Ok) {
+            bad = true;
+            break;
+        }
+        i = at + 1;
+        double factor = 1.0;
+        if (const auto unit = unitAt(i, false); unit != kValueKeys.end()) {
+            factor = unit->factor;
+            ++i;
+        }
+        f.*(key->field) = v * factor;
+        if (inRow) {
+            std::string g = i < tok.size() ? tok[i] : std::string{};
+            if (!g.empty() && g.back() == ',') g.pop_back();
+            double gv = 0.0, qv = 0.0;
+            if (ReadNumber(g, gv) == NumberRead::Ok && number(i + 1, qv)) {
+                f.gain = gv;
+                f.q = qv;
+                i += 2;
+            } else {
+                bad = true;
+            }
         }
     }
     if (f.fc && !std::isfinite(*f.fc)) r.notFinite = true;  // "Fc 1e308 kHz"

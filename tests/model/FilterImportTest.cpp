@@ -59,6 +59,7 @@ const LineCase kLines[] = {
     {"Filter  1: ON  LP       Fc   1000 Hz", {120, 170, 10, 4}, false, ""},
     // System-equaliser configuration lines.
     {"Filter 2: ON PEQ Fc 100 Hz Gain 1.0 dB BW Oct 0.167", {130, 70, 53, 0}, false, "Q 8.634 → 8.50 (nearest step)"},
+    {"Filter 2: ON PEQ Fc 100 Hz Gain 1.0 dB BW 0.167", {130, 70, 53, 0}, false, "Q 8.634 → 8.50 (nearest step)"},
     {"Filter 1: ON HP Fc 30 Hz", {120, 18, 10, 6}, false, "Fc 30 Hz → 29.8Hz"},
     {"Filter 2: ON LPQ Fc 10000 Hz Q 0.400", {120, 270, 0, 4}, false, ""},
     {"Filter: ON HSC 12 dB Fc 4000 Hz Gain -2 dB", {100, 230, 10, 2}, false, ""},
