@@ -13,22 +13,57 @@
 namespace merida::filters {
 namespace {
 
-constexpr std::array<std::string_view, kPeqTypeCount> kTypeNames{
-    "Peak", "Low Shelf", "High Shelf", "LP -6dB", "LP -12dB", "HP -6dB", "HP -12dB", "Allpass1", "Allpass2"};
+// One row per filter type a file can name. The type words are read in any case; the first
+// is the one written on export. The types the unit lacks have no PeqType: a filter of one
+// is skipped with a note that names it.
+struct FilterTypeRow {
+    std::optional<PeqType> type;
+    std::string_view name;                  // "Low Shelf" in band descriptions and notes
+    std::array<std::string_view, 3> words;  // upper case; unused places "" (spelt out for GCC 12)
+    bool usesGain = false;
+    bool usesQ = false;
+    bool qLimited = false;  // Q at most kShelfMaxQIndex (3.0) on the unit
+    bool shelf = false;     // a slope after the word ("LS 6dB") stands for the Q
+    bool needsQ = false;    // skipped without a Q or a bandwidth
+};
 
-// The words written on export; the importer reads each back to the same type.
-constexpr std::array<std::string_view, kPeqTypeCount> kExportTokens{
-    "PK", "LSC", "HSC", "LP1", "LPQ", "HP1", "HPQ", "AP1", "AP"};
+constexpr std::array kFilterTypes{
+    //            type                 name          words                      gain   Q      Q<=3.0 shelf  needs Q
+    FilterTypeRow{PeqType::Peak,       "Peak",       {"PK", "PEQ", "MODAL"},    true,  true,  false, false, true},
+    FilterTypeRow{PeqType::LowShelf,   "Low Shelf",  {"LSC", "LS", ""},         true,  true,  true,  true,  false},
+    FilterTypeRow{PeqType::HighShelf,  "High Shelf", {"HSC", "HS", ""},         true,  true,  true,  true,  false},
+    FilterTypeRow{PeqType::LowPass6,   "LP -6dB",    {"LP1", "", ""},           false, false, false, false, false},
+    FilterTypeRow{PeqType::LowPass12,  "LP -12dB",   {"LPQ", "LP", ""},         false, true,  true,  false, false},
+    FilterTypeRow{PeqType::HighPass6,  "HP -6dB",    {"HP1", "", ""},           false, false, false, false, false},
+    FilterTypeRow{PeqType::HighPass12, "HP -12dB",   {"HPQ", "HP", ""},         false, true,  true,  false, false},
+    FilterTypeRow{PeqType::Allpass1,   "Allpass1",   {"AP1", "", ""},           false, false, false, false, false},
+    FilterTypeRow{PeqType::Allpass2,   "Allpass2",   {"AP", "", ""},            false, true,  false, false, false},
+    FilterTypeRow{std::nullopt,        "notch",      {"NO", "", ""}},
+    FilterTypeRow{std::nullopt,        "band-pass",  {"BP", "BPQ", ""}},
+};
 
-bool UsesGain(PeqType t) { return t == PeqType::Peak || t == PeqType::LowShelf || t == PeqType::HighShelf; }
-bool UsesQ(PeqType t) {
-    return t == PeqType::Peak || t == PeqType::LowShelf || t == PeqType::HighShelf || t == PeqType::LowPass12 ||
-           t == PeqType::HighPass12 || t == PeqType::Allpass2;
+// The row a type word (upper case) names, nullptr for a word no row has.
+constexpr const FilterTypeRow* FindType(std::string_view word) {
+    for (const auto& row : kFilterTypes)
+        if (!word.empty() && std::find(row.words.begin(), row.words.end(), word) != row.words.end()) return &row;
+    return nullptr;
 }
-// Shelves and second-order pass filters stop at Q 3.0 on the unit.
-bool QLimited(PeqType t) {
-    return t == PeqType::LowShelf || t == PeqType::HighShelf || t == PeqType::LowPass12 || t == PeqType::HighPass12;
+
+// The unit's types lead the table in their own order, each with a word to write, and every
+// word reads as its own row.
+constexpr bool TypeTableIsSound() {
+    for (std::size_t i = 0; i < kFilterTypes.size(); ++i) {
+        const auto& row = kFilterTypes[i];
+        if (i < static_cast<std::size_t>(kPeqTypeCount) && (row.type != static_cast<PeqType>(i) || row.words[0].empty()))
+            return false;
+        for (const auto word : row.words)
+            if (!word.empty() && FindType(word) != &row) return false;
+    }
+    return kFilterTypes.size() >= static_cast<std::size_t>(kPeqTypeCount);
 }
+static_assert(TypeTableIsSound());
+
+const FilterTypeRow& RowOf(PeqType t) { return kFilterTypes[static_cast<std::size_t>(t)]; }
 
 std::string Upper(std::string_view s) {
     std::string out(s);
@@ -188,7 +223,24 @@ std::string Shortest(double v) {
     return r.ec == std::errc{} ? std::string(buf, r.ptr) : std::string("?");
 }
 
-bool IsShelfWord(const std::string& t) { return t == "LS" || t == "HS" || t == "LSC" || t == "HSC"; }
+// A value of a filter line: its key, a unit that may go with the number and what it
+// multiplies the number by, and the field it sets. A key has a row for each unit it takes.
+struct ValueKey {
+    std::string_view key;    // upper case
+    std::string_view unit;   // upper case, "" for none
+    double factor = 1.0;     // to the field's unit: kHz to Hz
+    bool unitFirst = false;  // the unit stands before the number: "BW Oct 0.167"
+    std::optional<double> FilterLine::*field = nullptr;
+};
+
+constexpr std::array kValueKeys{
+    //       key     unit   factor  first  field
+    ValueKey{"FC",   "HZ",  1.0,    false, &FilterLine::fc},
+    ValueKey{"FC",   "KHZ", 1000.0, false, &FilterLine::fc},
+    ValueKey{"GAIN", "DB",  1.0,    false, &FilterLine::gain},
+    ValueKey{"Q",    "",    1.0,    false, &FilterLine::q},
+    ValueKey{"BW",   "OCT", 1.0,    true,  &FilterLine::bwOct},
+};
 
 LineRead ReadFilter(std::string_view rest) {
     LineRead r;
@@ -216,7 +268,7 @@ LineRead ReadFilter(std::string_view rest) {
         return read == NumberRead::Ok;
     };
     // A shelf's slope: "LS 6dB", "LSC 12 dB".
-    if (IsShelfWord(f.type) && i < tok.size()) {
+    if (const auto* row = FindType(f.type); row && row->shelf && i < tok.size()) {
         const std::string up = Upper(tok[i]);
         double v = 0.0;
         if (up.size() > 2 && up.ends_with("DB") && ReadNumber(std::string_view(up).substr(0, up.size() - 2), v) == NumberRead::Ok) {
@@ -229,65 +281,48 @@ LineRead ReadFilter(std::string_view rest) {
     }
     bool bad = false;
     while (i < tok.size() && !bad) {
-        const std::string key = Upper(tok[i]);
-        double v = 0.0;
-        if (key == "FC") {
-            std::string raw = i + 1 < tok.size() ? tok[i + 1] : std::string{};
-            // "Fc 59.18, 0.00, 1.49": frequency, gain and Q in a row.
-            const bool positional = raw.size() > 1 && raw.back() == ',';
-            if (positional) raw.pop_back();
-            const auto read = ReadNumber(raw, v);
-            if (read == NumberRead::NotFinite) r.notFinite = true;
-            if (read != NumberRead::Ok) {
-                bad = true;
-                break;
-            }
-            f.fc = v;
-            i += 2;
-            if (i < tok.size() && IEquals(tok[i], "Hz")) {
-                ++i;
-            } else if (i < tok.size() && IEquals(tok[i], "kHz")) {
-                f.fc = v * 1000.0;
-                ++i;
-            }
-            if (positional) {
-                std::string g = i < tok.size() ? tok[i] : std::string{};
-                if (!g.empty() && g.back() == ',') g.pop_back();
-                double gv = 0.0, qv = 0.0;
-                if (ReadNumber(g, gv) == NumberRead::Ok && number(i + 1, qv)) {
-                    f.gain = gv;
-                    f.q = qv;
-                    i += 2;
-                } else {
-                    bad = true;
-                }
-            }
-        } else if (key == "GAIN") {
-            if (!number(i + 1, v)) {
-                bad = true;
-                break;
-            }
-            f.gain = v;
-            i += 2;
-            if (i < tok.size() && IEquals(tok[i], "dB")) ++i;
-        } else if (key == "Q") {
-            if (!number(i + 1, v)) {
-                bad = true;
-                break;
-            }
-            f.q = v;
-            i += 2;
-        } else if (key == "BW") {
-            std::size_t at = i + 1;
-            if (at < tok.size() && IEquals(tok[at], "Oct")) ++at;
-            if (!number(at, v)) {
-                bad = true;
-                break;
-            }
-            f.bwOct = v;
-            i = at + 1;
-        } else {
+        const std::string word = Upper(tok[i]);
+        const auto key = std::find_if(kValueKeys.begin(), kValueKeys.end(), [&](const ValueKey& k) { return k.key == word; });
+        if (key == kValueKeys.end()) {
             ++i;  // words of other programs' extras ("T60 target 400 ms")
+            continue;
+        }
+        // The row of this key whose unit is the word at `pos`, on the given side of the number.
+        const auto unitAt = [&](std::size_t pos, bool first) {
+            return std::find_if(kValueKeys.begin(), kValueKeys.end(), [&](const ValueKey& k) {
+                return k.key == word && k.unitFirst == first && !k.unit.empty() && pos < tok.size() && IEquals(tok[pos], k.unit);
+            });
+        };
+        const std::size_t at = unitAt(i + 1, true) != kValueKeys.end() ? i + 2 : i + 1;
+        std::string raw = at < tok.size() ? tok[at] : std::string{};
+        // "Fc 59.18, 0.00, 1.49": frequency, gain and Q in a row.
+        const bool inRow = key->field == &FilterLine::fc && raw.size() > 1 && raw.back() == ',';
+        if (inRow) raw.pop_back();
+        double v = 0.0;
+        const auto read = ReadNumber(raw, v);
+        if (read == NumberRead::NotFinite) r.notFinite = true;
+        if (read != NumberRead::Ok) {
+            bad = true;
+            break;
+        }
+        i = at + 1;
+        double factor = 1.0;
+        if (const auto unit = unitAt(i, false); unit != kValueKeys.end()) {
+            factor = unit->factor;
+            ++i;
+        }
+        f.*(key->field) = v * factor;
+        if (inRow) {
+            std::string g = i < tok.size() ? tok[i] : std::string{};
+            if (!g.empty() && g.back() == ',') g.pop_back();
+            double gv = 0.0, qv = 0.0;
+            if (ReadNumber(g, gv) == NumberRead::Ok && number(i + 1, qv)) {
+                f.gain = gv;
+                f.q = qv;
+                i += 2;
+            } else {
+                bad = true;
+            }
         }
     }
     if (f.fc && !std::isfinite(*f.fc)) r.notFinite = true;  // "Fc 1e308 kHz"
@@ -352,39 +387,19 @@ struct Mapped {
     int number = 0;  // the file's own number, 0 when it gives none
 };
 
-std::optional<PeqType> TypeOf(const std::string& t) {
-    if (t == "PK" || t == "PEQ" || t == "MODAL") return PeqType::Peak;
-    if (t == "LS" || t == "LSC") return PeqType::LowShelf;
-    if (t == "HS" || t == "HSC") return PeqType::HighShelf;
-    if (t == "LP" || t == "LPQ") return PeqType::LowPass12;
-    if (t == "HP" || t == "HPQ") return PeqType::HighPass12;
-    if (t == "LP1") return PeqType::LowPass6;
-    if (t == "HP1") return PeqType::HighPass6;
-    if (t == "AP") return PeqType::Allpass2;
-    if (t == "AP1") return PeqType::Allpass1;
-    return std::nullopt;
-}
-
-std::string_view UnsupportedName(const std::string& t) {
-    if (t == "NO") return " (notch)";
-    if (t == "BP" || t == "BPQ") return " (band-pass)";
-    return "";
-}
-
 // One filter onto a band word; notes go to `notes`. Nothing when the filter is skipped.
 std::optional<Mapped> MapFilter(const FilterLine& f, std::vector<Note>& notes) {
     const int line = f.line;
     auto note = [&](std::string text) { notes.push_back({line, std::move(text)}); };
-    const auto type = TypeOf(f.type);
-    if (!type) {
-        const auto what = UnsupportedName(f.type);
-        if (!what.empty())
-            note("type " + f.type + std::string(what) + " has no counterpart on the unit — skipped");
-        else
-            note("type " + f.type + " is not known — skipped");
+    const FilterTypeRow* row = FindType(f.type);
+    if (!row) {
+        note("type " + f.type + " is not known — skipped");
         return std::nullopt;
     }
-    const PeqType t = *type;
+    if (!row->type) {
+        note("type " + f.type + " (" + std::string(row->name) + ") has no counterpart on the unit — skipped");
+        return std::nullopt;
+    }
     if (!f.fc) {
         note(f.type + " without a frequency (Fc) — skipped");
         return std::nullopt;
@@ -401,7 +416,7 @@ std::optional<Mapped> MapFilter(const FilterLine& f, std::vector<Note>& notes) {
         note("BW " + Num(*f.bwOct, 3) + " oct is not a valid bandwidth — skipped");
         return std::nullopt;
     }
-    if (t == PeqType::Peak && !f.q && !f.bwOct) {
+    if (row->needsQ && !f.q && !f.bwOct) {
         note(f.type + " without Q or bandwidth — skipped");
         return std::nullopt;
     }
@@ -410,7 +425,7 @@ std::optional<Mapped> MapFilter(const FilterLine& f, std::vector<Note>& notes) {
     m.line = line;
     m.number = f.number;
     m.bypassed = !f.enabled;
-    m.band.type = static_cast<std::uint8_t>(t);
+    m.band.type = static_cast<std::uint8_t>(*row->type);
 
     // Frequency: nearest 1/30-octave step.
     const double hz = *f.fc;
@@ -427,7 +442,7 @@ std::optional<Mapped> MapFilter(const FilterLine& f, std::vector<Note>& notes) {
 
     // Gain: 0.1 dB steps within +-12 dB, on the types that have one.
     const double gainDb = f.gain.value_or(0.0);
-    if (UsesGain(t)) {
+    if (row->usesGain) {
         const double tenths = gainDb * 10.0;
         const long steps = std::lround(std::clamp(tenths, -10000.0, 10000.0));
         const int limited = static_cast<int>(std::clamp<long>(steps, -kEqGainZero, kMaxEqGain - kEqGainZero));
@@ -438,11 +453,11 @@ std::optional<Mapped> MapFilter(const FilterLine& f, std::vector<Note>& notes) {
             note("Gain " + Num(gainDb, 3) + " dB → " + FormatEqGain(m.band.gain) + " (0.1 dB steps)");
     } else {
         m.band.gain = kEqGainZero;
-        if (std::fabs(gainDb) > 1e-9) note("Gain " + Num(gainDb, 2) + " dB is not used by " + std::string(kTypeNames[static_cast<std::size_t>(t)]) + " — ignored");
+        if (std::fabs(gainDb) > 1e-9) note("Gain " + Num(gainDb, 2) + " dB is not used by " + std::string(row->name) + " — ignored");
     }
 
     // Q: from Q, a bandwidth or a shelf slope; nearest table entry; the unit's type rules.
-    if (!UsesQ(t)) {
+    if (!row->usesQ) {
         m.band.q = kPassQIndex;
         return m;
     }
@@ -455,7 +470,7 @@ std::optional<Mapped> MapFilter(const FilterLine& f, std::vector<Note>& notes) {
         q = QFromBandwidth(*f.bwOct);
         note("BW " + Num(*f.bwOct, 3) + " oct = Q " + Num(q, 2));
         fromSource = true;
-    } else if (f.slopeDb && (t == PeqType::LowShelf || t == PeqType::HighShelf)) {
+    } else if (f.slopeDb && row->shelf) {
         // The shelf slope S (1 = 12 dB/oct) as the Q of the same shelf.
         q = QFromShelfSlope(*f.slopeDb, gainDb);
         if (std::fabs(*f.slopeDb - 12.0) > 1e-9)
@@ -473,9 +488,9 @@ std::optional<Mapped> MapFilter(const FilterLine& f, std::vector<Note>& notes) {
         if (fromSource && std::fabs(QIndexToQ(qi) - q) > q * 1e-3)
             note("Q " + Num(q, 3) + " → " + FormatQ(qi) + " (nearest step)");
     }
-    if (QLimited(t) && qi > kShelfMaxQIndex) {
-        note("Q " + FormatQ(qi) + " is above " + FormatQ(kShelfMaxQIndex) + ", the most " +
-             std::string(kTypeNames[static_cast<std::size_t>(t)]) + " takes — limited");
+    if (row->qLimited && qi > kShelfMaxQIndex) {
+        note("Q " + FormatQ(qi) + " is above " + FormatQ(kShelfMaxQIndex) + ", the most " + std::string(row->name) +
+             " takes — limited");
         qi = kShelfMaxQIndex;
     }
     m.band.q = static_cast<std::uint8_t>(qi);
@@ -668,10 +683,10 @@ ImportResult Import(std::span<const std::uint8_t> bytes, std::span<const PeqBand
 
 std::string DescribeBand(const PeqBand& band) {
     if (band.type >= kPeqTypeCount) return "type " + std::to_string(band.type) + " (no filter)";
-    const auto t = static_cast<PeqType>(band.type);
-    std::string s = std::string(kTypeNames[band.type]) + " " + FreqText(band.frequency);
-    if (UsesGain(t)) s += " " + FormatEqGain(band.gain);
-    if (UsesQ(t)) s += " Q " + FormatQ(band.q);
+    const auto& row = RowOf(static_cast<PeqType>(band.type));
+    std::string s = std::string(row.name) + " " + FreqText(band.frequency);
+    if (row.usesGain) s += " " + FormatEqGain(band.gain);
+    if (row.usesQ) s += " Q " + FormatQ(band.q);
     return s;
 }
 
@@ -702,14 +717,14 @@ std::string Export(std::span<const PeqBand> bands, std::uint16_t bypassMask, std
             out += "OFF None\n";
             continue;
         }
-        const auto t = static_cast<PeqType>(band.type);
+        const auto& row = RowOf(static_cast<PeqType>(band.type));
         out += on ? "ON " : "OFF ";
-        out += kExportTokens[band.type];
+        out += row.words[0];
         // Four significant digits: well inside half a grid step, so the same index comes back.
         const double hz = FreqIndexToHz(band.frequency);
         out += " Fc " + Fixed(hz, hz < 100.0 ? 2 : hz < 1000.0 ? 1 : 0) + " Hz";
-        if (UsesGain(t)) out += " Gain " + Fixed(GainStepsToDb(band.gain), 1) + " dB";
-        if (UsesQ(t)) out += " Q " + Fixed(QIndexToQ(band.q), 2);
+        if (row.usesGain) out += " Gain " + Fixed(GainStepsToDb(band.gain), 1) + " dB";
+        if (row.usesQ) out += " Q " + Fixed(QIndexToQ(band.q), 2);
         out += '\n';
     }
     return out;

@@ -59,6 +59,7 @@ const LineCase kLines[] = {
     {"Filter  1: ON  LP       Fc   1000 Hz", {120, 170, 10, 4}, false, ""},
     // System-equaliser configuration lines.
     {"Filter 2: ON PEQ Fc 100 Hz Gain 1.0 dB BW Oct 0.167", {130, 70, 53, 0}, false, "Q 8.634 → 8.50 (nearest step)"},
+    {"Filter 2: ON PEQ Fc 100 Hz Gain 1.0 dB BW 0.167", {130, 70, 53, 0}, false, "Q 8.634 → 8.50 (nearest step)"},
     {"Filter 1: ON HP Fc 30 Hz", {120, 18, 10, 6}, false, "Fc 30 Hz → 29.8Hz"},
     {"Filter 2: ON LPQ Fc 10000 Hz Q 0.400", {120, 270, 0, 4}, false, ""},
     {"Filter: ON HSC 12 dB Fc 4000 Hz Gain -2 dB", {100, 230, 10, 2}, false, ""},
@@ -97,6 +98,39 @@ TEST(FilterImport, RealWorldLinesBecomeTheseBandWords) {
         // The rest of the channel goes back to its defaults.
         for (std::size_t b = 1; b < kOut3.size(); ++b) EXPECT_EQ(r.plan->bands[b], kOut3[b]);
         EXPECT_TRUE(HasNote(*r.plan, "bands 2-9: no filter in the file — reset to the default"));
+    }
+}
+
+// Every unit type given a frequency, a gain and a Q keeps what it uses. A gain it has no use
+// for is dropped with a note, a Q without one: the band holds the unit's 0 dB and Q 0.71.
+TEST(FilterImport, EachTypeKeepsOnlyTheValuesItUses) {
+    const struct {
+        const char* word;
+        PeqBand band;
+        const char* gainDroppedBy;  // the type named in the note, nullptr when the gain is kept
+    } cases[] = {
+        {"PK", {150, 170, 28, 0}, nullptr},
+        {"LSC", {150, 170, 28, 1}, nullptr},
+        {"HSC", {150, 170, 28, 2}, nullptr},
+        {"LP1", {120, 170, 10, 3}, "LP -6dB"},
+        {"LPQ", {120, 170, 28, 4}, "LP -12dB"},
+        {"HP1", {120, 170, 10, 5}, "HP -6dB"},
+        {"HPQ", {120, 170, 28, 6}, "HP -12dB"},
+        {"AP1", {120, 170, 10, 7}, "Allpass1"},
+        {"AP", {120, 170, 28, 8}, "Allpass2"},
+    };
+    for (const auto& c : cases) {
+        const std::string line = std::string("Filter 1: ON ") + c.word + " Fc 1000 Hz Gain 3 dB Q 2";
+        SCOPED_TRACE(line);
+        const auto r = Import(Bytes(line), kOut3);
+        ASSERT_TRUE(r.plan) << r.error;
+        EXPECT_EQ(r.plan->bands[0], c.band) << DescribeBand(r.plan->bands[0]);
+        std::vector<std::string> expected;
+        if (c.gainDroppedBy) expected.push_back(std::string("line 1: Gain 3 dB is not used by ") + c.gainDroppedBy + " — ignored");
+        expected.push_back("bands 2-9: no filter in the file — reset to the default");
+        std::vector<std::string> notes;
+        for (const auto& n : r.plan->notes) notes.push_back(NoteText(n));
+        EXPECT_EQ(notes, expected);
     }
 }
 
@@ -234,14 +268,16 @@ TEST(FilterImport, UnreadableLinesAreSkippedWithANote) {
         "Filter 4: ON PK Fc 100 Hz Gain -3 dB Q -1\n"
         "Filter 5: ON XYZ Fc 100 Hz\n"
         "Filter 6: ON\n"
-        "Filter 7: ON PK Fc 1000 Hz Gain 1 dB Q 1\n";
+        "Filter 7: ON PK Fc 1000 Hz Gain 1 dB Q 1\n"
+        "Filter 8: ON BPQ Fc 1000 Hz Q 2\n";
     const auto r = Import(Bytes(text), kOut3);
     ASSERT_TRUE(r.plan) << r.error;
     EXPECT_EQ(r.plan->filtersSet, 1);
     EXPECT_EQ(r.plan->sourceLines[0], 7);
     for (const char* note : {"line 1: the filter's values cannot be read — skipped", "line 2: PK without Q or bandwidth — skipped",
                              "line 3: Fc 0 Hz is not a frequency — skipped", "line 4: Q -1 is not a valid Q — skipped",
-                             "line 5: type XYZ is not known — skipped", "line 6: a filter line without a type — skipped"})
+                             "line 5: type XYZ is not known — skipped", "line 6: a filter line without a type — skipped",
+                             "line 8: type BPQ (band-pass) has no counterpart on the unit — skipped"})
         EXPECT_TRUE(HasNote(*r.plan, note)) << AllNotes(*r.plan);
 }
 
