@@ -1,6 +1,9 @@
 // Reply-driven sequences against a scripted unit: read-all, pending actions, presets,
 // whole-unit transfers, the preset-file player, and replies that are too short.
 
+#include <functional>
+#include <optional>
+
 #include "model/PresetFile.h"
 #include "model/UnitFile.h"
 #include "protocol/Commands.h"
@@ -108,55 +111,107 @@ TEST_F(Sequences, FastReadAllNeverShowsTheProgressDialog) {
     EXPECT_FALSE(view.Saw("ShowProgress modal"));
 }
 
-// Each pending action and what one acknowledgement does with it.
+// Each pending action and what one acknowledgement does with it. A step may first start an
+// action and check its request; then one acknowledgement, what it sends, the time-out it sets
+// (0: none) and what follows.
 TEST_F(Sequences, AcknowledgementCompletesThePendingAction) {
     ConnectNetwork();
     AnswerReadAll();
     auto link = LastLink();
-
-    auto ack = [&] {
+    const std::string stage = "Stage         ";
+    struct Step {
+        const char* what;
+        std::function<bool()> start{};  // none: the acknowledgement answers what is already pending
+        // The request `start` sends, the time-out and what is pending then.
+        std::uint8_t request = 0;
+        std::optional<Bytes> requestData{};
+        int requestTimeOut = 0;
+        std::optional<PendingAction> pendingOnRequest{};
+        // What the acknowledgement sends, the time-out and what follows then.
+        std::string sends{};
+        int timeOut = 0;
+        std::optional<Bytes> sentData{};
+        std::optional<bool> sentKeep{};
+        std::optional<PendingAction> pending{};
+        std::optional<int> progress{};
+        std::function<void()> then{};  // the step's own outcome
+    };
+    const Step steps[] = {
+        {.what = "idle and no player: nothing"},
+        // The pages are quick steps: the link's online time-out.
+        {.what = "recall",
+         .start = [&] { session->RecallPreset(4); return true; },
+         .request = code::RecallPreset,
+         .requestData = Bytes{4},
+         .requestTimeOut = 50000,
+         .pendingOnRequest = PendingAction::RecallSent,
+         .sends = CodeList({code::ReadLivePage}),
+         .timeOut = 1000,
+         .sentData = Bytes{0},
+         .pending = PendingAction::Idle},
+        {.what = "store, the name",
+         .start = [&] { session->StorePreset(4, "Stage"); return true; },
+         .request = code::PresetName,
+         .requestData = Bytes(stage.begin(), stage.end()),
+         .requestTimeOut = 10000,
+         .pendingOnRequest = PendingAction::NameSent,
+         .sends = CodeList({code::StorePreset}),
+         .timeOut = 10000,
+         .sentData = Bytes{5},
+         .pending = PendingAction::StoreSent,
+         .progress = 1},
+        {.what = "store, the preset",
+         .sends = CodeList({code::Poll}),
+         .sentKeep = false,
+         .progress = 2,
+         .then =
+             [&] {
+                 EXPECT_EQ(view.finished.back(), SessionSequence::PresetStore);
+                 EXPECT_TRUE(session->IsLevelPolling());
+                 EXPECT_TRUE(model.IsPresetInUse(4));
+                 EXPECT_EQ(view.presetNames[5], stage);
+                 EXPECT_TRUE(view.Saw("Preset U05 " + stage));
+             }},
+        {.what = "factory reset",
+         .start = [&] { return session->ResetToFactory(); },
+         .request = code::FactoryDefault,
+         .requestTimeOut = 10000,
+         .sends = CodeList({code::PresetFlags}),
+         .timeOut = 1000,
+         .sentKeep = true},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        if (step.start) {
+            ASSERT_TRUE(step.start());
+            EXPECT_EQ(link->Last().cmd.code, step.request);
+            if (step.requestData) {
+                EXPECT_EQ(link->Last().cmd.data, *step.requestData);
+            }
+            EXPECT_EQ(link->timeOut, step.requestTimeOut);
+            if (step.pendingOnRequest) {
+                EXPECT_EQ(session->Pending(), *step.pendingOnRequest);
+            }
+        }
         const auto before = link->posts.size();
         link->timeOut = 0;
         Reply(code::Ack);
-        return std::make_pair(link->Codes(before), link->timeOut);
-    };
-
-    // Idle and no player: nothing.
-    EXPECT_EQ(ack(), std::make_pair(std::string(), 0));
-
-    session->RecallPreset(4);
-    EXPECT_EQ(link->Last().cmd.code, code::RecallPreset);
-    EXPECT_EQ(link->Last().cmd.data, Bytes{4});
-    EXPECT_EQ(link->timeOut, 50000);
-    EXPECT_EQ(session->Pending(), PendingAction::RecallSent);
-    // The pages are quick steps: the link's online time-out.
-    EXPECT_EQ(ack(), std::make_pair(CodeList({code::ReadLivePage}), 1000));
-    EXPECT_EQ(link->Last().cmd.data, Bytes{0});
-    EXPECT_EQ(session->Pending(), PendingAction::Idle);
-
-    session->StorePreset(4, "Stage");
-    EXPECT_EQ(session->Pending(), PendingAction::NameSent);
-    EXPECT_EQ(link->Last().cmd.code, code::PresetName);
-    EXPECT_EQ(std::string(link->Last().cmd.data.begin(), link->Last().cmd.data.end()), "Stage         ");
-    EXPECT_EQ(link->timeOut, 10000);
-    EXPECT_EQ(ack(), std::make_pair(CodeList({code::StorePreset}), 10000));
-    EXPECT_EQ(link->Last().cmd.data, Bytes{5});
-    EXPECT_EQ(session->Pending(), PendingAction::StoreSent);
-    EXPECT_EQ(view.progressPosition, 1);
-    EXPECT_EQ(ack(), std::make_pair(CodeList({code::Poll}), 0));
-    EXPECT_FALSE(link->Last().keep);
-    EXPECT_EQ(view.progressPosition, 2);
-    EXPECT_EQ(view.finished.back(), SessionSequence::PresetStore);
-    EXPECT_TRUE(session->IsLevelPolling());
-    EXPECT_TRUE(model.IsPresetInUse(4));
-    EXPECT_EQ(view.presetNames[5], "Stage         ");
-    EXPECT_TRUE(view.Saw("Preset U05 Stage         "));
-
-    ASSERT_TRUE(session->ResetToFactory());
-    EXPECT_EQ(link->Last().cmd.code, code::FactoryDefault);
-    EXPECT_EQ(link->timeOut, 10000);
-    EXPECT_EQ(ack(), std::make_pair(CodeList({code::PresetFlags}), 1000));
-    EXPECT_TRUE(link->Last().keep);
+        EXPECT_EQ(link->Codes(before), step.sends);
+        EXPECT_EQ(link->timeOut, step.timeOut);
+        if (step.sentData) {
+            EXPECT_EQ(link->Last().cmd.data, *step.sentData);
+        }
+        if (step.sentKeep) {
+            EXPECT_EQ(link->Last().keep, *step.sentKeep);
+        }
+        if (step.pending) {
+            EXPECT_EQ(session->Pending(), *step.pending);
+        }
+        if (step.progress) {
+            EXPECT_EQ(view.progressPosition, *step.progress);
+        }
+        if (step.then) step.then();
+    }
 }
 
 TEST_F(Sequences, RecallOfTheFactoryPresetReadsTheLiveImage) {
