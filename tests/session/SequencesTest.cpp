@@ -1,14 +1,25 @@
 // Reply-driven sequences against a scripted unit: read-all, pending actions, presets,
 // whole-unit transfers, the preset-file player, and replies that are too short.
 
+#include <functional>
+#include <optional>
+
 #include "model/PresetFile.h"
 #include "model/UnitFile.h"
+#include "protocol/Commands.h"
 #include "tests/session/SessionFixture.h"
 
 namespace merida::test {
 namespace {
 
 using Sequences = SessionTest;
+
+// The codes posted, written as LinkRecord::Codes writes them.
+std::string CodeList(std::initializer_list<std::uint8_t> codes) {
+    LinkRecord record;
+    for (const std::uint8_t c : codes) record.posts.push_back({Command(0, c), true, {}});
+    return record.Codes();
+}
 
 Bytes Page(int page, std::uint8_t fill) {
     Bytes bytes(51, fill);
@@ -22,30 +33,30 @@ TEST_F(Sequences, ReadAllRequestsInOrderAndEndsWithRefreshAndPolling) {
     const std::size_t start = link->posts.size();
     Bytes flags(20, 0);
     flags[2] = 0xFF;
-    Reply(0x22, flags);
-    EXPECT_EQ(link->Codes(start), "14");
+    Reply(code::PresetFlags, flags);
+    EXPECT_EQ(link->Codes(start), CodeList({code::CurrentPreset}));
     EXPECT_TRUE(model.IsPresetInUse(2));
     EXPECT_FALSE(model.IsPresetInUse(0));
     EXPECT_EQ(view.presetNames[1], "Default Preset");
     EXPECT_EQ(view.progressStatus, "SID_UPLOAD_PARAMETER");
     EXPECT_EQ(view.progressMaximum, 29);
 
-    Reply(0x14, {3});
+    Reply(code::CurrentPreset, {3});
     EXPECT_EQ(session->CurrentPreset(), 3);
-    EXPECT_EQ(link->Last().cmd.code, 0x29);
+    EXPECT_EQ(link->Last().cmd.code, code::ReadPresetName);
     EXPECT_EQ(link->Last().cmd.data, Bytes{0});
     for (int n = 0; n < 20; ++n) {
         Bytes reply(15, 0);
         reply[0] = static_cast<std::uint8_t>(n);
         const std::string name = n == 2 ? "Other" : n == 3 ? "Stage" : "";
         std::copy(name.begin(), name.end(), reply.begin() + 1);
-        Reply(0x29, reply);
+        Reply(code::ReadPresetName, reply);
         const auto& sent = link->Last();
         if (n < 19) {
-            EXPECT_EQ(sent.cmd.code, 0x29);
+            EXPECT_EQ(sent.cmd.code, code::ReadPresetName);
             EXPECT_EQ(sent.cmd.data, Bytes{static_cast<std::uint8_t>(n + 1)});
         } else {
-            EXPECT_EQ(sent.cmd.code, 0x27);
+            EXPECT_EQ(sent.cmd.code, code::ReadLivePage);
             EXPECT_EQ(sent.cmd.data, Bytes{0});
         }
         EXPECT_TRUE(sent.keep);
@@ -56,17 +67,18 @@ TEST_F(Sequences, ReadAllRequestsInOrderAndEndsWithRefreshAndPolling) {
 
     clock.Advance(100);
     EXPECT_TRUE(view.Saw("ShowProgress modal"));
+    // Live image pages come back under the code that selects a preset.
     for (int p = 0; p < 29; ++p) {
-        Reply(0x24, Page(p, static_cast<std::uint8_t>(p + 1)));
+        Reply(code::SelectPreset, Page(p, static_cast<std::uint8_t>(p + 1)));
         if (p < 28) {
-            EXPECT_EQ(link->Last().cmd.code, 0x27);
+            EXPECT_EQ(link->Last().cmd.code, code::ReadLivePage);
             EXPECT_EQ(link->Last().cmd.data, Bytes{static_cast<std::uint8_t>(p + 1)});
             EXPECT_EQ(view.progressPosition, p);
         }
     }
-    EXPECT_EQ(link->Last().cmd.code, 0x12);
+    EXPECT_EQ(link->Last().cmd.code, code::Poll);
     EXPECT_FALSE(link->Last().keep);
-    EXPECT_EQ(link->posts.size() - start, 1u + 20u + 29u + 1u);  // 14, 29 x20, 27 x29, 12
+    EXPECT_EQ(link->posts.size() - start, 1u + 20u + 29u + 1u);  // current preset, names, pages, poll
     // Image bytes 2-1447 come from the pages; page p holds bytes 50p..50p+49.
     EXPECT_EQ(model.image()[2], 1);
     EXPECT_EQ(model.image()[50], 2);
@@ -77,15 +89,15 @@ TEST_F(Sequences, ReadAllRequestsInOrderAndEndsWithRefreshAndPolling) {
     EXPECT_TRUE(view.Saw("Preset U03 " + std::string(14, '\x01')));
     EXPECT_EQ(view.finished.back(), SessionSequence::ReadAll);
 
-    // Level polling: 0x40 with keep = false every 300 ms.
+    // Level polling: a level read with keep = false every 300 ms.
     const auto before = link->posts.size();
     clock.Advance(299);
     EXPECT_EQ(link->posts.size(), before);
     clock.Advance(1);
     ASSERT_EQ(link->posts.size(), before + 1);
-    EXPECT_EQ(link->Last().cmd.code, 0x40);
+    EXPECT_EQ(link->Last().cmd.code, code::ReadLevels);
     EXPECT_FALSE(link->Last().keep);
-    Reply(0x40, Bytes(38, 0));  // the next request waits for this reply
+    Reply(code::ReadLevels, Bytes(38, 0));  // the next request waits for this reply
     clock.Advance(300);
     EXPECT_EQ(link->posts.size(), before + 2);
 }
@@ -99,55 +111,107 @@ TEST_F(Sequences, FastReadAllNeverShowsTheProgressDialog) {
     EXPECT_FALSE(view.Saw("ShowProgress modal"));
 }
 
-// Each pending action and what one acknowledgement does with it.
+// Each pending action and what one acknowledgement does with it. A step may first start an
+// action and check its request; then one acknowledgement, what it sends, the time-out it sets
+// (0: none) and what follows.
 TEST_F(Sequences, AcknowledgementCompletesThePendingAction) {
     ConnectNetwork();
     AnswerReadAll();
     auto link = LastLink();
-
-    auto ack = [&] {
+    const std::string stage = "Stage         ";
+    struct Step {
+        const char* what;
+        std::function<bool()> start{};  // none: the acknowledgement answers what is already pending
+        // The request `start` sends, the time-out and what is pending then.
+        std::uint8_t request = 0;
+        std::optional<Bytes> requestData{};
+        int requestTimeOut = 0;
+        std::optional<PendingAction> pendingOnRequest{};
+        // What the acknowledgement sends, the time-out and what follows then.
+        std::string sends{};
+        int timeOut = 0;
+        std::optional<Bytes> sentData{};
+        std::optional<bool> sentKeep{};
+        std::optional<PendingAction> pending{};
+        std::optional<int> progress{};
+        std::function<void()> then{};  // the step's own outcome
+    };
+    const Step steps[] = {
+        {.what = "idle and no player: nothing"},
+        // The pages are quick steps: the link's online time-out.
+        {.what = "recall",
+         .start = [&] { session->RecallPreset(4); return true; },
+         .request = code::RecallPreset,
+         .requestData = Bytes{4},
+         .requestTimeOut = 50000,
+         .pendingOnRequest = PendingAction::RecallSent,
+         .sends = CodeList({code::ReadLivePage}),
+         .timeOut = 1000,
+         .sentData = Bytes{0},
+         .pending = PendingAction::Idle},
+        {.what = "store, the name",
+         .start = [&] { session->StorePreset(4, "Stage"); return true; },
+         .request = code::PresetName,
+         .requestData = Bytes(stage.begin(), stage.end()),
+         .requestTimeOut = 10000,
+         .pendingOnRequest = PendingAction::NameSent,
+         .sends = CodeList({code::StorePreset}),
+         .timeOut = 10000,
+         .sentData = Bytes{5},
+         .pending = PendingAction::StoreSent,
+         .progress = 1},
+        {.what = "store, the preset",
+         .sends = CodeList({code::Poll}),
+         .sentKeep = false,
+         .progress = 2,
+         .then =
+             [&] {
+                 EXPECT_EQ(view.finished.back(), SessionSequence::PresetStore);
+                 EXPECT_TRUE(session->IsLevelPolling());
+                 EXPECT_TRUE(model.IsPresetInUse(4));
+                 EXPECT_EQ(view.presetNames[5], stage);
+                 EXPECT_TRUE(view.Saw("Preset U05 " + stage));
+             }},
+        {.what = "factory reset",
+         .start = [&] { return session->ResetToFactory(); },
+         .request = code::FactoryDefault,
+         .requestTimeOut = 10000,
+         .sends = CodeList({code::PresetFlags}),
+         .timeOut = 1000,
+         .sentKeep = true},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        if (step.start) {
+            ASSERT_TRUE(step.start());
+            EXPECT_EQ(link->Last().cmd.code, step.request);
+            if (step.requestData) {
+                EXPECT_EQ(link->Last().cmd.data, *step.requestData);
+            }
+            EXPECT_EQ(link->timeOut, step.requestTimeOut);
+            if (step.pendingOnRequest) {
+                EXPECT_EQ(session->Pending(), *step.pendingOnRequest);
+            }
+        }
         const auto before = link->posts.size();
         link->timeOut = 0;
-        Reply(0x01);
-        return std::make_pair(link->Codes(before), link->timeOut);
-    };
-
-    // Idle and no player: nothing.
-    EXPECT_EQ(ack(), std::make_pair(std::string(), 0));
-
-    session->RecallPreset(4);
-    EXPECT_EQ(link->Last().cmd.code, 0x20);
-    EXPECT_EQ(link->Last().cmd.data, Bytes{4});
-    EXPECT_EQ(link->timeOut, 50000);
-    EXPECT_EQ(session->Pending(), PendingAction::RecallSent);
-    // The pages are quick steps: the link's online time-out.
-    EXPECT_EQ(ack(), std::make_pair(std::string("27"), 1000));
-    EXPECT_EQ(link->Last().cmd.data, Bytes{0});
-    EXPECT_EQ(session->Pending(), PendingAction::Idle);
-
-    session->StorePreset(4, "Stage");
-    EXPECT_EQ(session->Pending(), PendingAction::NameSent);
-    EXPECT_EQ(link->Last().cmd.code, 0x26);
-    EXPECT_EQ(std::string(link->Last().cmd.data.begin(), link->Last().cmd.data.end()), "Stage         ");
-    EXPECT_EQ(link->timeOut, 10000);
-    EXPECT_EQ(ack(), std::make_pair(std::string("21"), 10000));
-    EXPECT_EQ(link->Last().cmd.data, Bytes{5});
-    EXPECT_EQ(session->Pending(), PendingAction::StoreSent);
-    EXPECT_EQ(view.progressPosition, 1);
-    EXPECT_EQ(ack(), std::make_pair(std::string("12"), 0));
-    EXPECT_FALSE(link->Last().keep);
-    EXPECT_EQ(view.progressPosition, 2);
-    EXPECT_EQ(view.finished.back(), SessionSequence::PresetStore);
-    EXPECT_TRUE(session->IsLevelPolling());
-    EXPECT_TRUE(model.IsPresetInUse(4));
-    EXPECT_EQ(view.presetNames[5], "Stage         ");
-    EXPECT_TRUE(view.Saw("Preset U05 Stage         "));
-
-    ASSERT_TRUE(session->ResetToFactory());
-    EXPECT_EQ(link->Last().cmd.code, 0x23);
-    EXPECT_EQ(link->timeOut, 10000);
-    EXPECT_EQ(ack(), std::make_pair(std::string("22"), 1000));
-    EXPECT_TRUE(link->Last().keep);
+        Reply(code::Ack);
+        EXPECT_EQ(link->Codes(before), step.sends);
+        EXPECT_EQ(link->timeOut, step.timeOut);
+        if (step.sentData) {
+            EXPECT_EQ(link->Last().cmd.data, *step.sentData);
+        }
+        if (step.sentKeep) {
+            EXPECT_EQ(link->Last().keep, *step.sentKeep);
+        }
+        if (step.pending) {
+            EXPECT_EQ(session->Pending(), *step.pending);
+        }
+        if (step.progress) {
+            EXPECT_EQ(view.progressPosition, *step.progress);
+        }
+        if (step.then) step.then();
+    }
 }
 
 TEST_F(Sequences, RecallOfTheFactoryPresetReadsTheLiveImage) {
@@ -157,8 +221,8 @@ TEST_F(Sequences, RecallOfTheFactoryPresetReadsTheLiveImage) {
     session->RecallPreset(0);
     EXPECT_EQ(link->Last().cmd.data, Bytes{0});
     EXPECT_EQ(view.progressStatus, "SID_LOAD_PRESET");
-    Reply(0x01);
-    for (int p = 0; p < 29; ++p) Reply(0x24, Page(p, 0));
+    Reply(code::Ack);
+    for (int p = 0; p < 29; ++p) Reply(code::SelectPreset, Page(p, 0));
     EXPECT_TRUE(view.Saw("Preset F00 " + std::string(14, ' ')));
     EXPECT_EQ(session->CurrentPreset(), 0);
 }
@@ -179,16 +243,16 @@ TEST_F(Sequences, CopyOrPollAfterLinkChangeRereadsTheUnit) {
     auto link = LastLink();
     const auto before = link->posts.size();
     session->CopyChannel(4, 5, true);
-    EXPECT_EQ(link->Codes(before), "2A");
+    EXPECT_EQ(link->Codes(before), CodeList({code::CopyChannel}));
     EXPECT_EQ(link->Last().cmd.data, (Bytes{4, 5}));
     EXPECT_EQ(session->Pending(), PendingAction::RereadRequested);
-    Reply(0x01);
-    EXPECT_EQ(link->Codes(before), "2A 22");
+    Reply(code::Ack);
+    EXPECT_EQ(link->Codes(before), CodeList({code::CopyChannel, code::PresetFlags}));
     EXPECT_EQ(link->timeOut, 1000);
 }
 
-// Applying a link change online: 0x2A for each new follower, 0x3B for each changed word,
-// then 0x12 whose acknowledgement reads the whole unit; the meters stop until then.
+// Applying a link change online: a channel copy for each new follower, each changed link
+// word, then a poll whose acknowledgement reads the whole unit; the meters stop until then.
 TEST_F(Sequences, LinkChangeOnlineSendsCopiesWordsThenPoll) {
     ConnectNetwork();
     AnswerReadAll();
@@ -202,7 +266,8 @@ TEST_F(Sequences, LinkChangeOnlineSendsCopiesWordsThenPoll) {
     rows[1] = 0;
     rows[2] = 0;
     EXPECT_TRUE(session->ApplyLinkSelection(rows));
-    EXPECT_EQ(link->Codes(before), "2A 2A 3B 3B 3B 12");
+    EXPECT_EQ(link->Codes(before), CodeList({code::CopyChannel, code::CopyChannel, code::LinkWord, code::LinkWord,
+                                             code::LinkWord, code::Poll}));
     EXPECT_EQ(link->posts[before].cmd.data, (Bytes{0, 1}));
     EXPECT_EQ(link->posts[before + 1].cmd.data, (Bytes{0, 2}));
     EXPECT_EQ(link->posts[before + 2].cmd.data, (Bytes{0, 7}));
@@ -284,7 +349,7 @@ TEST_F(Sequences, OnlineLinkChangeLetsFollowersGoBeforeCopying) {
     rows[2] = 0;
     rows[3] = 0x8;  // D on its own
     EXPECT_TRUE(session->ApplyLinkSelection(rows));
-    EXPECT_EQ(link->Codes(before), "3B 2A 3B 3B 12");
+    EXPECT_EQ(link->Codes(before), CodeList({code::LinkWord, code::CopyChannel, code::LinkWord, code::LinkWord, code::Poll}));
     EXPECT_EQ(link->posts[before].cmd.data, (Bytes{2, 0}));
     EXPECT_EQ(link->posts[before + 1].cmd.data, (Bytes{0, 2}));
 }
@@ -300,39 +365,39 @@ TEST_F(Sequences, UploadReadsOnlyPresetsInUse) {
     const auto before = link->posts.size();
     ASSERT_TRUE(session->StartUpload());
     EXPECT_FALSE(session->IsLevelPolling());
-    EXPECT_EQ(link->Codes(before), "19");
+    EXPECT_EQ(link->Codes(before), CodeList({code::ReadEeprom}));
     EXPECT_EQ(link->Last().cmd.data, (Bytes{0, 0, 18}));
     EXPECT_EQ(view.progressMaximum, 2);
 
     Bytes settings(18);
     for (std::size_t i = 0; i < 18; ++i) settings[i] = static_cast<std::uint8_t>(0xA0 + i);
-    Reply(0x19, settings);
-    EXPECT_EQ(link->Last().cmd.code, 0x24);
+    Reply(code::ReadEeprom, settings);
+    EXPECT_EQ(link->Last().cmd.code, code::SelectPreset);
     EXPECT_EQ(link->Last().cmd.data, Bytes{3});
     for (int preset : {3, 17}) {
         // Read twice: only two reads that agree are taken (another client may move the
         // selection in the middle of one).
         for (int read = 0; read < 2; ++read) {
-            Reply(0x01);
-            EXPECT_EQ(link->Last().cmd.code, 0x28);
+            Reply(code::Ack);
+            EXPECT_EQ(link->Last().cmd.code, code::ReadPresetPage);
             EXPECT_EQ(link->Last().cmd.data, Bytes{0});
             for (int p = 0; p < 29; ++p) {
                 Bytes page = Page(p, static_cast<std::uint8_t>(preset));
                 if (p == 0) page[1] = 0xFF;
-                Reply(0x28, page);
+                Reply(code::ReadPresetPage, page);
             }
             if (read == 0) {
-                EXPECT_EQ(link->Last().cmd.code, 0x24);
+                EXPECT_EQ(link->Last().cmd.code, code::SelectPreset);
                 EXPECT_EQ(link->Last().cmd.data, Bytes{static_cast<std::uint8_t>(preset)});
             }
         }
         if (preset == 3) {
-            EXPECT_EQ(link->Last().cmd.code, 0x24);
+            EXPECT_EQ(link->Last().cmd.code, code::SelectPreset);
             EXPECT_EQ(link->Last().cmd.data, Bytes{17});
             EXPECT_EQ(view.progressPosition, 1);
         }
     }
-    EXPECT_EQ(link->Last().cmd.code, 0x12);
+    EXPECT_EQ(link->Last().cmd.code, code::Poll);
     EXPECT_FALSE(link->Last().keep);
     EXPECT_TRUE(view.savedUnitFile.empty());
     clock.Advance(300);
@@ -348,7 +413,7 @@ TEST_F(Sequences, UploadReadsOnlyPresetsInUse) {
     EXPECT_EQ(data.records[0][0], 0x64);
     for (std::size_t i = before; i < link->posts.size(); ++i) {
         const auto& post = link->posts[i];
-        if (post.cmd.code == 0x24) {
+        if (post.cmd.code == code::SelectPreset) {
             EXPECT_TRUE(post.cmd.data == Bytes{3} || post.cmd.data == Bytes{17});
         }
     }
@@ -365,34 +430,34 @@ TEST_F(Sequences, UploadTakesEachPageOnceFromItsOwnRequest) {
     AnswerReadAll(flags);
     auto link = LastLink();
     ASSERT_TRUE(session->StartUpload());
-    Reply(0x19, Bytes(18, 0x5A));
-    Reply(0x01);
+    Reply(code::ReadEeprom, Bytes(18, 0x5A));
+    Reply(code::Ack);
     for (int p = 0; p < 29; ++p) {
-        Reply(0x28, Page(p, 3));
+        Reply(code::ReadPresetPage, Page(p, 3));
         if (p == 7) {
             const auto posts = link->posts.size();
-            Reply(0x28, Page(5, 0xEE));  // late answer to page 5, while page 8 is asked for
-            Reply(0x28, Page(7, 0xEE));  // repeated answer to page 7
+            Reply(code::ReadPresetPage, Page(5, 0xEE));  // late answer to page 5, while page 8 is asked for
+            Reply(code::ReadPresetPage, Page(7, 0xEE));  // repeated answer to page 7
             EXPECT_EQ(link->posts.size(), posts);
         }
     }
-    ASSERT_EQ(link->Last().cmd.code, 0x24);
+    ASSERT_EQ(link->Last().cmd.code, code::SelectPreset);
     EXPECT_EQ(link->Last().cmd.data, Bytes{3});  // the second read of preset 3
-    Reply(0x01);
-    for (int p = 0; p < 29; ++p) Reply(0x28, Page(p, 3));
-    ASSERT_EQ(link->Last().cmd.code, 0x24);
+    Reply(code::Ack);
+    for (int p = 0; p < 29; ++p) Reply(code::ReadPresetPage, Page(p, 3));
+    ASSERT_EQ(link->Last().cmd.code, code::SelectPreset);
     EXPECT_EQ(link->Last().cmd.data, Bytes{17});
     const auto posts = link->posts.size();
-    Reply(0x28, Page(28, 3));  // page 28 answered twice while preset 17 is being selected
+    Reply(code::ReadPresetPage, Page(28, 3));  // page 28 answered twice while preset 17 is being selected
     EXPECT_EQ(link->posts.size(), posts);
     EXPECT_EQ(session->Pending(), PendingAction::PresetSelected);
     for (int read = 0; read < 2; ++read) {
-        Reply(0x01);
-        ASSERT_EQ(link->Last().cmd.code, 0x28);
+        Reply(code::Ack);
+        ASSERT_EQ(link->Last().cmd.code, code::ReadPresetPage);
         EXPECT_EQ(link->Last().cmd.data, Bytes{0});
-        for (int p = 0; p < 29; ++p) Reply(0x28, Page(p, 17));
+        for (int p = 0; p < 29; ++p) Reply(code::ReadPresetPage, Page(p, 17));
     }
-    Reply(0x28, Page(28, 17));  // after the end
+    Reply(code::ReadPresetPage, Page(28, 17));  // after the end
     clock.Advance(1000);
     EXPECT_EQ(view.Count("SaveUnitFile"), 1);
     UnitFileData data;
@@ -433,21 +498,21 @@ TEST_F(Sequences, DownloadWritesStoredRecordsThenRestartsTheUnit) {
     auto link = LastLink();
     const auto before = link->posts.size();
     ASSERT_TRUE(session->StartDownload(UnitFileWith({2, 20})));
-    EXPECT_EQ(link->Codes(before), "23");
+    EXPECT_EQ(link->Codes(before), CodeList({code::FactoryDefault}));
     EXPECT_EQ(link->timeOut, 10000);
     EXPECT_TRUE(view.Saw("MainWindow off"));
     EXPECT_TRUE(view.Saw("ShowProgress"));
     EXPECT_EQ(view.progressMaximum, 2);
-    Reply(0x01);
-    EXPECT_EQ(link->Last().cmd.code, 0x1A);
+    Reply(code::Ack);
+    EXPECT_EQ(link->Last().cmd.code, code::WriteEeprom);
     Bytes eeprom{1, 0, 17};
     for (std::uint8_t i = 1; i < 18; ++i) eeprom.push_back(i);
     EXPECT_EQ(link->Last().cmd.data, eeprom);
-    Reply(0x01);
+    Reply(code::Ack);
     for (int preset : {2, 20}) {
         for (int p = 0; p < 29; ++p) {
             const auto& sent = link->Last();
-            ASSERT_EQ(sent.cmd.code, 0x25);
+            ASSERT_EQ(sent.cmd.code, code::Download);
             ASSERT_EQ(sent.cmd.data.size(), 52u);
             EXPECT_EQ(sent.cmd.data[0], p);
             EXPECT_EQ(sent.cmd.data[1], preset - 1);
@@ -458,10 +523,10 @@ TEST_F(Sequences, DownloadWritesStoredRecordsThenRestartsTheUnit) {
                 // Image bytes 1445-1449 are not in the file: zeros, never the separator.
                 for (std::size_t i = 47; i < 52; ++i) EXPECT_EQ(sent.cmd.data[i], 0) << i;
             }
-            Reply(0x25, {static_cast<std::uint8_t>(p)});
+            Reply(code::Download, {static_cast<std::uint8_t>(p)});
         }
     }
-    EXPECT_EQ(link->Last().cmd.code, 0x04);
+    EXPECT_EQ(link->Last().cmd.code, code::McuReset);
     EXPECT_TRUE(view.Saw("MainWindow on"));
     EXPECT_EQ(view.finished.back(), SessionSequence::Download);
     clock.Advance(300);
@@ -474,20 +539,20 @@ TEST_F(Sequences, DownloadMovesOnOnceForARepeatedPageEcho) {
     AnswerReadAll();
     auto link = LastLink();
     ASSERT_TRUE(session->StartDownload(UnitFileWith({2, 20})));
-    Reply(0x01);
-    Reply(0x01);
+    Reply(code::Ack);
+    Reply(code::Ack);
     std::vector<int> written;  // preset index of every page write, in order
     for (int preset : {2, 20}) {
         for (int p = 0; p < 29; ++p) {
-            ASSERT_EQ(link->Last().cmd.code, 0x25);
+            ASSERT_EQ(link->Last().cmd.code, code::Download);
             ASSERT_EQ(link->Last().cmd.data[0], p);
             written.push_back(link->Last().cmd.data[1]);
-            Reply(0x25, {static_cast<std::uint8_t>(p)});
-            if (preset == 2 && p == 28) Reply(0x25, {28});  // echoed twice
-            if (preset == 20 && p == 3) Reply(0x25, {2});   // a late echo
+            Reply(code::Download, {static_cast<std::uint8_t>(p)});
+            if (preset == 2 && p == 28) Reply(code::Download, {28});  // echoed twice
+            if (preset == 20 && p == 3) Reply(code::Download, {2});   // a late echo
         }
     }
-    EXPECT_EQ(link->Last().cmd.code, 0x04);
+    EXPECT_EQ(link->Last().cmd.code, code::McuReset);
     ASSERT_EQ(written.size(), 58u);
     EXPECT_TRUE(std::all_of(written.begin(), written.begin() + 29, [](int i) { return i == 1; }));
     EXPECT_TRUE(std::all_of(written.begin() + 29, written.end(), [](int i) { return i == 19; }));
@@ -501,9 +566,9 @@ TEST_F(Sequences, DownloadOfAFileWithoutStoredRecordsOnlyResets) {
     const auto before = link->posts.size();
     ASSERT_TRUE(session->StartDownload(UnitFileWith({})));
     EXPECT_EQ(view.progressMaximum, 0);
-    Reply(0x01);
-    Reply(0x01);
-    EXPECT_EQ(link->Codes(before), "23 1A 04");
+    Reply(code::Ack);
+    Reply(code::Ack);
+    EXPECT_EQ(link->Codes(before), CodeList({code::FactoryDefault, code::WriteEeprom, code::McuReset}));
 }
 
 TEST_F(Sequences, DownloadRefusesABadFile) {
@@ -532,8 +597,8 @@ TEST_F(Sequences, LostLinkDropsWhatWasPending) {
     ConnectNetwork();
     auto link = LastLink();
     const auto before = link->posts.size();
-    Reply(0x01);
-    Reply(0x25, {0});
+    Reply(code::Ack);
+    Reply(code::Download, {0});
     EXPECT_EQ(link->posts.size(), before);
 }
 
@@ -552,23 +617,23 @@ TEST_F(Sequences, PresetFilePlaysEveryParameterThenTheEndMarker) {
     EXPECT_FALSE(session->IsLevelPolling());
     ASSERT_EQ(link->posts.size() - before, kPresetPlayCount + 1);
     for (std::size_t i = before; i < link->posts.size(); ++i) EXPECT_TRUE(link->posts[i].keep);
-    EXPECT_EQ(link->posts[before].cmd.code, 0x26);
-    EXPECT_EQ(link->Last().cmd.code, 0x40);
+    EXPECT_EQ(link->posts[before].cmd.code, code::PresetName);
+    EXPECT_EQ(link->Last().cmd.code, code::ReadLevels);
     EXPECT_EQ(model.GetGain(0), 111);
     EXPECT_TRUE(view.Saw("Refresh"));
     EXPECT_EQ(view.progressStatus, "SID_DOWNLOAD_PARAMETER");
     EXPECT_EQ(view.progressMaximum, 380);
 
     Bytes levels(38, 0);
-    for (int i = 0; i < 10; ++i) Reply(0x01);
+    for (int i = 0; i < 10; ++i) Reply(code::Ack);
     EXPECT_EQ(view.progressPosition, 10);
-    Reply(0x40, levels);
+    Reply(code::ReadLevels, levels);
     EXPECT_TRUE(session->IsFilePlayerRunning()) << "at 10 the level reply only updates the meters";
     EXPECT_EQ(view.meterUpdates, 1);
-    Reply(0x01);
-    Reply(0x40, levels);
+    Reply(code::Ack);
+    Reply(code::ReadLevels, levels);
     EXPECT_FALSE(session->IsFilePlayerRunning());
-    EXPECT_EQ(link->Last().cmd.code, 0x12);
+    EXPECT_EQ(link->Last().cmd.code, code::Poll);
     EXPECT_FALSE(link->Last().keep);
     EXPECT_EQ(link->timeOut, 5000);
     EXPECT_TRUE(session->IsLevelPolling());
@@ -624,24 +689,24 @@ void ReadAllToFlags(MalformedAnswer& f) { f.Connect(); }
 
 void ReadAllToCurrentPreset(MalformedAnswer& f) {
     f.Connect();
-    f.Answer(0x22, Bytes(20, 0));
+    f.Answer(code::PresetFlags, Bytes(20, 0));
 }
 
 void ReadAllToNames(MalformedAnswer& f) {
     ReadAllToCurrentPreset(f);
-    f.Answer(0x14, {0});
+    f.Answer(code::CurrentPreset, {0});
 }
 
 void ReadAllToPages(MalformedAnswer& f) {
     ReadAllToNames(f);
-    for (int n = 0; n < 20; ++n) f.Answer(0x29, NameReply(n));
+    for (int n = 0; n < 20; ++n) f.Answer(code::ReadPresetName, NameReply(n));
 }
 
 void RecallToPages(MalformedAnswer& f) {
     f.Connect();
     f.ReadAll();
     f.Unit().RecallPreset(1);
-    f.Answer(0x01);
+    f.Answer(code::Ack);
 }
 
 void UploadToSettings(MalformedAnswer& f) {
@@ -654,16 +719,16 @@ void UploadToSettings(MalformedAnswer& f) {
 
 void UploadToPages(MalformedAnswer& f) {
     UploadToSettings(f);
-    f.Answer(0x19, Bytes(18, 0));
-    f.Answer(0x01);
+    f.Answer(code::ReadEeprom, Bytes(18, 0));
+    f.Answer(code::Ack);
 }
 
 void DownloadToPages(MalformedAnswer& f) {
     f.Connect();
     f.ReadAll();
     ASSERT_TRUE(f.Unit().StartDownload(UnitFileWith({2})));
-    f.Answer(0x01);
-    f.Answer(0x01);
+    f.Answer(code::Ack);
+    f.Answer(code::Ack);
 }
 
 TEST_P(MalformedAnswer, IsAskedForAgainThenEndsTheSequence) {
@@ -692,51 +757,51 @@ TEST_P(MalformedAnswer, IsAskedForAgainThenEndsTheSequence) {
     EXPECT_TRUE(session->IsOnline());
     // The sequence is over: a late good answer to its request moves nothing on.
     const int index = request.cmd.data.empty() ? 0 : request.cmd.data[0];
-    if (c.code == 0x24 || c.code == 0x28) Reply(c.code, Page(index, 0));
-    if (c.code == 0x29) Reply(c.code, NameReply(index));
-    if (c.code == 0x25) Reply(c.code, {static_cast<std::uint8_t>(index)});
+    if (c.code == code::SelectPreset || c.code == code::ReadPresetPage) Reply(c.code, Page(index, 0));
+    if (c.code == code::ReadPresetName) Reply(c.code, NameReply(index));
+    if (c.code == code::Download) Reply(c.code, {static_cast<std::uint8_t>(index)});
     clock.Advance(1000);
     EXPECT_FALSE(view.Saw("SaveUnitFile"));
     EXPECT_EQ(view.finished, finished);
-    const std::string after = link->Codes(posts + 3);
-    EXPECT_EQ(after.find_first_not_of("40 "), std::string::npos) << "only level polls: " << after;
+    for (std::size_t i = posts + 3; i < link->posts.size(); ++i)
+        EXPECT_EQ(link->posts[i].cmd.code, code::ReadLevels) << "only level polls: " << link->Codes(posts + 3);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Sequences, MalformedAnswer,
     ::testing::Values(
-        MalformedCase{"FlagsShort", ReadAllToFlags, 0x22, Bytes(19, 0xFF), "SID_INFO_ERROR_CMD"},
-        MalformedCase{"CurrentPresetEmpty", ReadAllToCurrentPreset, 0x14, {}, "SID_INFO_ERROR_CMD"},
-        MalformedCase{"NameIndex20", ReadAllToNames, 0x29, Page(20, 0), "SID_INFO_ERROR_CMD"},
-        MalformedCase{"NameShort", ReadAllToNames, 0x29, Bytes(14, 0), "SID_INFO_ERROR_CMD"},
-        MalformedCase{"LivePage29", ReadAllToPages, 0x24, Page(29, 0), "SID_INFO_ERROR_CMD"},
-        MalformedCase{"LivePageShort", ReadAllToPages, 0x24, Bytes(50, 0), "SID_INFO_ERROR_CMD"},
-        MalformedCase{"RecallPage40", RecallToPages, 0x24, Page(40, 0), "SID_INFO_ERROR_CMD"},
-        MalformedCase{"SettingsShort", UploadToSettings, 0x19, Bytes(17, 0), "SID_INFO_ERROR_CMD"},
-        MalformedCase{"PresetPage40", UploadToPages, 0x28, Page(40, 0), "SID_INFO_ERROR_CMD"},
-        MalformedCase{"PresetPageShort", UploadToPages, 0x28, Bytes(10, 0), "SID_INFO_ERROR_CMD"},
-        MalformedCase{"DownloadEcho29", DownloadToPages, 0x25, {29}, "SID_INFO_ERROR_DOWNLAOD"},
-        MalformedCase{"DownloadEchoEmpty", DownloadToPages, 0x25, {}, "SID_INFO_ERROR_DOWNLAOD"}),
+        MalformedCase{"FlagsShort", ReadAllToFlags, code::PresetFlags, Bytes(19, 0xFF), "SID_INFO_ERROR_CMD"},
+        MalformedCase{"CurrentPresetEmpty", ReadAllToCurrentPreset, code::CurrentPreset, {}, "SID_INFO_ERROR_CMD"},
+        MalformedCase{"NameIndex20", ReadAllToNames, code::ReadPresetName, Page(20, 0), "SID_INFO_ERROR_CMD"},
+        MalformedCase{"NameShort", ReadAllToNames, code::ReadPresetName, Bytes(14, 0), "SID_INFO_ERROR_CMD"},
+        MalformedCase{"LivePage29", ReadAllToPages, code::SelectPreset, Page(29, 0), "SID_INFO_ERROR_CMD"},
+        MalformedCase{"LivePageShort", ReadAllToPages, code::SelectPreset, Bytes(50, 0), "SID_INFO_ERROR_CMD"},
+        MalformedCase{"RecallPage40", RecallToPages, code::SelectPreset, Page(40, 0), "SID_INFO_ERROR_CMD"},
+        MalformedCase{"SettingsShort", UploadToSettings, code::ReadEeprom, Bytes(17, 0), "SID_INFO_ERROR_CMD"},
+        MalformedCase{"PresetPage40", UploadToPages, code::ReadPresetPage, Page(40, 0), "SID_INFO_ERROR_CMD"},
+        MalformedCase{"PresetPageShort", UploadToPages, code::ReadPresetPage, Bytes(10, 0), "SID_INFO_ERROR_CMD"},
+        MalformedCase{"DownloadEcho29", DownloadToPages, code::Download, {29}, "SID_INFO_ERROR_DOWNLAOD"},
+        MalformedCase{"DownloadEchoEmpty", DownloadToPages, code::Download, {}, "SID_INFO_ERROR_DOWNLAOD"}),
     [](const ::testing::TestParamInfo<MalformedCase>& p) { return std::string(p.param.name); });
 
 // Each request has its own three chances: a sequence whose answers are sometimes malformed
 // still reaches its end.
 TEST_F(Sequences, MalformedAnswersNowAndThenStillEndWell) {
     ConnectNetwork();
-    Reply(0x22, Bytes(20, 0));
-    Reply(0x14, {0});
+    Reply(code::PresetFlags, Bytes(20, 0));
+    Reply(code::CurrentPreset, {0});
     for (int n = 0; n < 20; ++n) {
         Bytes name(15, 0);
         name[0] = static_cast<std::uint8_t>(n);
-        Reply(0x29, name);
+        Reply(code::ReadPresetName, name);
     }
     auto link = LastLink();
     for (int p = 0; p < 29; ++p) {
         if (p == 10 || p == 11)
-            for (int i = 0; i < 3; ++i) Reply(0x24, Bytes(20, static_cast<std::uint8_t>(p)));  // short
-        ASSERT_EQ(link->Last().cmd.code, 0x27);
+            for (int i = 0; i < 3; ++i) Reply(code::SelectPreset, Bytes(20, static_cast<std::uint8_t>(p)));  // short
+        ASSERT_EQ(link->Last().cmd.code, code::ReadLivePage);
         ASSERT_EQ(link->Last().cmd.data, Bytes{static_cast<std::uint8_t>(p)});
-        Reply(0x24, Page(p, static_cast<std::uint8_t>(p)));
+        Reply(code::SelectPreset, Page(p, static_cast<std::uint8_t>(p)));
     }
     EXPECT_EQ(view.finished, std::vector<SessionSequence>{SessionSequence::ReadAll});
     EXPECT_FALSE(view.Saw("Info SID_INFO_ERROR_CMD"));
@@ -749,8 +814,8 @@ TEST_F(Sequences, ShortAnswerToTheEndMarkerStillEndsThePlayer) {
     ConnectNetwork();
     AnswerReadAll();
     ASSERT_TRUE(session->PlayPresetFile(MakePresetFile(DefaultImage())));
-    for (int i = 0; i < 11; ++i) Reply(0x01);
-    Reply(0x40, Bytes(10, 0));
+    for (int i = 0; i < 11; ++i) Reply(code::Ack);
+    Reply(code::ReadLevels, Bytes(10, 0));
     EXPECT_FALSE(session->IsFilePlayerRunning());
     EXPECT_EQ(view.meterUpdates, 0);
     EXPECT_TRUE(view.Saw("CloseProgress"));
@@ -768,26 +833,26 @@ TEST_F(Sequences, ShortOrOutOfRangeRepliesChangeNothing) {
         Bytes payload;
     };
     const Case cases[] = {
-        {0x22, Bytes(19, 0xFF)},      // flags short of 20
-        {0x14, {}},                   // no preset number
-        {0x29, Bytes(14, 0)},         // index and 13 name bytes
-        {0x29, Page(20, 0)},          // index 20
-        {0x24, Bytes(50, 0)},         // page without its 50 bytes
-        {0x24, Page(29, 0)},          // page 29
-        {0x24, Page(200, 0)},         //
-        {0x28, Bytes(10, 0)},         //
-        {0x28, Page(40, 0)},          //
-        {0x19, Bytes(17, 0)},         // EEPROM reply short of 18
-        {0x2C, Bytes(5, 1)},          // status without byte 5
-        {0x2D, {0}},                  // pass reply without the result
-        {0x40, Bytes(37, 0xFF)},      // level reply short of 38
-        {0x25, {0}},                  // page echo with no download running
-        {0x33, {}},                   // a code the editor does not handle
+        {code::PresetFlags, Bytes(19, 0xFF)},    // flags short of 20
+        {code::CurrentPreset, {}},               // no preset number
+        {code::ReadPresetName, Bytes(14, 0)},    // index and 13 name bytes
+        {code::ReadPresetName, Page(20, 0)},     // index 20
+        {code::SelectPreset, Bytes(50, 0)},      // live page without its 50 bytes
+        {code::SelectPreset, Page(29, 0)},       // live page 29
+        {code::SelectPreset, Page(200, 0)},      //
+        {code::ReadPresetPage, Bytes(10, 0)},    //
+        {code::ReadPresetPage, Page(40, 0)},     //
+        {code::ReadEeprom, Bytes(17, 0)},        // EEPROM reply short of 18
+        {code::LockState, Bytes(5, 1)},          // status without byte 5
+        {code::PassSubmit, {0}},                 // pass reply without the result
+        {code::ReadLevels, Bytes(37, 0xFF)},     // level reply short of 38
+        {code::Download, {0}},                   // page echo with no download running
+        {code::Peq, {}},                         // a code the editor does not handle
         // Well-formed answers to requests nobody made.
-        {0x28, Page(0, 7)},
-        {0x24, Page(3, 7)},
-        {0x29, Page(0, 7)},
-        {0x25, {28}},
+        {code::ReadPresetPage, Page(0, 7)},
+        {code::SelectPreset, Page(3, 7)},
+        {code::ReadPresetName, Page(0, 7)},
+        {code::Download, {28}},
     };
     for (const bool readAllWaits : {true, false}) {
         SCOPED_TRACE(readAllWaits ? "the read-all waits for its flags" : "no sequence runs");
@@ -797,7 +862,7 @@ TEST_F(Sequences, ShortOrOutOfRangeRepliesChangeNothing) {
         const int meterUpdates = view.meterUpdates;
         for (const auto& c : cases) {
             // The flags' own malformed answer is asked for again (tested below).
-            if (readAllWaits && c.code == 0x22) continue;
+            if (readAllWaits && c.code == code::PresetFlags) continue;
             view.Clear();
             const auto posts = link->posts.size();
             Reply(c.code, c.payload);
@@ -816,7 +881,7 @@ TEST_F(Sequences, TestToneIsStoredAndSent) {
     ConnectNetwork();
     auto link = LastLink();
     session->SetTestTone(3, 17);
-    EXPECT_EQ(link->Last().cmd.code, 0x39);
+    EXPECT_EQ(link->Last().cmd.code, code::WorkMode);
     EXPECT_EQ(link->Last().cmd.data, (Bytes{3, 17}));
     EXPECT_TRUE(link->Last().keep);
     EXPECT_EQ(model.GetTestToneMode(), 3);
