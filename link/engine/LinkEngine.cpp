@@ -166,9 +166,11 @@ void LinkEngine::OnReplyTimeOut() {
         WriteCurrent(true);  // restarts the wait once the frame is out
     } else if (const auto* wait = std::get_if<ResendDecision::Wait>(&decision.step)) {
         replyTimer_->Start(wait->afterMs);
-    } else if (const auto* giveUp = std::get_if<ResendDecision::GiveUp>(&decision.step)) {
+    } else {  // GiveUp
         Notify(LinkError::LINK_NO_REPLY, ByteAt(sendBuffer_, kReceiverOffset));
-        replyTimer_->Start(giveUp->afterMs);
+        // The owner may have closed the link or set another time-out in its handler: the
+        // wait restarts from what holds after it.
+        RestartReplyTimer();
     }
 }
 

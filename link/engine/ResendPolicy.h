@@ -112,7 +112,8 @@ struct ResendDecision {
         Millis afterMs = 0;
         friend bool operator==(const Wait&, const Wait&) = default;
     };
-    // Report LINK_NO_REPLY; the frame is no longer resent, the wait goes on for afterMs.
+    // Report LINK_NO_REPLY; the frame is no longer resent, the wait goes on for afterMs (the
+    // engine asks NextReplyWait again after the report: its owner may change the time-out).
     struct GiveUp {
         Millis afterMs = 0;
         friend bool operator==(const GiveUp&, const GiveUp&) = default;
