@@ -6,6 +6,7 @@
 #include "protocol/Commands.h"
 #include "session/Session.h"
 #include "session/SessionPrivate.h"
+#include "session/Transfers.h"
 
 namespace merida {
 namespace {
@@ -13,7 +14,6 @@ namespace {
 constexpr std::string_view kModel = "MERIDA";
 constexpr std::string_view kModelAndVersion = "MERIDA V010";
 constexpr std::string_view kScanSuffix = " ......";
-constexpr std::size_t kStatusLockByte = 5;
 
 std::string Counter(int k, int n) { return std::to_string(k) + "/" + std::to_string(n); }
 
@@ -201,14 +201,14 @@ void Session::OnConnectReply() {
 void Session::OnIdentityReply(const Command& reply) {
     identity_.assign(reply.data.begin(), reply.data.end());
     const std::string_view text = identity_;
-    std::string_view error;
+    std::optional<Failure::Kind> error;
     if (text.substr(0, kModel.size()) != kModel)
-        error = "SID_INFO_ERROR_UNIT";
+        error = Failure::Kind::NotAUnit;
     else if (text.substr(0, kModelAndVersion.size()) != kModelAndVersion)
-        error = "SID_INFO_ERROR_VERSION";
-    if (!error.empty()) {
+        error = Failure::Kind::OtherVersion;
+    if (error) {
         answered_ = false;
-        view_.ShowInformation(error);  // modal: the link is closed 300 ms after it is dismissed
+        view_.SequenceFailed({*error, SessionSequence::ReadAll, identity_});  // modal: the link is closed 300 ms after it is dismissed
         timers_->disconnect->Start(timing::kDisconnect);
         return;
     }
@@ -220,22 +220,7 @@ void Session::OnIdentityReply(const Command& reply) {
     online_ = true;
     view_.ShowOnline(label);
     SetTimeOut(usb_ && !serial_ ? replytime::kStatusUsb : replytime::kStatusOther);
-    // The first step of the read-all: an answer without its lock state byte is asked for
-    // again like any malformed answer, and ends the connection when it stays malformed.
-    SendRequest(SessionSequence::ReadAll, CM_MCS_CMD(unitId_, code::LockState), kKeep, code::LockState);
-}
-
-void Session::OnStatusReply(const Command& reply) {
-    if (!TakeReply(code::LockState, false, reply.data.size() > kStatusLockByte, -1)) return;
-    if (reply.data[kStatusLockByte] != 0) {
-        EndSequence();  // the unlock dialog takes over
-        unitLocked_ = true;
-        pending_ = PendingAction::LockPrompt;
-        timers_->unlockPrompt->Start(timing::kUnlockPrompt);
-        return;
-    }
-    unitLocked_ = false;
-    SendRequest(SessionSequence::ReadAll, CM_MCS_CMD(unitId_, code::PresetFlags), kReplaceable, code::PresetFlags);
+    Run(std::make_unique<ReadAll>(*this, ReadAll::Begin::LockState));
 }
 
 // ---- Link loss -----------------------------------------------------------------------------
@@ -305,6 +290,7 @@ void Session::OnDisconnectTimer() {
 void Session::OnDialogLinkBroken() {
     view_.SetScanButtonsEnabled(true);
     view_.SetScanStatus("SID_LINK_BROKEN", {});
+    view_.CandidateLinkBroke();
     view_.SetScanCounter({});
 }
 
@@ -320,22 +306,17 @@ void Session::Disconnect() {
     // attempt got as far as a unit: a unit that answered 0x10 and then fell silent must not
     // leave the flag set behind a search that failed (every sequence would then start
     // without a link and wait for ever). Whatever was under way ended with the link: a
-    // stale pending action would otherwise be completed by the first acknowledgement of the
-    // next connection (a download's UnitCleared would write the settings block into
-    // whatever unit answers next).
+    // stale transfer would otherwise be moved on by the first acknowledgement of the next
+    // connection (a restore waiting for its reset's acknowledgement would write the
+    // settings block into whatever unit answers next).
     connecting_ = false;
     answered_ = false;
-    pending_ = PendingAction::Idle;
+    lockPromptDue_ = false;
+    transfer_.reset();
     EndSequence();
-    presetBeingRead_ = 0;
-    previousRead_.reset();
-    presetReads_ = 0;
     if (!unitFound_) return;  // a failed attempt: nothing was shown as connected
     provider_.RecheckDevices();
     online_ = false;
-    filePlayerRunning_ = false;
-    downloadRunning_ = false;
-    unitFile_.reset();
     timers_->unlockPrompt->Stop();
     timers_->unlockCheck->Stop();
     timers_->unlockCommand->Stop();

@@ -4,6 +4,7 @@
 #include "session/AnsiText.h"
 #include "session/Session.h"
 #include "session/SessionPrivate.h"
+#include "session/Transfers.h"
 
 namespace merida {
 namespace {
@@ -26,7 +27,7 @@ std::array<std::uint8_t, kLockCodeSize> LockCodeBytes(std::string_view text) {
 void Session::OnUnlockPromptTimer() {
     // A status request the link re-sent is answered twice; the second answer re-arms this
     // timer, but the prompt that is already open stays the only one.
-    if (pending_ != PendingAction::LockPrompt || unlockPromptOpen_) return;
+    if (!lockPromptDue_ || unlockPromptOpen_) return;
     unlockPromptOpen_ = true;
     view_.ShowUnlockPrompt();
 }
@@ -63,7 +64,7 @@ void Session::OnUnlockCheck() {
 
 void Session::OnUnlockCommand() {
     unitLocked_ = false;
-    SendRequest(SessionSequence::ReadAll, CM_MCS_CMD(unitId_, code::PresetFlags), kReplaceable, code::PresetFlags);
+    Run(std::make_unique<ReadAll>(*this, ReadAll::Begin::FlagsReplace));
     view_.ShowUnlockResult(UnlockOutcome::Accepted);
     unlockPromptOpen_ = false;
     view_.CloseUnlockPrompt();
@@ -97,7 +98,7 @@ void Session::CopyChannel(int from, int to, bool refresh) {
     if (from == to || !IsChannel(from) || !IsChannel(to) || IsInput(from) != IsInput(to)) return;
     if (HasUnit()) {
         // The unit copies by itself; with a refresh its acknowledgement starts a full read.
-        if (refresh) pending_ = PendingAction::RereadRequested;
+        if (refresh) Run(std::make_unique<ReadAll>(*this, ReadAll::Begin::AfterAck));
         SendCommand(CM_MCS_CMD(unitId_, code::CopyChannel, static_cast<unsigned>(from), static_cast<unsigned>(to)),
                     kKeep);
         return;
@@ -168,7 +169,7 @@ void Session::AfterLinkRefresh() {
         return;
     }
     StopLevelPolling();
-    pending_ = PendingAction::RereadRequested;
+    Run(std::make_unique<ReadAll>(*this, ReadAll::Begin::AfterAck));
     // The poll's acknowledgement starts the full read, after the link commands before it.
     SendCommand(CM_MCS_CMD(unitId_, code::Poll), kKeep);
 }

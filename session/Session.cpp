@@ -1,12 +1,12 @@
-// The session core: sending, reply routing, the pending action, progress bookkeeping.
+// The session core: sending, reply routing, progress bookkeeping.
 
 #include "session/Session.h"
 
 #include <utility>
 
-#include "model/UnitFile.h"
 #include "protocol/Commands.h"
 #include "session/SessionPrivate.h"
+#include "session/Transfers.h"
 
 namespace merida {
 
@@ -199,82 +199,47 @@ void Session::HandleReply(ByteView frame) {
             CandidateDone(true);
             OnIdentityReply(reply);
             break;
-        case code::CurrentPreset: OnCurrentPreset(reply); break;
-        case code::ReadEeprom: OnEepromReply(reply); break;
-        case code::PresetFlags: OnPresetFlags(reply); break;
-        case code::SelectPreset: OnLivePage(reply); break;  // 0x24: a live image page
-        case code::Download: OnDownloadPage(reply); break;
-        case code::ReadPresetPage: OnPresetPage(reply); break;
-        case code::ReadPresetName: OnPresetNameReply(reply); break;
-        case code::LockState: OnStatusReply(reply); break;
-        case code::PassSubmit: OnPassReply(reply); break;
         case code::ReadLevels: OnLevelReply(reply); break;
+        case code::PassSubmit: OnPassReply(reply); break;
+        // The answers the transfers wait for, with what makes each well formed and the page
+        // or record index it carries.
+        case code::LockState: OnTransferReply(reply, false, reply.data.size() > kStatusLockByte, -1); break;
+        case code::PresetFlags: OnTransferReply(reply, false, reply.data.size() >= kPresetCount, -1); break;
+        case code::CurrentPreset: OnTransferReply(reply, false, !reply.data.empty(), -1); break;
+        case code::ReadEeprom: OnTransferReply(reply, false, reply.data.size() >= kSettingsSize, -1); break;
+        case code::ReadPresetName: {
+            const bool wellFormed = reply.data.size() >= 1 + kPresetNameSize && reply.data[0] < kPresetCount;
+            OnTransferReply(reply, true, wellFormed, wellFormed ? reply.data[0] : -1);
+            break;
+        }
+        case code::SelectPreset:    // a live image page (asked for by 0x27)
+        case code::ReadPresetPage: {  // a stored preset's page
+            const bool wellFormed = reply.data.size() >= 1 + kPageSize && reply.data[0] <= kLastPage;
+            OnTransferReply(reply, true, wellFormed, wellFormed ? reply.data[0] : -1);
+            break;
+        }
+        case code::Download: {  // the echo of a record page written
+            const bool wellFormed = !reply.data.empty() && reply.data[0] <= kLastPage;
+            OnTransferReply(reply, true, wellFormed, wellFormed ? reply.data[0] : -1);
+            break;
+        }
         default: break;
     }
 }
 
 void Session::OnAcknowledge() {
     if (outstanding_ && outstanding_->reply == code::Ack) ++stepsAnswered_;
-    RunPendingAction();
-}
-
-void Session::RunPendingAction() {
-    const PendingAction action = pending_;
-    pending_ = PendingAction::Idle;
-    switch (action) {
-        case PendingAction::Idle:
-        case PendingAction::LockPrompt:
-            if (filePlayerRunning_) SetProgressPosition(progressPosition_ + 1);
-            break;
-        case PendingAction::RecallSent:
-            SetTimeOut(StepTimeOut());
-            SendRequest(SessionSequence::ReadAll, CM_MCS_CMD(unitId_, code::ReadLivePage, 0), kKeep, code::SelectPreset,
-                        0);
-            break;
-        case PendingAction::NameSent:
-            SetTimeOut(replytime::kStore);
-            pending_ = PendingAction::StoreSent;
-            SendRequest(SessionSequence::PresetStore,
-                        CM_MCS_CMD(unitId_, code::StorePreset, static_cast<unsigned>(currentPreset_)), kKeep, code::Ack);
-            SetProgressPosition(1);
-            break;
-        case PendingAction::StoreSent:
-            EndSequence();
-            SetProgressPosition(progressMaximum_);
-            SendCommand(CM_MCS_CMD(unitId_, code::Poll), kReplaceable);
-            CloseProgress();
-            StartLevelPolling();
-            view_.SequenceFinished(SessionSequence::PresetStore);
-            break;
-        case PendingAction::ResetSent:
-        case PendingAction::RereadRequested:
-            SetTimeOut(StepTimeOut());
-            SendRequest(SessionSequence::ReadAll, CM_MCS_CMD(unitId_, code::PresetFlags), kKeep, code::PresetFlags);
-            break;
-        case PendingAction::PresetSelected:
-            SetTimeOut(StepTimeOut());
-            SendRequest(SessionSequence::Upload, CM_MCS_CMD(unitId_, code::ReadPresetPage, 0), kKeep,
-                        code::ReadPresetPage, 0);
-            break;
-        case PendingAction::UnitCleared: {
-            download_.unitReset = true;
-            SetTimeOut(StepTimeOut());
-            pending_ = PendingAction::SettingsWritten;
-            const auto& settings = unitFile_ ? unitFile_->settings : SettingsBlock{};
-            SendRequest(SessionSequence::Download, CM_MCS_WRITE_EEPROM(unitId_, 1, ByteView(settings).subspan(1)), kKeep,
-                        code::Ack);
-            break;
-        }
-        case PendingAction::SettingsWritten: StartNextDownloadPreset(); break;
-    }
+    // Any acknowledgement before the unlock prompt opens takes its place.
+    lockPromptDue_ = false;
+    if (transfer_ && transfer_->AwaitsAck()) Advance(transfer_->OnReply(Command(unitId_, code::Ack)));
 }
 
 // ---- Progress dialog ----------------------------------------------------------------------
 
-void Session::ShowProgress(std::string_view key, int position, int maximum) {
+void Session::ShowProgress(TransferStage stage, int position, int maximum) {
     progressPosition_ = position;
     progressMaximum_ = maximum;
-    view_.SetProgressStatus(key);
+    view_.SetProgressStage(stage);
     view_.SetProgress(position, maximum);
 }
 

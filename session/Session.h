@@ -1,9 +1,8 @@
 #pragma once
 // The editor's conversation with the unit: the single exit for commands (SendCommand) and
-// the single entry for replies (HandleReply), the pending action that says what the next
-// acknowledgement completes, the connection search with its handshake, the whole-unit
-// sequences, preset memories, level polling, lock and unlock, test tone, channel copy and
-// link changes.
+// the single entry for replies (HandleReply), the connection search with its handshake, the
+// whole-unit transfers (one object each, session/Transfers.h; at most one runs), preset
+// memories, level polling, lock and unlock, test tone, channel copy and link changes.
 //
 // Everything runs on one thread. Time comes from the injected Scheduler (the window drives
 // it with Qt's event loop, tests with ManualScheduler), links from the injected
@@ -39,23 +38,6 @@
 #include "session/SessionView.h"
 
 namespace merida {
-
-struct UnitFileData;
-
-// What the next acknowledgement (reply 0x01) completes. Values are the unit protocol's
-// historical numbers (7 is unused).
-enum class PendingAction : std::uint8_t {
-    Idle = 0,
-    RecallSent = 1,
-    NameSent = 2,
-    ResetSent = 3,
-    PresetSelected = 4,
-    SettingsWritten = 5,
-    RereadRequested = 6,
-    LockPrompt = 8,
-    StoreSent = 9,
-    UnitCleared = 10,
-};
 
 // Timer intervals, in milliseconds.
 namespace timing {
@@ -111,8 +93,12 @@ public:
     bool HasAnswered() const { return answered_; }
     bool IsOnline() const { return online_; }
     bool IsConnecting() const { return connecting_; }
-    PendingAction Pending() const { return pending_; }
-    bool IsFilePlayerRunning() const { return filePlayerRunning_; }
+    bool IsFilePlayerRunning() const;
+    // The transfer the next acknowledgement moves on, whatever it answers (a recall's read,
+    // a store's second step, a backup's page reads, a restore's next record, a reread after
+    // a copy or link change, a file push's progress); none: an acknowledgement completes
+    // nothing.
+    std::optional<SessionSequence> AcknowledgementAwaited() const;
     int CurrentPreset() const { return currentPreset_; }
 
     // The unit ID (1-254) put into every command and required of every reply; other
@@ -270,13 +256,12 @@ private:
 
     // Reply handling (Session.cpp).
     void OnAcknowledge();
-    void RunPendingAction();
     void SetTimeOut(int ms);
     void SetRetries(int n);
     void SetPollSuspended(bool suspended);
     Link* ActiveLink() const;
     // Shown and tracked here so that timers can close what is open.
-    void ShowProgress(std::string_view key, int position, int maximum);
+    void ShowProgress(TransferStage stage, int position, int maximum);
     void SetProgressPosition(int position);
     void SetProgressMaximum(int maximum);
     void CloseProgress();
@@ -291,7 +276,6 @@ private:
     void Attempt(LinkKind kind);
     void OnConnectReply();
     void OnIdentityReply(const Command& reply);
-    void OnStatusReply(const Command& reply);
     void OnSearchStep();       // tmConnect
     void OnWatchdog();         // tmWatchDog
     void OnComScan();          // tmComScan
@@ -309,7 +293,35 @@ private:
     void ScheduleReap();
     std::unique_ptr<LinkSlot>& SlotFor(LinkKind kind);
 
-    // Sequences (Transfers.cpp).
+    // Transfers (Transfers.h, Transfers.cpp). Each kind of multi-step exchange is a class of
+    // its own; the session runs at most one (transfer_) and routes its replies to it. Ending a
+    // transfer destroys it; the clean-up of one that fails is EndTransfer's, the same for all.
+    class Transfer;
+    class ReadAll;
+    class Recall;
+    class FactoryReset;
+    class Backup;
+    class Restore;
+    class Store;
+    class FilePush;
+    // What a transfer's step came to.
+    enum class Step : std::uint8_t {
+        Going,    // it goes on: a request was sent, or it waits for an acknowledgement
+        Done,     // finished: its end is shown
+        Stopped,  // ended without an end of its own (the unlock prompt takes over)
+        Failed,   // ended part way: Fail with the transfer's failure
+    };
+    // Starts `transfer`, replacing any that runs.
+    void Run(std::unique_ptr<Transfer> transfer);
+    // Acts on what the running transfer's step came to.
+    void Advance(Step step);
+    // Ends the running transfer with `failure`: the transfer undoes its own part, then the
+    // common clean-up (progress closed, window enabled, meters running) and the message.
+    void Fail(Failure failure);
+    // Routes a reply of a transfer's kinds to the running transfer once TakeReply took it,
+    // starting a read of the whole unit for an answer nobody asked for (as the unit's own
+    // flags or status reply) when no transfer runs.
+    void OnTransferReply(const Command& reply, bool indexed, bool wellFormed, int index);
     // The request a running sequence waits on. Each step of a sequence replaces it; the
     // link may deliver a late or duplicated answer to an earlier request (a request resent
     // after its time-out is answered twice), which must not be taken for the answer to
@@ -331,8 +343,6 @@ private:
     // hold them, in order.
     static std::vector<std::size_t> LampWords();
     static std::vector<int> LampPages();
-    // Ends a running upload without a unit file, with the message.
-    void FailUpload(const std::string& message);
     // Whether a reply of `replyCode` is to be taken as the answer to the outstanding
     // request. Indexed replies (pages, names) are taken only as the answer to their own
     // request, carrying the index it asked for; the others also when no sequence runs (a
@@ -342,26 +352,14 @@ private:
     bool TakeReply(std::uint8_t replyCode, bool indexed, bool wellFormed, int index);
     // Ends the running sequence after its request was answered malformed too often, or
     // not at all.
-    void AbortSequence();
+    void FailStep();
+
     // The outstanding step's deadline passed: send it again, or end the sequence.
     void OnStepDeadline();
     void ArmStepDeadline();
     // The reply time-out of the transfers' quick steps on the link in use.
     int StepTimeOut() const;
-    void OnPresetFlags(const Command& reply);
-    void OnCurrentPreset(const Command& reply);
-    void OnPresetNameReply(const Command& reply);
-    void OnLivePage(const Command& reply);
-    // The end of every read of the whole unit, whatever its depth.
-    void FinishReadAll(bool imageRead);
-    void OnEepromReply(const Command& reply);
-    void OnPresetPage(const Command& reply);
-    void OnDownloadPage(const Command& reply);
-    void SendDownloadPage(int page);
-    void StartNextDownloadPreset();
-    void FinishDownload();
     void OnUploadTimer();
-    void FinishFilePlayer();
     void OnLevelReply(const Command& reply);
     void OnLevelTimer();
     // Timer ticks since the level request still unanswered went out; -1 while none is.
@@ -414,27 +412,20 @@ private:
     void RememberPresetName(int index, ByteView name);
 
     // Reply state.
-    PendingAction pending_ = PendingAction::Idle;
+    std::unique_ptr<Transfer> transfer_;
+    // The unit reported itself locked: the unlock prompt opens unless an acknowledgement
+    // comes first.
+    bool lockPromptDue_ = false;
     std::uint64_t stepsAnswered_ = 0;
     ReadDepth readDepth_ = ReadDepth::Everything;
     // The reply time-out the session set last (the keep-alive poll's until it sets one).
     int sequenceTimeOut_ = 5000;
     DownloadState download_;
     std::optional<Outstanding> outstanding_;
-    bool filePlayerRunning_ = false;
     int currentPreset_ = 0;
-    int presetBeingRead_ = 0;
     // The preset names as the unit stores them, by index; unset until read or stored.
     std::array<std::optional<std::array<std::uint8_t, kPresetNameSize>>, kPresetCount> presetNames_;
     bool adaptiveResend_ = false;
-    // The upload reads each preset until two reads in a row agree: the preset selected for
-    // reading is one setting for the whole unit, which another client (over another
-    // link) may change between two page requests. The previous read and the reads so far.
-    std::optional<PageBuffer> previousRead_;
-    int presetReads_ = 0;
-    int presetBeingWritten_ = 0;
-    bool downloadRunning_ = false;
-    std::unique_ptr<UnitFileData> unitFile_;  // the file of a running download
 
     // Progress dialog as last shown.
     bool progressOpen_ = false;

@@ -45,6 +45,8 @@ inline constexpr int kStepDeadlineTimeOuts = 3;
 inline constexpr int kStepResends = 3;
 
 inline constexpr int kLastPage = 28;
+// The byte of the status reply (0x2F) that says whether the unit is locked.
+inline constexpr std::size_t kStatusLockByte = 5;
 // How often a sequence asks again for an answer that came back malformed before it ends.
 inline constexpr int kMalformedResends = 3;
 // Reads of one preset after the first before the upload gives up on two that agree.

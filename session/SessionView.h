@@ -18,6 +18,7 @@
 #include <string_view>
 
 #include "protocol/Command.h"
+#include "session/Failure.h"
 
 namespace merida {
 
@@ -31,15 +32,6 @@ struct MeterFrame {
     // Channel c's level reached digital full scale (1.0, 0 dBFS): the signal clips.
     std::array<bool, 12> clipped{};
     bool operator==(const MeterFrame&) const = default;
-};
-
-// The multi-step sequences, for views that wait on them (merida-cli).
-enum class SessionSequence : std::uint8_t {
-    ReadAll,      // the live image read ended (after connect, recall, factory, copy, link)
-    Upload,       // every stored preset read; the unit file was handed to SaveUnitFile
-    Download,     // every record written and the reset command sent
-    PresetStore,  // the store's two acknowledgements arrived
-    FilePlayer,   // the end marker of a played preset file was answered
 };
 
 enum class UnlockOutcome : std::uint8_t {
@@ -94,10 +86,23 @@ public:
     // text that is no key as it stands.
     virtual void ShowInformationText(std::string_view text) { ShowInformation(text); }
 
+    // An operation did not start, or stopped part way (everything it changed in the window
+    // is settled first). Modal. By default the editor's message box: the text of
+    // FailureTextKey, or the failure's detail where it has no key.
+    virtual void SequenceFailed(const Failure& failure) {
+        const std::string_view key = FailureTextKey(failure);
+        if (key.empty())
+            ShowInformationText(failure.detail);
+        else
+            ShowInformation(key);
+    }
+
     // ---- Progress dialog (ProgressDialog) -----------------------------------------------------
     // Status text by key (empty: cleared), position and maximum of the bar. The view clamps
     // a position above the maximum.
     virtual void SetProgressStatus(std::string_view key) = 0;
+    // The status of a stage, by default the text of its key (StageTextKey).
+    virtual void SetProgressStage(TransferStage stage) { SetProgressStatus(StageTextKey(stage)); }
     virtual void SetProgress(int position, int maximum) = 0;
     virtual void ShowProgressDialog(bool modal) = 0;
     virtual void CloseProgressDialog() = 0;
@@ -141,6 +146,8 @@ public:
     // The link to a unit that had answered was lost, not closed by the editor; called
     // before the offline state is shown (ConnectionClosed follows).
     virtual void LinkLost(LinkLoss /*reason*/) {}
+    // A link the search tried broke or did not open (the scan status says "SID_LINK_BROKEN").
+    virtual void CandidateLinkBroke() {}
     // A reply came from another unit ID than the one selected (and was dropped).
     virtual void OtherUnitAnswered(std::uint8_t /*unitId*/) {}
     // The unit answered the connect command (the search may still fail after it).

@@ -1,24 +1,20 @@
-// The reply-driven sequences: read-all, whole-unit upload and download, the preset-file
-// player, preset store / recall / factory default, and the level meters.
+// The reply-driven transfers (read-all, recall, factory reset, backup, restore, store, file
+// push), the outstanding request they share, and the level meters.
+
+#include "session/Transfers.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <string>
 
 #include "model/PresetFile.h"
-#include "model/UnitFile.h"
 #include "protocol/Commands.h"
 #include "session/AnsiText.h"
 #include "session/Levels.h"
-#include "session/Session.h"
 #include "session/SessionPrivate.h"
 
 namespace merida {
 namespace {
-
-constexpr std::size_t kFlagsSize = kPresetCount;
-constexpr std::size_t kPageReplySize = 1 + kPageSize;             // page number, 50 bytes
-constexpr std::size_t kNameReplySize = 1 + kPresetNameSize;       // index, 14 bytes
 
 // A preset name as the lists show it: 14 characters, 0x00 shown as a space.
 std::string ListName(ByteView name) {
@@ -28,7 +24,75 @@ std::string ListName(ByteView name) {
     return AnsiToUtf8(shown);
 }
 
+std::string PresetText(int number) { return std::string(number < 10 ? "U0" : "U") + std::to_string(number); }
+
 }  // namespace
+
+// ---- Running a transfer ----------------------------------------------------------------------
+
+void Session::Run(std::unique_ptr<Transfer> transfer) {
+    transfer_ = std::move(transfer);
+    Transfer& started = *transfer_;
+    const Step step = started.Start();
+    const std::optional<bool> dialog = started.TakeProgressDialog();
+    Advance(step);
+    if (dialog && step == Step::Going) {
+        progressOpen_ = true;
+        view_.ShowProgressDialog(*dialog);  // may be modal: nothing follows it
+    }
+}
+
+void Session::Advance(Step step) {
+    if (step == Step::Going || !transfer_) return;
+    if (step == Step::Failed) {
+        Fail(transfer_->TakeFailure());
+        return;
+    }
+    const std::unique_ptr<Transfer> ended = std::move(transfer_);
+    EndSequence();
+    if (step == Step::Done) ended->Finish();
+}
+
+void Session::Fail(Failure failure) {
+    const std::unique_ptr<Transfer> ended = std::move(transfer_);
+    EndSequence();
+    if (failure.kind == Failure::Kind::NoLockState) {
+        // Without the lock state the unit cannot be used: end the connection as a refused
+        // identity does (the link closes 300 ms after the box), telling the unit first.
+        SendCommand(CM_MCS_CMD(unitId_, code::Disconnect), kKeep);
+        view_.SequenceFailed(failure);
+        timers_->disconnect->Start(timing::kDisconnect);
+        return;
+    }
+    if (ended) ended->Abort();
+    CloseProgress();
+    view_.SetMainWindowEnabled(true);
+    StartLevelPolling();
+    view_.SequenceFailed(failure);  // modal: everything above is settled before it opens
+}
+
+bool Session::IsFilePlayerRunning() const { return transfer_ && transfer_->Sequence() == SessionSequence::FilePlayer; }
+
+std::optional<SessionSequence> Session::AcknowledgementAwaited() const {
+    if (transfer_ && transfer_->AwaitsAck()) return transfer_->Sequence();
+    return std::nullopt;
+}
+
+void Session::OnTransferReply(const Command& reply, bool indexed, bool wellFormed, int index) {
+    const bool asked = outstanding_.has_value();
+    if (!TakeReply(reply.code, indexed, wellFormed, index)) return;
+    if (!asked) {
+        // An answer nobody asked for (a caller of SendCommand asked): the settings block is
+        // taken as it is; the flags, the current preset or the lock state start a read.
+        if (reply.code == code::ReadEeprom) {
+            model_.SetSettings(ByteView(reply.data).first(kSettingsSize));
+            return;
+        }
+        if (!transfer_ || transfer_->Sequence() != SessionSequence::ReadAll || transfer_->AwaitsAck())
+            transfer_ = std::make_unique<ReadAll>(*this, ReadAll::Begin::Answered);
+    }
+    if (transfer_) Advance(transfer_->OnReply(reply));
+}
 
 // ---- The outstanding request ---------------------------------------------------------------
 
@@ -53,7 +117,7 @@ void Session::OnStepDeadline() {
         return;
     }
     if (outstanding_->silentResends >= kStepResends) {
-        AbortSequence();
+        FailStep();
         return;
     }
     ++outstanding_->silentResends;
@@ -78,131 +142,165 @@ bool Session::TakeReply(std::uint8_t replyCode, bool indexed, bool wellFormed, i
         SendCommand(outstanding_->request, outstanding_->keep);
         ArmStepDeadline();
     } else {
-        AbortSequence();
+        FailStep();
     }
     return false;
 }
 
-void Session::AbortSequence() {
-    const SessionSequence sequence = outstanding_ ? outstanding_->sequence : SessionSequence::ReadAll;
-    const bool handshake = outstanding_ && outstanding_->reply == code::LockState;
-    EndSequence();
-    pending_ = PendingAction::Idle;
-    if (handshake) {
-        // Without the lock state the unit cannot be used: end the connection as a refused
-        // identity does (the link closes 300 ms after the box), telling the unit first.
-        SendCommand(CM_MCS_CMD(unitId_, code::Disconnect), kKeep);
-        view_.ShowInformation("SID_INFO_ERROR_CMD");
-        timers_->disconnect->Start(timing::kDisconnect);
-        return;
+void Session::FailStep() {
+    Failure failure{Failure::Kind::Garbled, SessionSequence::ReadAll, {}};
+    if (outstanding_) {
+        failure.sequence = outstanding_->sequence;
+        const bool silent = outstanding_->silentResends >= kStepResends;
+        char code[8];
+        std::snprintf(code, sizeof code, "0x%02X", outstanding_->request.code);
+        failure.detail = std::string(silent ? "no answer" : "malformed answers") + " to command " + code;
+        if (outstanding_->index >= 0) failure.detail += " for page or record " + std::to_string(outstanding_->index);
+        if (outstanding_->reply == code::LockState) failure.kind = Failure::Kind::NoLockState;
     }
-    std::string_view key = "SID_INFO_ERROR_CMD";
-    switch (sequence) {
-        case SessionSequence::ReadAll: view_.SetConnectControlsEnabled(true); break;
-        case SessionSequence::Upload:
-            // No unit file: the upload did not reach its end.
-            presetBeingRead_ = 0;
-            previousRead_.reset();
-            presetReads_ = 0;
-            timers_->upload->Stop();
-            break;
-        case SessionSequence::Download:
-            downloadRunning_ = false;
-            unitFile_.reset();
-            view_.SetProgressStatus({});
-            key = "SID_INFO_ERROR_DOWNLAOD";
-            break;
-        case SessionSequence::PresetStore:
-        case SessionSequence::FilePlayer: break;
-    }
-    CloseProgress();
-    view_.SetMainWindowEnabled(true);
-    StartLevelPolling();
-    view_.ShowInformation(key);  // modal: everything above is settled before it opens
+    Fail(std::move(failure));
 }
+
 
 // ---- Read-all --------------------------------------------------------------------------------
 
-void Session::OnPresetFlags(const Command& reply) {
-    if (!TakeReply(code::PresetFlags, false, reply.data.size() >= kFlagsSize, -1)) return;
-    SetTimeOut(StepTimeOut());
-    model_.SetPresetFlags(reply.data);
-    view_.ResetPresetNames();
-    presetNames_.fill(std::nullopt);
-    if (readDepth_ == ReadDepth::Flags) {
-        FinishReadAll(false);
-        return;
+Session::Step Session::ReadAll::Start() {
+    switch (begin_) {
+        case Begin::LockState:
+            // The first step of the read-all: an answer without its lock state byte is asked
+            // for again like any malformed answer, and ends the connection when it stays
+            // malformed.
+            Send(CM_MCS_CMD(s_.unitId_, code::LockState), kKeep, code::LockState);
+            break;
+        case Begin::Flags: RequestFlags(kKeep); break;
+        case Begin::FlagsReplace: RequestFlags(kReplaceable); break;
+        case Begin::AfterAck: awaitingAck_ = true; break;
+        case Begin::Answered: break;
     }
-    if (readDepth_ == ReadDepth::Lamps) {
-        const int first = LampPages().front();
-        SendRequest(SessionSequence::ReadAll, CM_MCS_CMD(unitId_, code::ReadLivePage, static_cast<unsigned>(first)),
-                    kKeep, code::SelectPreset, first);
-        return;
-    }
-    SendRequest(SessionSequence::ReadAll, CM_MCS_CMD(unitId_, code::CurrentPreset), kKeep, code::CurrentPreset);
-    ShowProgress("SID_UPLOAD_PARAMETER", 0, kReadAllProgressMax);
-    timers_->processShow->Start(timing::kProcessShow);
+    return Step::Going;
 }
 
-void Session::OnCurrentPreset(const Command& reply) {
-    if (!TakeReply(code::CurrentPreset, false, !reply.data.empty(), -1)) return;
-    currentPreset_ = reply.data[0];
-    SendRequest(SessionSequence::ReadAll, CM_MCS_CMD(unitId_, code::ReadPresetName, 0), kKeep, code::ReadPresetName, 0);
+void Session::ReadAll::RequestFlags(bool keep) { Send(CM_MCS_CMD(s_.unitId_, code::PresetFlags), keep, code::PresetFlags); }
+
+void Session::ReadAll::RequestLivePage(int page) {
+    // 0x27 asks for a live page; its answer comes back as 0x24.
+    Send(CM_MCS_CMD(s_.unitId_, code::ReadLivePage, static_cast<unsigned>(page)), kKeep, code::SelectPreset, page);
 }
 
-void Session::OnPresetNameReply(const Command& reply) {
-    const bool wellFormed = reply.data.size() >= kNameReplySize && reply.data[0] < kPresetCount;
-    if (!TakeReply(code::ReadPresetName, true, wellFormed, wellFormed ? reply.data[0] : -1)) return;
+Session::Step Session::ReadAll::OnReply(const Command& reply) {
+    switch (reply.code) {
+        case code::Ack:
+            if (!awaitingAck_) return Step::Going;
+            // The command before it (a channel copy, the link changes' poll) was carried out.
+            awaitingAck_ = false;
+            s_.SetTimeOut(s_.StepTimeOut());
+            RequestFlags(kKeep);
+            return Step::Going;
+        case code::LockState: return OnLockState(reply);
+        case code::PresetFlags: return OnFlags(reply);
+        case code::CurrentPreset: return OnCurrentPreset(reply);
+        case code::ReadPresetName: return OnName(reply);
+        case code::SelectPreset: return OnLivePage(reply);
+        default: return Step::Going;
+    }
+}
+
+Session::Step Session::ReadAll::OnLockState(const Command& reply) {
+    if (reply.data[kStatusLockByte] != 0) {
+        // The unlock prompt takes over; its accepted code starts a read of its own.
+        s_.unitLocked_ = true;
+        s_.lockPromptDue_ = true;
+        s_.timers_->unlockPrompt->Start(timing::kUnlockPrompt);
+        return Step::Stopped;
+    }
+    s_.unitLocked_ = false;
+    RequestFlags(kReplaceable);
+    return Step::Going;
+}
+
+Session::Step Session::ReadAll::OnFlags(const Command& reply) {
+    s_.SetTimeOut(s_.StepTimeOut());
+    s_.model_.SetPresetFlags(reply.data);
+    s_.view_.ResetPresetNames();
+    s_.presetNames_.fill(std::nullopt);
+    if (s_.readDepth_ == ReadDepth::Flags) return Step::Done;
+    if (s_.readDepth_ == ReadDepth::Lamps) {
+        RequestLivePage(LampPages().front());
+        return Step::Going;
+    }
+    Send(CM_MCS_CMD(s_.unitId_, code::CurrentPreset), kKeep, code::CurrentPreset);
+    s_.ShowProgress(TransferStage::ReadingUnit, 0, kReadAllProgressMax);
+    s_.timers_->processShow->Start(timing::kProcessShow);
+    return Step::Going;
+}
+
+Session::Step Session::ReadAll::OnCurrentPreset(const Command& reply) {
+    s_.currentPreset_ = reply.data[0];
+    Send(CM_MCS_CMD(s_.unitId_, code::ReadPresetName, 0), kKeep, code::ReadPresetName, 0);
+    return Step::Going;
+}
+
+Session::Step Session::ReadAll::OnName(const Command& reply) {
     const int index = reply.data[0];
     const ByteView name = ByteView(reply.data).subspan(1, kPresetNameSize);
     // Index n names user preset n + 1 in the lists. The live image takes the name whose
     // index equals the current preset number, as the unit's protocol has it; the live
     // pages that follow carry the name again and overwrite it.
-    view_.SetPresetName(index + 1, ListName(name));
-    RememberPresetName(index, name);
-    if (index == currentPreset_) model_.SetPresetName(name);
-    if (index + 1 == kPresetCount && readDepth_ == ReadDepth::Names)
-        FinishReadAll(false);
-    else if (index + 1 == kPresetCount)
-        SendRequest(SessionSequence::ReadAll, CM_MCS_CMD(unitId_, code::ReadLivePage, 0), kKeep, code::SelectPreset, 0);
+    s_.view_.SetPresetName(index + 1, ListName(name));
+    s_.RememberPresetName(index, name);
+    if (index == s_.currentPreset_) s_.model_.SetPresetName(name);
+    if (index + 1 == kPresetCount && s_.readDepth_ == ReadDepth::Names) return Step::Done;
+    if (index + 1 == kPresetCount)
+        RequestLivePage(0);
     else
-        SendRequest(SessionSequence::ReadAll,
-                    CM_MCS_CMD(unitId_, code::ReadPresetName, static_cast<unsigned>(index + 1)), kKeep,
-                    code::ReadPresetName, index + 1);
+        Send(CM_MCS_CMD(s_.unitId_, code::ReadPresetName, static_cast<unsigned>(index + 1)), kKeep,
+             code::ReadPresetName, index + 1);
+    return Step::Going;
 }
 
-void Session::OnLivePage(const Command& reply) {
-    const bool wellFormed = reply.data.size() >= kPageReplySize && reply.data[0] <= kLastPage;
-    // 0x24 is the live page reply: requested by 0x27.
-    if (!TakeReply(code::SelectPreset, true, wellFormed, wellFormed ? reply.data[0] : -1)) return;
+Session::Step Session::ReadAll::OnLivePage(const Command& reply) {
     const int page = reply.data[0];
-    model_.StorePage(page, ByteView(reply.data).subspan(1, kPageSize));
-    if (readDepth_ == ReadDepth::Lamps) {
+    s_.model_.StorePage(page, ByteView(reply.data).subspan(1, kPageSize));
+    if (s_.readDepth_ == ReadDepth::Lamps) {
         const auto pages = LampPages();
         const auto next = std::upper_bound(pages.begin(), pages.end(), page);
         if (next != pages.end()) {
-            SendRequest(SessionSequence::ReadAll, CM_MCS_CMD(unitId_, code::ReadLivePage, static_cast<unsigned>(*next)),
-                        kKeep, code::SelectPreset, *next);
-            return;
+            RequestLivePage(*next);
+            return Step::Going;
         }
         // Only the lamps' words are taken into the live image; the rest was not read.
-        Image image = model_.image();
-        const auto& read = model_.GetPages();
+        Image image = s_.model_.image();
+        const auto& read = s_.model_.GetPages();
         for (const std::size_t at : LampWords())
             for (std::size_t i = at; i < at + 2; ++i) image[i] = read[i];
-        model_.ReplaceImage(image);
-        FinishReadAll(false);
-        return;
+        s_.model_.ReplaceImage(image);
+        return Step::Done;
     }
     if (page < kLastPage) {
-        SetProgressPosition(page);
-        SendRequest(SessionSequence::ReadAll, CM_MCS_CMD(unitId_, code::ReadLivePage, static_cast<unsigned>(page + 1)),
-                    kKeep, code::SelectPreset, page + 1);
-        return;
+        s_.SetProgressPosition(page);
+        RequestLivePage(page + 1);
+        return Step::Going;
     }
-    model_.ReplaceLiveImageFromPages();
-    FinishReadAll(true);
+    s_.model_.ReplaceLiveImageFromPages();
+    imageRead_ = true;
+    return Step::Done;
 }
+
+void Session::ReadAll::Finish() {
+    s_.SetProgressPosition(kReadAllProgressMax);
+    s_.SendCommand(CM_MCS_CMD(s_.unitId_, code::Poll), kReplaceable);
+    s_.CloseProgress();
+    if (imageRead_) {
+        s_.view_.RefreshAllControls();
+        const auto name = s_.model_.GetPresetName();
+        s_.view_.ShowCurrentPreset(PresetLabel(s_.currentPreset_), ListName(name));
+    }
+    s_.StartLevelPolling();
+    s_.view_.SetConnectControlsEnabled(true);
+    s_.view_.SequenceFinished(SessionSequence::ReadAll);
+}
+
+void Session::ReadAll::Abort() { s_.view_.SetConnectControlsEnabled(true); }
 
 std::vector<std::size_t> Session::LampWords() {
     std::vector<std::size_t> words;
@@ -223,129 +321,151 @@ std::vector<int> Session::LampPages() {
     return pages;
 }
 
-void Session::FinishReadAll(bool imageRead) {
-    EndSequence();
-    SetProgressPosition(kReadAllProgressMax);
-    SendCommand(CM_MCS_CMD(unitId_, code::Poll), kReplaceable);
-    CloseProgress();
-    if (imageRead) {
-        view_.RefreshAllControls();
-        const auto name = model_.GetPresetName();
-        view_.ShowCurrentPreset(PresetLabel(currentPreset_), ListName(name));
-    }
-    StartLevelPolling();
-    view_.SetConnectControlsEnabled(true);
-    view_.SequenceFinished(SessionSequence::ReadAll);
-}
-
 void Session::RereadUnit() {
     if (!HasUnit()) return;
     SetTimeOut(StepTimeOut());
-    SendRequest(SessionSequence::ReadAll, CM_MCS_CMD(unitId_, code::PresetFlags), kKeep, code::PresetFlags);
+    Run(std::make_unique<ReadAll>(*this, ReadAll::Begin::Flags));
 }
 
-// ---- Whole-unit upload ---------------------------------------------------------------------
+// ---- Recall and factory reset ----------------------------------------------------------------
 
-bool Session::StartUpload() {
+Session::Step Session::Recall::Start() {
+    s_.StopLevelPolling();
+    s_.SetTimeOut(replytime::kRecall);
+    s_.currentPreset_ = number_;
+    awaitingAck_ = true;
+    // The recall's acknowledgement leads into the live image read.
+    Send(CM_MCS_CMD(s_.unitId_, code::RecallPreset, static_cast<unsigned>(number_)), kKeep, code::Ack);
+    s_.ShowProgress(TransferStage::RecallingPreset, 0, kRecallProgressMax);
+    OpenProgressDialog(true);
+    return Step::Going;
+}
+
+Session::Step Session::Recall::OnReply(const Command& reply) {
+    if (reply.code != code::Ack) return ReadAll::OnReply(reply);
+    if (!awaitingAck_) return Step::Going;
+    awaitingAck_ = false;
+    s_.SetTimeOut(s_.StepTimeOut());
+    RequestLivePage(0);
+    return Step::Going;
+}
+
+Session::Step Session::FactoryReset::Start() {
+    s_.StopLevelPolling();
+    s_.SetTimeOut(replytime::kFactory);
+    // The reset's acknowledgement leads into a read of the whole unit, from its flags.
+    awaitingAck_ = true;
+    Send(CM_MCS_CMD(s_.unitId_, code::FactoryDefault), kKeep, code::Ack);
+    return Step::Going;
+}
+
+void Session::RecallPreset(int number) {
+    if (number < 0 || number > kPresetCount || !HasUnit()) return;
+    Run(std::make_unique<Recall>(*this, number));
+}
+
+bool Session::ResetToFactory() {
     if (!HasUnit()) {
-        view_.ShowInformation("SID_INFO_CON_FIRST");
+        view_.SequenceFailed({Failure::Kind::NotConnected, SessionSequence::ReadAll, {}});
         return false;
     }
-    presetBeingRead_ = 0;
-    previousRead_.reset();
-    presetReads_ = 0;
-    for (int n = 0; n < kPresetCount; ++n)
-        if (model_.IsPresetInUse(n)) {
-            presetBeingRead_ = n + 1;
-            break;
-        }
-    if (presetBeingRead_ == 0) {
-        view_.ShowInformation("SID_INFO_NO_SAVE_EXIST");
-        return false;
-    }
-    StopLevelPolling();
-    SetTimeOut(StepTimeOut());
-    SendRequest(SessionSequence::Upload, CM_MCS_READ_EEPROM(unitId_, 0, kSettingsSize), kKeep, code::ReadEeprom);
-    ShowProgress("SID_UPLOAD_PRESET", 0, model_.PresetsInUseCount());
-    progressOpen_ = true;
-    view_.ShowProgressDialog(true);
+    Run(std::make_unique<FactoryReset>(*this));
     return true;
 }
 
-void Session::OnEepromReply(const Command& reply) {
-    if (!TakeReply(code::ReadEeprom, false, reply.data.size() >= kSettingsSize, -1)) return;
-    model_.SetSettings(ByteView(reply.data).first(kSettingsSize));
-    if (presetBeingRead_ < 1 || presetBeingRead_ > kPresetCount) return;
-    pending_ = PendingAction::PresetSelected;
-    SendRequest(SessionSequence::Upload, CM_MCS_CMD(unitId_, code::SelectPreset, static_cast<unsigned>(presetBeingRead_)),
-                kKeep, code::Ack);
+// ---- Backup (whole-unit upload) ---------------------------------------------------------------
+
+bool Session::StartUpload() {
+    if (!HasUnit()) {
+        view_.SequenceFailed({Failure::Kind::NotConnected, SessionSequence::Upload, {}});
+        return false;
+    }
+    int first = 0;
+    for (int n = 0; n < kPresetCount; ++n)
+        if (model_.IsPresetInUse(n)) {
+            first = n + 1;
+            break;
+        }
+    if (first == 0) {
+        view_.SequenceFailed({Failure::Kind::NothingStored, SessionSequence::Upload, {}});
+        return false;
+    }
+    Run(std::make_unique<Backup>(*this, first));
+    return true;
 }
 
-void Session::OnPresetPage(const Command& reply) {
-    const bool wellFormed = reply.data.size() >= kPageReplySize && reply.data[0] <= kLastPage;
-    // Only the upload asks for preset pages, one at a time.
-    if (!TakeReply(code::ReadPresetPage, true, wellFormed, wellFormed ? reply.data[0] : -1)) return;
+Session::Step Session::Backup::Start() {
+    s_.StopLevelPolling();
+    s_.SetTimeOut(s_.StepTimeOut());
+    Send(CM_MCS_READ_EEPROM(s_.unitId_, 0, kSettingsSize), kKeep, code::ReadEeprom);
+    s_.ShowProgress(TransferStage::ReadingPresets, 0, s_.model_.PresetsInUseCount());
+    OpenProgressDialog(true);
+    return Step::Going;
+}
+
+void Session::Backup::SelectPreset(int number) {
+    preset_ = number;
+    awaitingAck_ = true;
+    Send(CM_MCS_CMD(s_.unitId_, code::SelectPreset, static_cast<unsigned>(number)), kKeep, code::Ack);
+}
+
+Session::Step Session::Backup::OnReply(const Command& reply) {
+    switch (reply.code) {
+        case code::ReadEeprom:
+            s_.model_.SetSettings(ByteView(reply.data).first(kSettingsSize));
+            SelectPreset(preset_);
+            return Step::Going;
+        case code::Ack:
+            if (!awaitingAck_) return Step::Going;
+            awaitingAck_ = false;
+            s_.SetTimeOut(s_.StepTimeOut());
+            Send(CM_MCS_CMD(s_.unitId_, code::ReadPresetPage, 0), kKeep, code::ReadPresetPage, 0);
+            return Step::Going;
+        case code::ReadPresetPage: break;
+        default: return Step::Going;
+    }
     const int page = reply.data[0];
-    if (presetBeingRead_ < 1 || presetBeingRead_ > kPresetCount) return;
-    model_.StorePage(page, ByteView(reply.data).subspan(1, kPageSize));
+    s_.model_.StorePage(page, ByteView(reply.data).subspan(1, kPageSize));
     if (page < kLastPage) {
-        SendRequest(SessionSequence::Upload, CM_MCS_CMD(unitId_, code::ReadPresetPage, static_cast<unsigned>(page + 1)),
-                    kKeep, code::ReadPresetPage, page + 1);
-        return;
+        Send(CM_MCS_CMD(s_.unitId_, code::ReadPresetPage, static_cast<unsigned>(page + 1)), kKeep, code::ReadPresetPage,
+             page + 1);
+        return Step::Going;
     }
     // Another client may have selected another preset in the middle of this read: only a
     // read that the next one repeats byte for byte is taken.
-    if (!previousRead_ || *previousRead_ != model_.GetPages()) {
-        if (presetReads_ >= kMaxPresetReads) {
-            FailUpload("Another client is using the unit: preset U" + std::string(presetBeingRead_ < 10 ? "0" : "") +
-                       std::to_string(presetBeingRead_) + " read differently " + std::to_string(presetReads_ + 1) +
-                       " times in a row, as its selection kept changing. Nothing was saved; try again when no "
-                       "other editor is connected to the unit.");
-            return;
+    if (!previousRead_ || *previousRead_ != s_.model_.GetPages()) {
+        if (reads_ >= kMaxPresetReads) {
+            return Failed({Failure::Kind::PresetsKeptChanging, SessionSequence::Upload,
+                           "Another client is using the unit: preset " + PresetText(preset_) + " read differently " +
+                               std::to_string(reads_ + 1) +
+                               " times in a row, as its selection kept changing. Nothing was saved; try again when "
+                               "no other editor is connected to the unit."});
         }
-        previousRead_ = model_.GetPages();
-        ++presetReads_;
-        pending_ = PendingAction::PresetSelected;
-        SendRequest(SessionSequence::Upload,
-                    CM_MCS_CMD(unitId_, code::SelectPreset, static_cast<unsigned>(presetBeingRead_)), kKeep, code::Ack);
-        return;
+        previousRead_ = s_.model_.GetPages();
+        ++reads_;
+        SelectPreset(preset_);
+        return Step::Going;
     }
     previousRead_.reset();
-    presetReads_ = 0;
-    model_.StorePresetSlotFromPages(presetBeingRead_);
-    int next = 0;
-    for (int number = presetBeingRead_ + 1; number <= kPresetCount; ++number)
-        if (model_.IsPresetInUse(number - 1)) {
-            next = number;
-            break;
+    reads_ = 0;
+    s_.model_.StorePresetSlotFromPages(preset_);
+    for (int number = preset_ + 1; number <= kPresetCount; ++number)
+        if (s_.model_.IsPresetInUse(number - 1)) {
+            s_.SetProgressPosition(s_.progressPosition_ + 1);
+            SelectPreset(number);
+            return Step::Going;
         }
-    if (next != 0) {
-        presetBeingRead_ = next;
-        pending_ = PendingAction::PresetSelected;
-        SetProgressPosition(progressPosition_ + 1);
-        SendRequest(SessionSequence::Upload, CM_MCS_CMD(unitId_, code::SelectPreset, static_cast<unsigned>(next)), kKeep,
-                    code::Ack);
-        return;
-    }
-    EndSequence();
-    presetBeingRead_ = 0;
-    SendCommand(CM_MCS_CMD(unitId_, code::Poll), kReplaceable);
-    CloseProgress();
-    timers_->upload->Start(timing::kUpload);
-    StartLevelPolling();
+    return Step::Done;
 }
 
-void Session::FailUpload(const std::string& message) {
-    EndSequence();
-    pending_ = PendingAction::Idle;
-    presetBeingRead_ = 0;
-    previousRead_.reset();
-    presetReads_ = 0;
-    timers_->upload->Stop();
-    CloseProgress();
-    StartLevelPolling();
-    view_.ShowInformationText(message);
+void Session::Backup::Finish() {
+    s_.SendCommand(CM_MCS_CMD(s_.unitId_, code::Poll), kReplaceable);
+    s_.CloseProgress();
+    s_.timers_->upload->Start(timing::kUpload);
+    s_.StartLevelPolling();
 }
+
+void Session::Backup::Abort() { s_.timers_->upload->Stop(); }
 
 void Session::OnUploadTimer() {
     const auto bytes = UnitFileBytes();
@@ -356,111 +476,111 @@ void Session::OnUploadTimer() {
 
 std::vector<std::uint8_t> Session::UnitFileBytes() const { return MakeUnitFile(model_); }
 
-// ---- Whole-unit download -------------------------------------------------------------------
+// ---- Restore (whole-unit download) ------------------------------------------------------------
 
 bool Session::StartDownload(ByteView unitFile) {
     if (!HasUnit()) {
-        view_.ShowInformation("SID_INFO_CON_FIRST");
+        view_.SequenceFailed({Failure::Kind::NotConnected, SessionSequence::Download, {}});
         return false;
     }
     auto data = std::make_unique<UnitFileData>();
-    if (ReadUnitFile(unitFile, *data) != UnitFileError::None) {
-        view_.ShowInformation("SID_INFO_ERROR_DOWNLAOD");
+    if (const UnitFileError error = ReadUnitFile(unitFile, *data); error != UnitFileError::None) {
+        view_.SequenceFailed({Failure::Kind::NotAUnitFile, SessionSequence::Download, {}});
         return false;
     }
-    unitFile_ = std::move(data);
-    download_ = DownloadState{};
-    download_.started = true;
-    for (std::size_t k = 0; k < kPresetCount; ++k)
-        if (unitFile_->IsStored(k)) download_.toWrite |= 1u << k;
-    downloadRunning_ = true;
-    presetBeingWritten_ = 1;
-    StopLevelPolling();
-    SetTimeOut(replytime::kDownload);
-    pending_ = PendingAction::UnitCleared;
-    SendRequest(SessionSequence::Download, CM_MCS_CMD(unitId_, code::FactoryDefault), kKeep, code::Ack);
-    view_.SetMainWindowEnabled(false);
-    ShowProgress("SID_DOWNLOAD_PRESET", 0, static_cast<int>(unitFile_->StoredCount()));
-    progressOpen_ = true;
-    view_.ShowProgressDialog(false);
+    Run(std::make_unique<Restore>(*this, std::move(data)));
     return true;
 }
 
-void Session::StartNextDownloadPreset() {
-    if (!downloadRunning_ || !unitFile_) return;
-    while (presetBeingWritten_ <= kPresetCount &&
-           !unitFile_->IsStored(static_cast<std::size_t>(presetBeingWritten_ - 1))) {
-        ++presetBeingWritten_;
-        SetProgressPosition(presetBeingWritten_);
-    }
-    if (presetBeingWritten_ > kPresetCount) {
-        FinishDownload();
-        return;
-    }
-    SendDownloadPage(0);
+Session::Step Session::Restore::Start() {
+    auto& record = s_.download_;
+    record = DownloadState{};
+    record.started = true;
+    for (std::size_t k = 0; k < kPresetCount; ++k)
+        if (file_->IsStored(k)) record.toWrite |= 1u << k;
+    s_.StopLevelPolling();
+    s_.SetTimeOut(replytime::kDownload);
+    ack_ = Ack::UnitCleared;
+    Send(CM_MCS_CMD(s_.unitId_, code::FactoryDefault), kKeep, code::Ack);
+    s_.view_.SetMainWindowEnabled(false);
+    s_.ShowProgress(TransferStage::WritingPresets, 0, static_cast<int>(file_->StoredCount()));
+    OpenProgressDialog(false);
+    return Step::Going;
 }
 
-void Session::SendDownloadPage(int page) {
-    const auto index = static_cast<std::size_t>(presetBeingWritten_ - 1);
-    const auto bytes = unitFile_->DownloadPage(index, static_cast<std::size_t>(page));
-    SendRequest(SessionSequence::Download,
-                CM_MCS_DOWNLOAD(unitId_, static_cast<unsigned>(page), static_cast<unsigned>(index), bytes), kKeep,
-                code::Download, page);
-}
-
-void Session::OnDownloadPage(const Command& reply) {
-    // The echo of the page written last; a late or repeated echo of an earlier page would
-    // otherwise move on twice and leave a memory with only its first page. Only a
-    // download in progress has pages to follow with.
-    const bool wellFormed = !reply.data.empty() && reply.data[0] <= kLastPage;
-    if (!TakeReply(code::Download, true, wellFormed, wellFormed ? reply.data[0] : -1)) return;
-    if (!downloadRunning_ || !unitFile_) return;
-    if (presetBeingWritten_ < 1 || presetBeingWritten_ > kPresetCount) return;
+Session::Step Session::Restore::OnReply(const Command& reply) {
+    if (reply.code == code::Ack) {
+        const Ack acknowledged = std::exchange(ack_, Ack::None);
+        if (acknowledged == Ack::UnitCleared) {
+            s_.download_.unitReset = true;
+            s_.SetTimeOut(s_.StepTimeOut());
+            ack_ = Ack::SettingsWritten;
+            Send(CM_MCS_WRITE_EEPROM(s_.unitId_, 1, ByteView(file_->settings).subspan(1)), kKeep, code::Ack);
+            return Step::Going;
+        }
+        if (acknowledged == Ack::SettingsWritten) return NextPreset();
+        return Step::Going;
+    }
+    if (reply.code != code::Download || preset_ < 1 || preset_ > kPresetCount) return Step::Going;
+    // The echo of the page written last (the session took it only as that answer: a late
+    // or repeated echo of an earlier page would otherwise move on twice and leave a memory
+    // with only its first page).
     const int page = reply.data[0];
-    download_.partialPreset = presetBeingWritten_;
-    download_.partialPages = page + 1;
+    auto& record = s_.download_;
+    record.partialPreset = preset_;
+    record.partialPages = page + 1;
     if (page < kLastPage) {
-        SendDownloadPage(page + 1);
-        return;
+        SendPage(page + 1);
+        return Step::Going;
     }
-    download_.written |= 1u << (presetBeingWritten_ - 1);
-    download_.partialPreset = 0;
-    download_.partialPages = 0;
-    ++presetBeingWritten_;
-    SetProgressPosition(presetBeingWritten_);
-    if (presetBeingWritten_ > kPresetCount)
-        FinishDownload();
-    else
-        StartNextDownloadPreset();
+    record.written |= 1u << (preset_ - 1);
+    record.partialPreset = 0;
+    record.partialPages = 0;
+    ++preset_;
+    s_.SetProgressPosition(preset_);
+    return NextPreset();
 }
 
-void Session::FinishDownload() {
-    EndSequence();
-    download_.finished = true;
-    downloadRunning_ = false;
-    unitFile_.reset();
-    CloseProgress();
-    view_.SetProgressStatus({});
-    view_.SetMainWindowEnabled(true);
-    SendCommand(CM_MCS_MCU_RESET(unitId_), kKeep);
+Session::Step Session::Restore::NextPreset() {
+    while (preset_ <= kPresetCount && !file_->IsStored(static_cast<std::size_t>(preset_ - 1))) {
+        ++preset_;
+        s_.SetProgressPosition(preset_);
+    }
+    if (preset_ > kPresetCount) return Step::Done;
+    SendPage(0);
+    return Step::Going;
+}
+
+void Session::Restore::SendPage(int page) {
+    const auto index = static_cast<std::size_t>(preset_ - 1);
+    const auto bytes = file_->DownloadPage(index, static_cast<std::size_t>(page));
+    Send(CM_MCS_DOWNLOAD(s_.unitId_, static_cast<unsigned>(page), static_cast<unsigned>(index), bytes), kKeep,
+         code::Download, page);
+}
+
+void Session::Restore::Finish() {
+    s_.download_.finished = true;
+    s_.CloseProgress();
+    s_.view_.SetProgressStage(TransferStage::None);
+    s_.view_.SetMainWindowEnabled(true);
+    s_.SendCommand(CM_MCS_MCU_RESET(s_.unitId_), kKeep);
     // The unit restarts; the editor goes offline.
-    timers_->disconnect->Start(timing::kDisconnect);
-    view_.SequenceFinished(SessionSequence::Download);
+    s_.timers_->disconnect->Start(timing::kDisconnect);
+    s_.view_.SequenceFinished(SessionSequence::Download);
 }
 
-// ---- Preset file player --------------------------------------------------------------------
+void Session::Restore::Abort() { s_.view_.SetProgressStage(TransferStage::None); }
+
+// ---- Preset file push -------------------------------------------------------------------------
 
 bool Session::PlayPresetFile(ByteView presetFile) {
     if (CheckPresetFile(presetFile) != PresetFileError::None) {
-        view_.ShowInformation("SID_INFO_ERROR_FILE");
+        view_.SequenceFailed({Failure::Kind::NotAPresetFile, SessionSequence::FilePlayer, {}});
         SetTimeOut(replytime::kAfterFile);
         return false;
     }
     const bool online = HasUnit();
-    if (online) {
-        filePlayerRunning_ = true;
-        StopLevelPolling();
-    }
+    if (online) Run(std::make_unique<FilePush>(*this));
     {
         SuppressSending quiet(model_);
         ApplyPresetFile(presetFile, model_.image());
@@ -470,7 +590,7 @@ bool Session::PlayPresetFile(ByteView presetFile) {
     }
     if (online) {
         SendCommand(CM_MCS_CMD(unitId_, code::ReadLevels), kKeep);  // the end marker
-        ShowProgress("SID_DOWNLOAD_PARAMETER", 0, kPlayerProgressMax);
+        ShowProgress(TransferStage::WritingParameters, 0, kPlayerProgressMax);
         progressOpen_ = true;
         view_.ShowProgressDialog(true);
     } else {
@@ -479,14 +599,30 @@ bool Session::PlayPresetFile(ByteView presetFile) {
     return true;
 }
 
-void Session::FinishFilePlayer() {
-    filePlayerRunning_ = false;
-    SetTimeOut(replytime::kPlayerEnd);
-    SendCommand(CM_MCS_CMD(unitId_, code::Poll), kReplaceable);
-    CloseProgress();
-    StartLevelPolling();
-    SetTimeOut(replytime::kAfterFile);
-    view_.SequenceFinished(SessionSequence::FilePlayer);
+Session::Step Session::FilePush::Start() {
+    s_.StopLevelPolling();
+    return Step::Going;
+}
+
+Session::Step Session::FilePush::OnReply(const Command& reply) {
+    // Each parameter's acknowledgement moves the bar.
+    if (reply.code == code::Ack) s_.SetProgressPosition(s_.progressPosition_ + 1);
+    return Step::Going;
+}
+
+Session::Step Session::FilePush::OnLevels() {
+    // The answer to the end marker ends the push whatever it carries: after a short one the
+    // push, and its modal progress dialog, would otherwise wait for ever.
+    return s_.progressPosition_ >= kPlayerMinimumProgress ? Step::Done : Step::Going;
+}
+
+void Session::FilePush::Finish() {
+    s_.SetTimeOut(replytime::kPlayerEnd);
+    s_.SendCommand(CM_MCS_CMD(s_.unitId_, code::Poll), kReplaceable);
+    s_.CloseProgress();
+    s_.StartLevelPolling();
+    s_.SetTimeOut(replytime::kAfterFile);
+    s_.view_.SequenceFinished(SessionSequence::FilePlayer);
 }
 
 // ---- Preset memories -----------------------------------------------------------------------
@@ -495,7 +631,7 @@ void Session::StorePreset(int index, std::string_view name) {
     if (index < 0 || index >= kPresetCount) return;
     auto bytes = Utf8ToAnsi(name, kPresetNameSize);
     bytes.resize(kPresetNameSize, ' ');
-    std::array<std::uint8_t, kPresetNameSize> padded{};
+    PresetName padded{};
     std::copy(bytes.begin(), bytes.end(), padded.begin());
     const std::string shown = ListName(padded);
     if (HasUnit()) {
@@ -503,16 +639,37 @@ void Session::StorePreset(int index, std::string_view name) {
         currentPreset_ = index + 1;
         model_.MarkPresetInUse(index);
         model_.SetPresetName(padded);
-        view_.ShowCurrentPreset(PresetLabel(currentPreset_), shown);
-        SetTimeOut(replytime::kStore);
-        pending_ = PendingAction::NameSent;
-        SendRequest(SessionSequence::PresetStore, CM_MCS_PRESETNAME(unitId_, padded), kKeep, code::Ack);
-        ShowProgress("SID_STORE_PRESET", 0, kPresetStoreProgressMax);
-        progressOpen_ = true;
-        view_.ShowProgressDialog(true);
+        Run(std::make_unique<Store>(*this, padded));
     }
     view_.SetPresetName(index + 1, shown);
     RememberPresetName(index, padded);
+}
+
+Session::Step Session::Store::Start() {
+    s_.view_.ShowCurrentPreset(PresetLabel(s_.currentPreset_), ListName(name_));
+    s_.SetTimeOut(replytime::kStore);
+    Send(CM_MCS_PRESETNAME(s_.unitId_, name_), kKeep, code::Ack);
+    s_.ShowProgress(TransferStage::StoringPreset, 0, kPresetStoreProgressMax);
+    OpenProgressDialog(true);
+    return Step::Going;
+}
+
+Session::Step Session::Store::OnReply(const Command& reply) {
+    if (reply.code != code::Ack) return Step::Going;
+    if (nameStored_) return Step::Done;
+    nameStored_ = true;
+    s_.SetTimeOut(replytime::kStore);
+    Send(CM_MCS_CMD(s_.unitId_, code::StorePreset, static_cast<unsigned>(s_.currentPreset_)), kKeep, code::Ack);
+    s_.SetProgressPosition(1);
+    return Step::Going;
+}
+
+void Session::Store::Finish() {
+    s_.SetProgressPosition(s_.progressMaximum_);
+    s_.SendCommand(CM_MCS_CMD(s_.unitId_, code::Poll), kReplaceable);
+    s_.CloseProgress();
+    s_.StartLevelPolling();
+    s_.view_.SequenceFinished(SessionSequence::PresetStore);
 }
 
 void Session::RememberPresetName(int index, ByteView name) {
@@ -524,32 +681,6 @@ void Session::RememberPresetName(int index, ByteView name) {
 void Session::ReshowPresetNames() {
     for (int index = 0; index < kPresetCount; ++index)
         if (const auto& name = presetNames_[static_cast<std::size_t>(index)]) view_.SetPresetName(index + 1, ListName(*name));
-}
-
-void Session::RecallPreset(int number) {
-    if (number < 0 || number > kPresetCount || !HasUnit()) return;
-    StopLevelPolling();
-    SetTimeOut(replytime::kRecall);
-    currentPreset_ = number;
-    pending_ = PendingAction::RecallSent;
-    // The recall's acknowledgement leads into the live image read.
-    SendRequest(SessionSequence::ReadAll, CM_MCS_CMD(unitId_, code::RecallPreset, static_cast<unsigned>(number)), kKeep,
-                code::Ack);
-    ShowProgress("SID_LOAD_PRESET", 0, kRecallProgressMax);
-    progressOpen_ = true;
-    view_.ShowProgressDialog(true);
-}
-
-bool Session::ResetToFactory() {
-    if (!HasUnit()) {
-        view_.ShowInformation("SID_INFO_CON_FIRST");
-        return false;
-    }
-    StopLevelPolling();
-    SetTimeOut(replytime::kFactory);
-    pending_ = PendingAction::ResetSent;
-    SendRequest(SessionSequence::ReadAll, CM_MCS_CMD(unitId_, code::FactoryDefault), kKeep, code::Ack);
-    return true;
 }
 
 // ---- Level meters --------------------------------------------------------------------------
@@ -587,9 +718,7 @@ void Session::OnLevelReply(const Command& reply) {
         controls.limitThreshold[i] = model_.GetLimit(kInputCount + n).threshold;
     }
     if (const auto meters = DecodeLevels(reply.data, controls)) view_.ShowMeters(*meters);
-    // The answer to the end marker ends the player whatever it carries: after a short one
-    // the player, and its modal progress dialog, would otherwise wait for ever.
-    if (filePlayerRunning_ && progressPosition_ >= kPlayerMinimumProgress) FinishFilePlayer();
+    if (transfer_) Advance(transfer_->OnLevels());
 }
 
 }  // namespace merida

@@ -29,14 +29,17 @@ std::optional<long> ParseLong(std::string_view text, long min, long max) {
     return value;
 }
 
-// What the progress bar says for each status the session shows.
-std::string_view StatusText(std::string_view key) {
-    if (key == "SID_UPLOAD_PARAMETER") return "Reading the unit";
-    if (key == "SID_UPLOAD_PRESET") return "Reading presets";
-    if (key == "SID_DOWNLOAD_PRESET") return "Writing presets";
-    if (key == "SID_STORE_PRESET") return "Storing the preset";
-    if (key == "SID_LOAD_PRESET") return "Recalling the preset";
-    if (key == "SID_DOWNLOAD_PARAMETER") return "Writing parameters";
+// What the progress bar says for each stage the session shows.
+std::string_view StageText(TransferStage stage) {
+    switch (stage) {
+        case TransferStage::ReadingUnit: return "Reading the unit";
+        case TransferStage::ReadingPresets: return "Reading presets";
+        case TransferStage::WritingPresets: return "Writing presets";
+        case TransferStage::StoringPreset: return "Storing the preset";
+        case TransferStage::RecallingPreset: return "Recalling the preset";
+        case TransferStage::WritingParameters: return "Writing parameters";
+        case TransferStage::None: break;
+    }
     return "Working";
 }
 
@@ -484,10 +487,11 @@ void OnlineRun::Finish() {
 
 // ---- SessionView ------------------------------------------------------------------------------
 
-void OnlineRun::SetScanStatus(std::string_view key, std::string_view) {
-    Progressed();
+void OnlineRun::SetScanStatus(std::string_view, std::string_view) { Progressed(); }
+
+void OnlineRun::CandidateLinkBroke() {
     // A serial port that does not open: the search would only wait out its watchdog.
-    if (key == "SID_LINK_BROKEN" && session_->IsSearching() && !options_.host && !options_.usb) {
+    if (session_->IsSearching() && !options_.host && !options_.usb) {
         Fail("cannot open " + *options_.serial +
              (provider_->openError.empty() ? std::string() : ": " + provider_->openError));
     }
@@ -495,32 +499,43 @@ void OnlineRun::SetScanStatus(std::string_view key, std::string_view) {
 
 void OnlineRun::ShowOnline(std::string_view) { Progressed(); }
 
-void OnlineRun::ShowInformation(std::string_view key) {
+// A text the session shows as it stands (the USB device's read error).
+void OnlineRun::ShowInformation(std::string_view text) { Fail(std::string(text)); }
+
+void OnlineRun::SequenceFailed(const Failure& failure) {
     // Appended rather than concatenated: GCC 12 at -O3 warns falsely (restrict) on
     // `"\"" + std::string&&`.
     std::string identity(1, '"');
     identity.append(Visible(session_->Identity())).push_back('"');
-    if (key == "SID_INFO_ERROR_UNIT")
-        Fail("the device at " + Where() + " is not a MERIDA (it calls itself " + identity + ")");
-    else if (key == "SID_INFO_ERROR_VERSION")
-        Fail("the unit at " + Where() + " speaks another protocol version (it calls itself " + identity +
-             "; this program speaks MERIDA V010)");
-    else if (key == "SID_INFO_NO_SAVE_EXIST")
-        Fail("the unit holds no stored preset: there is nothing to back up");
-    else if (key == "SID_INFO_CON_FIRST")
-        Fail("no unit is connected");
-    else if (key == "SID_INFO_ERROR_DOWNLAOD" && awaited_ == SessionSequence::Download)
-        Fail("the unit's answers to the restore made no sense; it was stopped part way");
-    else if (key == "SID_INFO_ERROR_DOWNLAOD" || key == "SID_INFO_ERROR_FILE")
-        Fail("the file is not a MERIDA file", kExitUsage);
-    else if (key == "SID_INFO_ERROR_CMD")
-        Fail("the unit's answers made no sense; the operation was stopped");
-    else
-        Fail(std::string(key));
+    using Kind = Failure::Kind;
+    std::string message;
+    int status = kExitDevice;
+    switch (failure.kind) {
+        case Kind::NotAUnit: message = "the device at " + Where() + " is not a MERIDA (it calls itself " + identity + ")"; break;
+        case Kind::OtherVersion:
+            message = "the unit at " + Where() + " speaks another protocol version (it calls itself " + identity +
+                      "; this program speaks MERIDA V010)";
+            break;
+        case Kind::NothingStored: message = "the unit holds no stored preset: there is nothing to back up"; break;
+        case Kind::NotConnected: message = "no unit is connected"; break;
+        case Kind::NotAUnitFile:
+        case Kind::NotAPresetFile:
+            message = "the file is not a MERIDA file";
+            status = kExitUsage;
+            break;
+        case Kind::NoLockState:
+        case Kind::Garbled:
+            message = failure.sequence == SessionSequence::Download
+                          ? "the unit's answers to the restore made no sense; it was stopped part way"
+                          : "the unit's answers made no sense; the operation was stopped";
+            break;
+        case Kind::PresetsKeptChanging: message = failure.detail; break;
+    }
+    Fail(message, status);
 }
 
-void OnlineRun::SetProgressStatus(std::string_view key) {
-    progressKey_ = key;
+void OnlineRun::SetProgressStage(TransferStage stage) {
+    progressStage_ = stage;
     Progressed();
 }
 
@@ -528,7 +543,7 @@ void OnlineRun::SetProgress(int position, int maximum) {
     progressPosition_ = position;
     progressMaximum_ = maximum;
     Progressed();
-    if (!progressKey_.empty()) DrawProgress(false);
+    if (progressStage_ != TransferStage::None) DrawProgress(false);
 }
 
 void OnlineRun::CloseProgressDialog() { DrawProgress(true); }
@@ -544,7 +559,7 @@ void OnlineRun::DrawProgress(bool final) {
     const int maximum = std::max(progressMaximum_, 1);
     const int position = std::clamp(progressPosition_, 0, maximum);
     const int filled = position * kWidth / maximum;
-    io_.err << "\r" << StatusText(progressKey_) << " [" << std::string(static_cast<std::size_t>(filled), '#')
+    io_.err << "\r" << StageText(progressStage_) << " [" << std::string(static_cast<std::size_t>(filled), '#')
             << std::string(static_cast<std::size_t>(kWidth - filled), '.') << "] " << position << "/" << maximum
             << "\033[K" << std::flush;
     progressShown_ = true;

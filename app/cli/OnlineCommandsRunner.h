@@ -162,6 +162,7 @@ public:
     void ShowConnectDialog() override {}
     void CloseConnectDialog() override {}
     void SetScanStatus(std::string_view key, std::string_view suffix) override;
+    void CandidateLinkBroke() override;
     void SetScanCounter(std::string_view) override {}
     void SetScanProgress(int, int) override {}
     void SetScanButtonsEnabled(bool) override {}
@@ -170,8 +171,10 @@ public:
     void ShowOnline(std::string_view interfaceLabel) override;
     void ShowOffline() override {}
     void SetMainWindowEnabled(bool) override {}
-    void ShowInformation(std::string_view key) override;
-    void SetProgressStatus(std::string_view key) override;
+    void ShowInformation(std::string_view text) override;
+    void SequenceFailed(const Failure& failure) override;
+    void SetProgressStatus(std::string_view) override {}
+    void SetProgressStage(TransferStage stage) override;
     void SetProgress(int position, int maximum) override;
     void ShowProgressDialog(bool) override {}
     void CloseProgressDialog() override;
@@ -236,7 +239,7 @@ private:
 
     // Progress bar.
     bool terminal_ = false;
-    std::string progressKey_;
+    TransferStage progressStage_ = TransferStage::None;
     int progressPosition_ = 0;
     int progressMaximum_ = 0;
     bool progressShown_ = false;

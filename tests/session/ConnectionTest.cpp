@@ -9,6 +9,9 @@
 namespace merida::test {
 namespace {
 
+// What the next acknowledgement moves on (none: nothing).
+using Awaited = std::optional<SessionSequence>;
+
 using Connection = SessionTest;
 
 TEST_F(Connection, UsbClaimedIsTheOnlyFirstCandidateAndNetworkIsNotTried) {
@@ -132,7 +135,7 @@ TEST_P(SilentAfterConnect, LeavesNothingAnsweredAndNothingStarts) {
     EXPECT_TRUE(provider.links[0]->closed);
     EXPECT_FALSE(session->HasAnswered());
     EXPECT_FALSE(session->IsConnecting());
-    EXPECT_EQ(session->Pending(), PendingAction::Idle);
+    EXPECT_EQ(session->AcknowledgementAwaited(), Awaited{});
     EXPECT_FALSE(view.Saw("Offline")) << "a failed attempt changes no indicator";
 
     session->DemoClick();
@@ -146,7 +149,7 @@ TEST_P(SilentAfterConnect, LeavesNothingAnsweredAndNothingStarts) {
     EXPECT_FALSE(session->ResetToFactory());
     EXPECT_TRUE(session->PlayPresetFile(MakePresetFile(DefaultImage())));
     EXPECT_FALSE(session->IsFilePlayerRunning());
-    EXPECT_EQ(session->Pending(), PendingAction::Idle);
+    EXPECT_EQ(session->AcknowledgementAwaited(), Awaited{});
     EXPECT_FALSE(view.Saw("ShowProgress modal"));
     EXPECT_FALSE(view.Saw("ShowProgress"));
     EXPECT_FALSE(view.Saw("MainWindow off"));
@@ -320,7 +323,7 @@ TEST_F(Connection, LockedUnitPromptsAfterASecondAndReadsNothing) {
     const std::string id = "MERIDA V010";
     Reply(0x13, Bytes(id.begin(), id.end()));
     Reply(0x2C, {0, 0, 0, 0, 0, 1});
-    EXPECT_EQ(session->Pending(), PendingAction::LockPrompt);
+    EXPECT_EQ(session->AcknowledgementAwaited(), Awaited{});
     EXPECT_TRUE(session->UnitReportedLocked());
     clock.Advance(999);
     EXPECT_FALSE(view.Saw("UnlockPrompt"));
@@ -370,7 +373,7 @@ TEST_F(Connection, ShortStatusReplyIsAskedAgainThenEndsTheConnection) {
         EXPECT_TRUE(view.Saw("Offline"));
         EXPECT_FALSE(session->IsOnline());
         EXPECT_FALSE(session->HasAnswered());
-        EXPECT_EQ(session->Pending(), PendingAction::Idle);
+        EXPECT_EQ(session->AcknowledgementAwaited(), Awaited{});
         clock.Advance(100);
         EXPECT_TRUE(view.Saw("ScanButtons on"));
         EXPECT_FALSE(view.Saw("UnlockPrompt"));

@@ -12,6 +12,9 @@
 namespace merida::test {
 namespace {
 
+// What the next acknowledgement moves on (none: nothing).
+using Awaited = std::optional<SessionSequence>;
+
 using Sequences = SessionTest;
 
 // The codes posted, written as LinkRecord::Codes writes them.
@@ -126,13 +129,13 @@ TEST_F(Sequences, AcknowledgementCompletesThePendingAction) {
         std::uint8_t request = 0;
         std::optional<Bytes> requestData{};
         int requestTimeOut = 0;
-        std::optional<PendingAction> pendingOnRequest{};
+        std::optional<Awaited> pendingOnRequest{};
         // What the acknowledgement sends, the time-out and what follows then.
         std::string sends{};
         int timeOut = 0;
         std::optional<Bytes> sentData{};
         std::optional<bool> sentKeep{};
-        std::optional<PendingAction> pending{};
+        std::optional<Awaited> pending{};
         std::optional<int> progress{};
         std::function<void()> then{};  // the step's own outcome
     };
@@ -144,21 +147,21 @@ TEST_F(Sequences, AcknowledgementCompletesThePendingAction) {
          .request = code::RecallPreset,
          .requestData = Bytes{4},
          .requestTimeOut = 50000,
-         .pendingOnRequest = PendingAction::RecallSent,
+         .pendingOnRequest = SessionSequence::ReadAll,
          .sends = CodeList({code::ReadLivePage}),
          .timeOut = 1000,
          .sentData = Bytes{0},
-         .pending = PendingAction::Idle},
+         .pending = Awaited{}},
         {.what = "store, the name",
          .start = [&] { session->StorePreset(4, "Stage"); return true; },
          .request = code::PresetName,
          .requestData = Bytes(stage.begin(), stage.end()),
          .requestTimeOut = 10000,
-         .pendingOnRequest = PendingAction::NameSent,
+         .pendingOnRequest = SessionSequence::PresetStore,
          .sends = CodeList({code::StorePreset}),
          .timeOut = 10000,
          .sentData = Bytes{5},
-         .pending = PendingAction::StoreSent,
+         .pending = SessionSequence::PresetStore,
          .progress = 1},
         {.what = "store, the preset",
          .sends = CodeList({code::Poll}),
@@ -190,7 +193,7 @@ TEST_F(Sequences, AcknowledgementCompletesThePendingAction) {
             }
             EXPECT_EQ(link->timeOut, step.requestTimeOut);
             if (step.pendingOnRequest) {
-                EXPECT_EQ(session->Pending(), *step.pendingOnRequest);
+                EXPECT_EQ(session->AcknowledgementAwaited(), *step.pendingOnRequest);
             }
         }
         const auto before = link->posts.size();
@@ -205,7 +208,7 @@ TEST_F(Sequences, AcknowledgementCompletesThePendingAction) {
             EXPECT_EQ(link->Last().keep, *step.sentKeep);
         }
         if (step.pending) {
-            EXPECT_EQ(session->Pending(), *step.pending);
+            EXPECT_EQ(session->AcknowledgementAwaited(), *step.pending);
         }
         if (step.progress) {
             EXPECT_EQ(view.progressPosition, *step.progress);
@@ -234,7 +237,7 @@ TEST_F(Sequences, PresetOperationsNeedAUnit) {
     EXPECT_EQ(view.Count("Info SID_INFO_CON_FIRST"), 2);
     session->StorePreset(0, "x");
     EXPECT_EQ(view.presetNames[1], "x             ") << "the lists still show the name";
-    EXPECT_EQ(session->Pending(), PendingAction::Idle);
+    EXPECT_EQ(session->AcknowledgementAwaited(), Awaited{});
 }
 
 TEST_F(Sequences, CopyOrPollAfterLinkChangeRereadsTheUnit) {
@@ -245,7 +248,7 @@ TEST_F(Sequences, CopyOrPollAfterLinkChangeRereadsTheUnit) {
     session->CopyChannel(4, 5, true);
     EXPECT_EQ(link->Codes(before), CodeList({code::CopyChannel}));
     EXPECT_EQ(link->Last().cmd.data, (Bytes{4, 5}));
-    EXPECT_EQ(session->Pending(), PendingAction::RereadRequested);
+    EXPECT_EQ(session->AcknowledgementAwaited(), SessionSequence::ReadAll);
     Reply(code::Ack);
     EXPECT_EQ(link->Codes(before), CodeList({code::CopyChannel, code::PresetFlags}));
     EXPECT_EQ(link->timeOut, 1000);
@@ -273,7 +276,7 @@ TEST_F(Sequences, LinkChangeOnlineSendsCopiesWordsThenPoll) {
     EXPECT_EQ(link->posts[before + 2].cmd.data, (Bytes{0, 7}));
     EXPECT_TRUE(link->Last().keep);
     EXPECT_FALSE(session->IsLevelPolling());
-    EXPECT_EQ(session->Pending(), PendingAction::RereadRequested);
+    EXPECT_EQ(session->AcknowledgementAwaited(), SessionSequence::ReadAll);
     // Unchanged rows change nothing.
     const auto after = link->posts.size();
     for (int ch = 0; ch < 12; ++ch) rows[static_cast<std::size_t>(ch)] = model.GetLinkWord(ch);
@@ -450,7 +453,7 @@ TEST_F(Sequences, UploadTakesEachPageOnceFromItsOwnRequest) {
     const auto posts = link->posts.size();
     Reply(code::ReadPresetPage, Page(28, 3));  // page 28 answered twice while preset 17 is being selected
     EXPECT_EQ(link->posts.size(), posts);
-    EXPECT_EQ(session->Pending(), PendingAction::PresetSelected);
+    EXPECT_EQ(session->AcknowledgementAwaited(), SessionSequence::Upload);
     for (int read = 0; read < 2; ++read) {
         Reply(code::Ack);
         ASSERT_EQ(link->Last().cmd.code, code::ReadPresetPage);
@@ -591,7 +594,7 @@ TEST_F(Sequences, LostLinkDropsWhatWasPending) {
     AnswerReadAll();
     ASSERT_TRUE(session->StartDownload(UnitFileWith({1})));
     Error(LinkError::LINK_NO_REPLY);
-    EXPECT_EQ(session->Pending(), PendingAction::Idle);
+    EXPECT_EQ(session->AcknowledgementAwaited(), Awaited{});
     EXPECT_TRUE(view.Saw("CloseProgress"));
     view.Clear();
     ConnectNetwork();
@@ -753,7 +756,7 @@ TEST_P(MalformedAnswer, IsAskedForAgainThenEndsTheSequence) {
     ASSERT_FALSE(view.calls.empty());
     EXPECT_EQ(view.calls.back(), std::string("Info ") + c.key) << "the (modal) box comes last";
     EXPECT_TRUE(session->IsLevelPolling());
-    EXPECT_EQ(session->Pending(), PendingAction::Idle);
+    EXPECT_EQ(session->AcknowledgementAwaited(), Awaited{});
     EXPECT_TRUE(session->IsOnline());
     // The sequence is over: a late good answer to its request moves nothing on.
     const int index = request.cmd.data.empty() ? 0 : request.cmd.data[0];

@@ -12,6 +12,9 @@
 namespace merida::test {
 namespace {
 
+// What the next acknowledgement moves on (none: nothing).
+using Awaited = std::optional<SessionSequence>;
+
 // How long the reply to a written frame takes, in ms (0: as soon as the scheduler runs
 // deferred calls).
 using Latency = std::function<Millis(ByteView frame)>;
@@ -348,7 +351,7 @@ TEST_F(UnitConversation, UnitThatStopsAnsweringMidUpload) {
     clock.Advance(10000);
     EXPECT_TRUE(view.savedUnitFile.empty());
     EXPECT_FALSE(Finished(SessionSequence::Upload));
-    EXPECT_EQ(session->Pending(), PendingAction::Idle);
+    EXPECT_EQ(session->AcknowledgementAwaited(), Awaited{});
 }
 
 // A page switch by the user gives the serial link one extra resend of the frame in flight

@@ -1,0 +1,196 @@
+#pragma once
+// The session's multi-step exchanges with the unit, one class each (session/README.md has
+// the table of their requests, replies, outcomes and failures).
+//
+// A transfer sends its requests through the session (Send: the request becomes the one
+// outstanding, with its deadline and its resends for malformed answers) and gets the
+// answers the session took for it (OnReply), or any acknowledgement while it waits for one
+// (AwaitsAck). Each step says whether the transfer goes on, is done or stopped; a failure
+// goes to Session::Fail, which calls the transfer's Abort for its own part and then does
+// the clean-up every transfer shares. A transfer's state lives in it and goes with it.
+//
+// Private to the session's implementation files.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <utility>
+
+#include "model/UnitFile.h"
+#include "session/Session.h"
+
+namespace merida {
+
+class Session::Transfer {
+public:
+    Transfer(Session& session, SessionSequence sequence) : s_(session), sequence_(sequence) {}
+    virtual ~Transfer() = default;
+    Transfer(const Transfer&) = delete;
+    Transfer& operator=(const Transfer&) = delete;
+
+    SessionSequence Sequence() const { return sequence_; }
+    // Sends the first request and shows the progress.
+    virtual Step Start() = 0;
+    // The answer to the outstanding request, or an acknowledgement while AwaitsAck.
+    virtual Step OnReply(const Command& reply) = 0;
+    // Whether the next acknowledgement, whatever it answers, moves this transfer on.
+    virtual bool AwaitsAck() const { return false; }
+    // A level reply (the file push's end marker is answered by one).
+    virtual Step OnLevels() { return Step::Going; }
+    // Shows the end (Done); the transfer is no longer the running one.
+    virtual void Finish() {}
+    // Undoes its own part of a failure, before the shared clean-up.
+    virtual void Abort() {}
+    // The progress dialog Start asked for (modal or not), once: the session opens it after
+    // Start has returned, as the last thing it does (a modal dialog runs an event loop in
+    // the window, and replies that end this transfer may arrive in it).
+    std::optional<bool> TakeProgressDialog() { return std::exchange(progressDialog_, std::nullopt); }
+    // Why it failed, after a step came to Failed.
+    Failure TakeFailure() { return std::move(failure_).value_or(Failure{}); }
+
+protected:
+    void OpenProgressDialog(bool modal) { progressDialog_ = modal; }
+    Step Failed(Failure failure) {
+        failure_ = std::move(failure);
+        return Step::Failed;
+    }
+    void Send(const Command& request, bool keep, std::uint8_t reply, int index = -1) {
+        s_.SendRequest(sequence_, request, keep, reply, index);
+    }
+
+    Session& s_;
+
+private:
+    SessionSequence sequence_;
+    std::optional<bool> progressDialog_;
+    std::optional<Failure> failure_;
+};
+
+// The live image and the preset names, as deep as the session's ReadDepth: the preset
+// flags, the current preset, the 20 names, the 29 live pages. Started by the connection
+// (with the unit's lock state first), the unlock, a refresh, or an answer nobody asked for.
+class Session::ReadAll : public Session::Transfer {
+public:
+    enum class Begin : std::uint8_t {
+        LockState,     // ask for the unit's lock state, then its flags
+        Flags,         // ask for the preset flags now (queued on its own)
+        FlagsReplace,  // the same, replaceable on the link's queue
+        AfterAck,      // ask for the flags once the command sent before it is acknowledged
+        Answered,      // an answer is already in hand: no request of its own
+    };
+    ReadAll(Session& session, Begin begin) : Transfer(session, SessionSequence::ReadAll), begin_(begin) {}
+
+    Step Start() override;
+    Step OnReply(const Command& reply) override;
+    bool AwaitsAck() const override { return awaitingAck_; }
+    void Finish() override;
+    void Abort() override;
+
+protected:
+    // Asks for live page `page` (its answer is a 0x24 reply).
+    void RequestLivePage(int page);
+    // Asks for the preset flags, the read's first step.
+    void RequestFlags(bool keep);
+    bool awaitingAck_ = false;
+
+private:
+    Step OnLockState(const Command& reply);
+    Step OnFlags(const Command& reply);
+    Step OnCurrentPreset(const Command& reply);
+    Step OnName(const Command& reply);
+    Step OnLivePage(const Command& reply);
+
+    Begin begin_;
+    bool imageRead_ = false;  // the whole live image was read: the controls show it
+};
+
+// Recalls a preset, then reads the live image it made.
+class Session::Recall final : public Session::ReadAll {
+public:
+    Recall(Session& session, int number) : ReadAll(session, Begin::Answered), number_(number) {}
+    Step Start() override;
+    Step OnReply(const Command& reply) override;
+
+private:
+    int number_;
+};
+
+// Resets the unit to its factory defaults, then reads the whole unit.
+class Session::FactoryReset final : public Session::ReadAll {
+public:
+    explicit FactoryReset(Session& session) : ReadAll(session, Begin::Answered) {}
+    Step Start() override;
+};
+
+// Reads the settings block and every stored preset (File > Upload, merida-cli backup).
+// Each preset is read until two reads in a row agree: the preset selected for reading is
+// one setting of the whole unit, which another client may change between two page
+// requests.
+class Session::Backup final : public Session::Transfer {
+public:
+    Backup(Session& session, int firstPreset) : Transfer(session, SessionSequence::Upload), preset_(firstPreset) {}
+    Step Start() override;
+    Step OnReply(const Command& reply) override;
+    bool AwaitsAck() const override { return awaitingAck_; }
+    void Finish() override;
+    void Abort() override;
+
+private:
+    void SelectPreset(int number);
+
+    int preset_;  // the preset being read (1-20)
+    std::optional<PageBuffer> previousRead_;
+    int reads_ = 0;  // reads of it after the first
+    bool awaitingAck_ = false;
+};
+
+// Writes a unit file into the unit: reset, the settings block, every stored record page by
+// page, then the unit's restart (File > Download, merida-cli restore). What it did is kept
+// in the session's DownloadState.
+class Session::Restore final : public Session::Transfer {
+public:
+    Restore(Session& session, std::unique_ptr<UnitFileData> file)
+        : Transfer(session, SessionSequence::Download), file_(std::move(file)) {}
+    Step Start() override;
+    Step OnReply(const Command& reply) override;
+    bool AwaitsAck() const override { return ack_ != Ack::None; }
+    void Finish() override;
+    void Abort() override;
+
+private:
+    enum class Ack : std::uint8_t { None, UnitCleared, SettingsWritten };
+    Step NextPreset();
+    void SendPage(int page);
+
+    std::unique_ptr<UnitFileData> file_;
+    int preset_ = 1;  // the preset being written (1-20)
+    Ack ack_ = Ack::None;
+};
+
+// Stores the live settings under a name into a user preset: the name, then the store.
+class Session::Store final : public Session::Transfer {
+public:
+    Store(Session& session, PresetName name) : Transfer(session, SessionSequence::PresetStore), name_(name) {}
+    Step Start() override;
+    Step OnReply(const Command& reply) override;
+    bool AwaitsAck() const override { return true; }
+    void Finish() override;
+
+private:
+    PresetName name_;
+    bool nameStored_ = false;
+};
+
+// Plays a preset file to the unit parameter by parameter; the answer to the end marker
+// ends it. The acknowledgements move the progress.
+class Session::FilePush final : public Session::Transfer {
+public:
+    explicit FilePush(Session& session) : Transfer(session, SessionSequence::FilePlayer) {}
+    Step Start() override;
+    Step OnReply(const Command& reply) override;
+    bool AwaitsAck() const override { return true; }
+    Step OnLevels() override;
+    void Finish() override;
+};
+
+}  // namespace merida
