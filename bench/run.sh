@@ -2,7 +2,8 @@
 # Builds every benchmark in Release and runs each one. Arguments go to every benchmark
 # program (for example --benchmark_filter=Slot). BUILD_DIR (default build-bench) and JOBS
 # (default: all cores) choose where and how wide to build; BENCHMARKS (for example
-# "curves_bench") runs only the programs named.
+# "curves_bench") runs only the programs named. Without BENCHMARKS it ends with the editor's
+# start-up against the least Qt window (bench/startup.py: whole processes, offscreen).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/deps.sh
@@ -26,3 +27,8 @@ for t in "${available[@]}"; do
   echo "== $t"
   "$exe" "$@"
 done
+if [ -z "${BENCHMARKS:-}" ] && grep -q "^least_window:" <<<"$known"; then
+  cmake --build "$build" --target merida-editor least_window -j "${JOBS:-$(nproc)}"
+  echo "== startup"
+  python3 bench/startup.py "$build"
+fi
