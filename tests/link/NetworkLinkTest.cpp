@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <iterator>
 #include <memory>
+#include <utility>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -49,6 +50,12 @@ struct ScriptedPeer {
     QTcpSocket* socket = nullptr;
     Bytes received;
 };
+
+// A port on 127.0.0.1 that nothing listens on (0 when none could be found).
+quint16 ClosedPort() {
+    QTcpServer probe;
+    return probe.listen(QHostAddress(QStringLiteral("127.0.0.1")), 0) ? probe.serverPort() : quint16{0};
+}
 
 struct NetFixture : ::testing::Test {
     void SetUp() override {
@@ -127,12 +134,8 @@ TEST_F(NetFixture, HandlerMayDestroyTheLinkWhileMoreBytesArrive) {
 }
 
 TEST(NetworkLink, UnreachableUnitIsLeftToTheTimeOuts) {
-    quint16 closedPort = 0;
-    {
-        QTcpServer probe;
-        ASSERT_TRUE(probe.listen(QHostAddress(QStringLiteral("127.0.0.1")), 0));
-        closedPort = probe.serverPort();
-    }
+    const quint16 closedPort = ClosedPort();
+    ASSERT_NE(closedPort, 0);
     ManualScheduler scheduler;
     QtOwner owner;
     LineLog log;
@@ -326,7 +329,9 @@ TEST_P(NetworkLinkAddress, ConnectsAndExchangesFrames) {
 INSTANTIATE_TEST_SUITE_P(Forms, NetworkLinkAddress,
                          ::testing::Values(AddressCase{"::1", "::1", "::1"},
                                            AddressCase{"localhost", "127.0.0.1", "127.0.0.1"}),
-                         [](const auto& p) { return p.index == 0 ? std::string("IPv6Loopback") : std::string("HostName"); });
+                         [](const auto& p) {
+                             return p.index == 0 ? std::string("IPv6Loopback") : std::string("HostName");
+                         });
 
 // A link closed or destroyed while its name is still being looked up never connects, and
 // the late answer of the lookup touches nothing.
@@ -359,14 +364,14 @@ TEST(NetworkLink, LookupOutlivedByTheLinkIsDropped) {
 // Every way a connection ends gives its socket back.
 TEST(NetworkLink, NoDescriptorOutlivesTheConnection) {
     enum class End { Close, Destroy, PeerCloses, Refused };
-    for (const End end : {End::Close, End::Destroy, End::PeerCloses, End::Refused}) {
-        SCOPED_TRACE(static_cast<int>(end));
-        quint16 closedPort = 0;
-        {
-            QTcpServer probe;
-            ASSERT_TRUE(probe.listen(QHostAddress(QStringLiteral("127.0.0.1")), 0));
-            closedPort = probe.serverPort();
-        }
+    const std::pair<End, const char*> ends[] = {{End::Close, "closed"},
+                                                {End::Destroy, "destroyed"},
+                                                {End::PeerCloses, "closed by the peer"},
+                                                {End::Refused, "refused"}};
+    for (const auto& [end, name] : ends) {
+        SCOPED_TRACE(name);
+        const quint16 closedPort = ClosedPort();
+        ASSERT_NE(closedPort, 0);
         ScriptedPeer peer;
         ManualScheduler scheduler;
         QtOwner owner;
