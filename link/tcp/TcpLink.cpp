@@ -35,7 +35,8 @@ struct TcpLink::Endpoint {
 };
 
 // Shared between the link and the worker doing its lookup. Only the GUI thread reads or
-// changes `link`: Close and the destructor clear it, so a late answer finds no link.
+// changes `link`: Abort (Close, the destructor, the connect time-out) clears it, so a late
+// answer finds no link.
 struct TcpLink::Lookup {
     TcpLink* link = nullptr;
 };
@@ -194,7 +195,9 @@ void TcpLink::ConnectToNext() {
         }
         ::close(fd);
     }
-    Abort();  // every address refused or unreachable
+    // Every address refused or unreachable: not reported, a unit that cannot be reached
+    // never answers and the link's time-outs decide.
+    Abort();
 }
 
 void TcpLink::OnWritable() {
