@@ -8,7 +8,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QHostAddress>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -19,6 +18,7 @@
 #include <QSplashScreen>
 #include <QTimer>
 #include <algorithm>
+#include <arpa/inet.h>
 #include <cstdio>
 #include <exception>
 #include <functional>
@@ -124,7 +124,8 @@ struct AddressOption {
     std::optional<quint16> port;
 };
 
-// "HOST" or "HOST:PORT"; HOST an IPv4 address or "localhost".
+// "HOST" or "HOST:PORT"; HOST a dotted IPv4 address ("192.168.1.101", blanks around it
+// allowed) or "localhost".
 std::optional<AddressOption> ParseAddress(const QString& text) {
     QString host = text;
     AddressOption result;
@@ -137,9 +138,9 @@ std::optional<AddressOption> ParseAddress(const QString& text) {
         host = text.left(colon);
     }
     if (host == QLatin1String("localhost")) host = QStringLiteral("127.0.0.1");
-    QHostAddress address;
-    if (!address.setAddress(host) || address.protocol() != QAbstractSocket::IPv4Protocol) return std::nullopt;
-    const quint32 v = address.toIPv4Address();
+    in_addr address{};
+    if (inet_pton(AF_INET, host.trimmed().toLatin1().constData(), &address) != 1) return std::nullopt;
+    const quint32 v = ntohl(address.s_addr);
     result.octets = {static_cast<int>((v >> 24) & 0xFF), static_cast<int>((v >> 16) & 0xFF),
                      static_cast<int>((v >> 8) & 0xFF), static_cast<int>(v & 0xFF)};
     return result;

@@ -19,12 +19,15 @@
 
 #include <QObject>
 #include <QString>
-#include <QTcpSocket>
 
+#include <cstddef>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "link/EngineLink.h"
+
+class QSocketNotifier;
 
 namespace merida {
 
@@ -56,17 +59,41 @@ public:
     quint16 Port() const { return port_; }
 
 private:
+    enum class State { Unconnected, LookingUp, Connecting, Connected };
+    struct Endpoint;  // one address to try, as getaddrinfo gives it
+    struct Lookup;    // a name lookup on a worker thread
+
+    static std::vector<Endpoint> Resolve(const QByteArray& host, quint16 port, bool numericOnly);
     void WriteFrame(ByteView frame, bool resend) override;
     bool BytesWaitingToLeave() const override;
+    void LookUp(const QString& name);
+    void OnLookedUp(std::vector<Endpoint> endpoints);
+    void StartConnecting(std::vector<Endpoint> endpoints);
+    void ConnectToNext();
+    void OnWritable();
+    void OnConnected(const Endpoint& peer);
+    void Send(ByteView bytes);
+    void Flush();
     void OnReadyRead();
     void ReadAvailable();
     void OnPeerClosed();
+    void Lost();
+    void Abort();
+    void CloseSocket();
     void Status(const QString& text);
 
     QString address_;
     quint16 port_;
     int connectTimeOutMs_ = kDefaultConnectTimeOutMs;
-    std::unique_ptr<QTcpSocket> socket_;
+    State state_ = State::Unconnected;
+    int fd_ = -1;
+    std::unique_ptr<QSocketNotifier> readNotifier_;
+    std::unique_ptr<QSocketNotifier> writeNotifier_;  // connect finished, or room to write
+    std::vector<Endpoint> endpoints_;  // addresses still to try, from next_ on
+    std::size_t next_ = 0;
+    std::shared_ptr<Lookup> lookup_;
+    Bytes outgoing_;  // written bytes the socket did not take yet, from outgoingAt_ on
+    std::size_t outgoingAt_ = 0;
     std::unique_ptr<Timer> connectTimer_;
     std::function<void(const QString&)> statusSink_;
     Bytes lastFrame_;  // the frame written last, for the immediate re-write

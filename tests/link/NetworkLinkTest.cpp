@@ -2,9 +2,18 @@
 
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QThreadPool>
 
 #include <array>
+#include <filesystem>
+#include <iterator>
 #include <memory>
+#include <utility>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include "EngineHarness.h"
 #include "QtTestSupport.h"
@@ -20,8 +29,8 @@ namespace {
 
 // The unit's side of the connection: a server on 127.0.0.1 that the test scripts.
 struct ScriptedPeer {
-    ScriptedPeer() {
-        EXPECT_TRUE(server.listen(QHostAddress(QStringLiteral("127.0.0.1")), 0));
+    explicit ScriptedPeer(const QHostAddress& at = QHostAddress(QStringLiteral("127.0.0.1"))) {
+        EXPECT_TRUE(server.listen(at, 0));
         QObject::connect(&server, &QTcpServer::newConnection, [this] {
             socket = server.nextPendingConnection();
             QObject::connect(socket, &QIODevice::readyRead, [this] {
@@ -41,6 +50,12 @@ struct ScriptedPeer {
     QTcpSocket* socket = nullptr;
     Bytes received;
 };
+
+// A port on 127.0.0.1 that nothing listens on (0 when none could be found).
+quint16 ClosedPort() {
+    QTcpServer probe;
+    return probe.listen(QHostAddress(QStringLiteral("127.0.0.1")), 0) ? probe.serverPort() : quint16{0};
+}
 
 struct NetFixture : ::testing::Test {
     void SetUp() override {
@@ -119,12 +134,8 @@ TEST_F(NetFixture, HandlerMayDestroyTheLinkWhileMoreBytesArrive) {
 }
 
 TEST(NetworkLink, UnreachableUnitIsLeftToTheTimeOuts) {
-    quint16 closedPort = 0;
-    {
-        QTcpServer probe;
-        ASSERT_TRUE(probe.listen(QHostAddress(QStringLiteral("127.0.0.1")), 0));
-        closedPort = probe.serverPort();
-    }
+    const quint16 closedPort = ClosedPort();
+    ASSERT_NE(closedPort, 0);
     ManualScheduler scheduler;
     QtOwner owner;
     LineLog log;
@@ -191,4 +202,200 @@ TEST(NetworkLink, ConnectAttemptGivesUpByItself) {
     Spin(100);
     EXPECT_FALSE(link.IsConnected());
     EXPECT_TRUE(link.IsOpen()) << "the link itself stays; its time-outs decide";
+}
+
+namespace {
+
+// A unit that takes the connection but reads nothing until told to, with a small receive
+// buffer: what the link writes meanwhile piles up on the link's side.
+struct SilentPeer {
+    SilentPeer() {
+        listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        const int small = 4096;
+        ::setsockopt(listener, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+        sockaddr_in at{};
+        at.sin_family = AF_INET;
+        at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof at;
+        EXPECT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&at), sizeof at), 0);
+        EXPECT_EQ(::listen(listener, 1), 0);
+        ::getsockname(listener, reinterpret_cast<sockaddr*>(&at), &length);
+        port = ntohs(at.sin_port);
+    }
+    ~SilentPeer() {
+        if (client >= 0) ::close(client);
+        ::close(listener);
+    }
+    bool Accept() {
+        client = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        return client >= 0;
+    }
+    // Takes what has arrived so far.
+    void Read() {
+        std::uint8_t chunk[65536];
+        ssize_t n = 0;
+        while ((n = ::recv(client, chunk, sizeof chunk, 0)) > 0) received.insert(received.end(), chunk, chunk + n);
+    }
+
+    int listener = -1;
+    int client = -1;
+    quint16 port = 0;
+    Bytes received;
+};
+
+long OpenDescriptors() {
+    return std::distance(std::filesystem::directory_iterator("/proc/self/fd"), std::filesystem::directory_iterator{});
+}
+
+bool HasIPv6Loopback() {
+    QTcpServer probe;
+    return probe.listen(QHostAddress::LocalHostIPv6, 0);
+}
+
+}  // namespace
+
+// Frames far larger than the socket takes at once: the rest waits in the link and leaves,
+// in order and whole, as the unit reads; until then the bytes count as not yet sent.
+TEST(NetworkLink, WritesThePeerDoesNotTakeYetWaitAndLeaveInOrder) {
+    SilentPeer peer;
+    ManualScheduler scheduler;
+    QtOwner owner;
+    TcpLink link(owner, scheduler, 1, QStringLiteral("127.0.0.1"), peer.port);
+    ASSERT_TRUE(link.Open());
+    ASSERT_TRUE(WaitFor([&] { return link.IsConnected(); }));
+    ASSERT_TRUE(peer.Accept());
+
+    Bytes payload(std::size_t{8} << 20);
+    for (std::size_t i = 0; i < payload.size(); ++i) payload[i] = static_cast<std::uint8_t>(i * 7 + i / 251);
+    const Bytes frame = Cmd(code::ReadLevels, payload);
+    link.Post(frame, true);
+    EXPECT_TRUE(link.Unsent(code::ReadLevels)) << "the socket cannot have taken 8 MiB at once";
+    // Two resends join the queue behind the rest of the first write.
+    scheduler.Advance(kDefaultReplyTimeOutMs);
+    scheduler.Advance(kDefaultReplyTimeOutMs);
+    Spin(50);
+    EXPECT_TRUE(link.Unsent(code::ReadLevels));
+
+    ASSERT_TRUE(WaitFor([&] {
+        peer.Read();
+        return peer.received.size() >= 3 * frame.size();
+    }, 20000));
+    EXPECT_FALSE(link.Unsent(code::ReadLevels));
+    ASSERT_EQ(peer.received.size(), 3 * frame.size());
+    for (std::size_t copy = 0; copy < 3; ++copy)
+        EXPECT_TRUE(std::equal(frame.begin(), frame.end(),
+                               peer.received.begin() + static_cast<std::ptrdiff_t>(copy * frame.size())))
+            << "copy " << copy;
+    EXPECT_TRUE(link.IsConnected());
+}
+
+// The forms of address the link takes besides a dotted IPv4 one. The frame is handed over
+// before the connection stands (for a name, while it is being looked up) and goes out once.
+struct AddressCase {
+    const char* address;
+    const char* listenAt;
+    const char* shownPeer;
+};
+
+class NetworkLinkAddress : public ::testing::TestWithParam<AddressCase> {};
+
+TEST_P(NetworkLinkAddress, ConnectsAndExchangesFrames) {
+    const AddressCase c = GetParam();
+    const QHostAddress listenAt(QString::fromLatin1(c.listenAt));
+    if (listenAt.protocol() == QAbstractSocket::IPv6Protocol && !HasIPv6Loopback())
+        GTEST_SKIP() << "no IPv6 loopback on this machine";
+    ScriptedPeer peer(listenAt);
+    ManualScheduler scheduler;
+    QtOwner owner;
+    std::vector<QString> status;
+    TcpLink link(owner, scheduler, 1, QString::fromLatin1(c.address), peer.Port());
+    link.SetStatusSink([&](const QString& s) { status.push_back(s); });
+    ASSERT_TRUE(link.Open());
+    const Bytes connect = Cmd(code::Connect);
+    link.Post(connect, true);
+    ASSERT_TRUE(WaitFor([&] { return link.IsConnected(); }));
+    ASSERT_TRUE(peer.WaitReceived(connect.size()));
+    Spin(50);
+    EXPECT_EQ(peer.received, connect);
+    EXPECT_EQ(status, (std::vector<QString>{QStringLiteral("Network Connecting"),
+                                            QStringLiteral("Connecting IP:") + QString::fromLatin1(c.shownPeer)}));
+    peer.Send(Reply(code::Connect));
+    ASSERT_TRUE(WaitFor([&] { return !owner.frames.empty(); }));
+    EXPECT_EQ(owner.frames[0], Reply(code::Connect));
+}
+
+// "localhost" may name ::1 first: the peer listens on IPv4 only, so that address is
+// refused and the next one taken.
+INSTANTIATE_TEST_SUITE_P(Forms, NetworkLinkAddress,
+                         ::testing::Values(AddressCase{"::1", "::1", "::1"},
+                                           AddressCase{"localhost", "127.0.0.1", "127.0.0.1"}),
+                         [](const auto& p) {
+                             return p.index == 0 ? std::string("IPv6Loopback") : std::string("HostName");
+                         });
+
+// A link closed or destroyed while its name is still being looked up never connects, and
+// the late answer of the lookup touches nothing.
+TEST(NetworkLink, LookupOutlivedByTheLinkIsDropped) {
+    ScriptedPeer peer;
+    ManualScheduler scheduler;
+    QtOwner owner;
+    for (const bool destroy : {false, true}) {
+        SCOPED_TRACE(destroy ? "destroyed" : "closed");
+        std::vector<QString> status;
+        auto link = std::make_unique<TcpLink>(owner, scheduler, 1, QStringLiteral("localhost"), peer.Port());
+        link->SetStatusSink([&](const QString& s) { status.push_back(s); });
+        ASSERT_TRUE(link->Open());
+        link->Post(Cmd(code::Connect), true);
+        if (destroy) {
+            link.reset();
+        } else {
+            link->Close();
+        }
+        ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(10000));
+        Spin(100);
+        EXPECT_TRUE(status.empty());
+        EXPECT_EQ(peer.socket, nullptr) << "nothing connected";
+        if (link) {
+            EXPECT_FALSE(link->IsConnected());
+        }
+    }
+}
+
+// Every way a connection ends gives its socket back.
+TEST(NetworkLink, NoDescriptorOutlivesTheConnection) {
+    enum class End { Close, Destroy, PeerCloses, Refused };
+    const std::pair<End, const char*> ends[] = {{End::Close, "closed"},
+                                                {End::Destroy, "destroyed"},
+                                                {End::PeerCloses, "closed by the peer"},
+                                                {End::Refused, "refused"}};
+    for (const auto& [end, name] : ends) {
+        SCOPED_TRACE(name);
+        const quint16 closedPort = ClosedPort();
+        ASSERT_NE(closedPort, 0);
+        ScriptedPeer peer;
+        ManualScheduler scheduler;
+        QtOwner owner;
+        const long before = OpenDescriptors();
+        auto link = std::make_unique<TcpLink>(owner, scheduler, 1, QStringLiteral("127.0.0.1"),
+                                               end == End::Refused ? closedPort : peer.Port());
+        ASSERT_TRUE(link->Open());
+        if (end != End::Refused) {
+            ASSERT_TRUE(WaitFor([&] { return peer.socket != nullptr && link->IsConnected(); }));
+            EXPECT_GT(OpenDescriptors(), before);
+        }
+        switch (end) {
+        case End::Close: link->Close(); break;
+        case End::Destroy: link.reset(); break;
+        case End::PeerCloses:
+            peer.socket->disconnectFromHost();
+            ASSERT_TRUE(WaitFor([&] {
+                scheduler.RunPending();
+                return !owner.errors.empty();
+            }));
+            break;
+        case End::Refused: break;  // the link stays open and tries nothing more
+        }
+        // The peer's side of the connection closes once it sees the end.
+        EXPECT_TRUE(WaitFor([&] { return OpenDescriptors() == before; })) << OpenDescriptors() << " vs " << before;
+    }
 }
