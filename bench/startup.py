@@ -45,8 +45,8 @@ def main():
         print(f"{name:7} median {statistics.median(t):6.1f} ms  min {min(t):6.1f}  max {max(t):6.1f}"
               f"  peak memory {peak[name]:5.1f} MiB")
     ratios = sorted(e / l for e, l in zip(times["editor"], times["least"]))
-    print(f"ratio   {statistics.median(times['editor']) / statistics.median(times['least']):.2f}"
-          f"  (pairwise {ratios[0]:.2f} ... {ratios[-1]:.2f}, {pairs} pairs)")
+    print(f"ratio   {statistics.median(times['editor']) / statistics.median(times['least']):.2f} of the medians,"
+          f" {statistics.median(ratios):.2f} pair by pair (spread {ratios[0]:.2f} ... {ratios[-1]:.2f}, {pairs} pairs)")
 
 
 if __name__ == "__main__":

@@ -17,12 +17,12 @@ namespace merida::theme {
 namespace {
 constexpr int kStyleCacheKiB = 2048;
 
-// Fusion keeps a control's drawn pieces (slider grooves and handles, button faces) in the
+// Fusion keeps a slider's or a button's drawn pieces (groove, handle, button face) in the
 // pixmap cache under a key that holds the palette's identity, not its colours. A widget
 // under a parent with a palette of its own gets a palette copy of its own, so every slider
-// and button missed the cache and drew its gradients again (0.6 ms a slider, half the first
-// paint of the Gain page). Equal palettes are handed to Fusion as one shared copy, so the
-// pieces are drawn once per look rather than once per widget.
+// and button missed the cache and drew its gradients again (0.6 ms a slider, a third of
+// the first paint of the Gain page). Palettes with equal colours are handed to Fusion as
+// one shared copy, so the pieces are drawn once per look rather than once per widget.
 class SharedPaletteStyle final : public QProxyStyle {
 public:
     using QProxyStyle::QProxyStyle;
@@ -40,8 +40,10 @@ public:
 
     void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
                        const QWidget* widget) const override {
-        if (const auto* button = qstyleoption_cast<const QStyleOptionButton*>(option);
-            button && element == PE_PanelButtonCommand) {
+        // A button styled by a style sheet gets its colours from that sheet's style, through
+        // the option's palette: left as it comes.
+        const auto* button = qstyleoption_cast<const QStyleOptionButton*>(option);
+        if (button && element == PE_PanelButtonCommand && (widget == nullptr || !widget->testAttribute(Qt::WA_StyleSheet))) {
             QStyleOptionButton shared(*button);
             shared.palette = Shared(option->palette);
             QProxyStyle::drawPrimitive(element, &shared, painter, widget);
@@ -55,7 +57,7 @@ private:
     // kMaxShared distinct ones a palette is passed on as it is.
     const QPalette& Shared(const QPalette& palette) const {
         for (const QPalette& known : shared_)
-            if (known.cacheKey() == palette.cacheKey() || known == palette) return known;
+            if (known == palette) return known;
         if (shared_.size() >= kMaxShared) return palette;
         return shared_.emplace_back(palette);
     }
