@@ -386,7 +386,8 @@ private:
     std::uint8_t unitId_ = 1;
     // Link slots: at most one is set. Serial is preferred, then USB, then network.
     std::unique_ptr<LinkSlot> serial_, usb_, network_;
-    // Links closed while a reply may still be on their stack; destroyed when it unwinds.
+    // Links closed while a reply may still be on their stack; destroyed when it unwinds
+    // (a modal dialog the window opens inside the reply handling may close the link).
     std::vector<std::unique_ptr<LinkSlot>> retired_;
     int deliveryDepth_ = 0;
     bool reapScheduled_ = false;

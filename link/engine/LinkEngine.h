@@ -193,6 +193,11 @@ private:
     FrameCutter cutter_;
     // Re-entrancy: bytes received while the engine is inside a write or a delivery wait
     // in held_ and are processed in order by the outermost call (or a deferred drain).
+    // What still needs these: the window opens modal dialogs (the failure box, the progress
+    // dialog, the unlock prompt) from inside the session's reply handling, and a dialog's
+    // event loop delivers the next bytes, or closes the link, while this engine's delivery
+    // is on the stack. They can go once the window opens those dialogs without a nested
+    // event loop.
     int depth_ = 0;
     bool delivering_ = false;
     bool draining_ = false;
