@@ -104,6 +104,7 @@ public:
     // The status of a stage, by default the text of its key (StageTextKey).
     virtual void SetProgressStage(TransferStage stage) { SetProgressStatus(StageTextKey(stage)); }
     virtual void SetProgress(int position, int maximum) = 0;
+    // modal: the rest of the window takes no input while it shows. Returns at once.
     virtual void ShowProgressDialog(bool modal) = 0;
     virtual void CloseProgressDialog() = 0;
 

@@ -38,7 +38,7 @@ void Session::Run(std::unique_ptr<Transfer> transfer) {
     Advance(step);
     if (dialog && step == Step::Going) {
         progressOpen_ = true;
-        view_.ShowProgressDialog(*dialog);  // may be modal: nothing follows it
+        view_.ShowProgressDialog(*dialog);  // last: a view may still run a modal loop for it
     }
 }
 

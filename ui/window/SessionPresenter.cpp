@@ -140,11 +140,10 @@ void SessionPresenter::SetProgress(int position, int maximum) { context_.dialogs
 void SessionPresenter::ShowProgressDialog(bool modal) {
     ProgressDialog& dialog = context_.dialogs().Of<ProgressDialog>(DialogId::Process);
     if (dialog.isVisible()) return;
-    if (modal) {
-        context_.runner().Exec(dialog);
-    } else {
-        context_.runner().Show(dialog);
-    }
+    // Modal without an event loop of its own: the session goes on with the transfer while
+    // the dialog blocks the window's input, and closes it at the end.
+    dialog.setWindowModality(modal ? Qt::ApplicationModal : Qt::NonModal);
+    context_.runner().Show(dialog);
 }
 
 void SessionPresenter::CloseProgressDialog() {
