@@ -295,7 +295,7 @@ private:
 
     // Transfers (Transfers.h, Transfers.cpp). Each kind of multi-step exchange is a class of
     // its own; the session runs at most one (transfer_) and routes its replies to it. Ending a
-    // transfer destroys it; the clean-up of one that fails is EndTransfer's, the same for all.
+    // transfer destroys it; the clean-up of one that fails is Fail's, the same for all.
     class Transfer;
     class ReadAll;
     class Recall;
