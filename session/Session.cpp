@@ -25,10 +25,7 @@ Session::Session(UnitModel& model, SessionView& view, Scheduler& scheduler, Link
     t.comScan = make(&Session::OnComScan);
     t.unlockPrompt = make(&Session::OnUnlockPromptTimer);
     t.levelPoll = make(&Session::OnLevelTimer);
-    t.processShow = scheduler_.CreateTimer([this] {
-        progressOpen_ = true;
-        view_.ShowProgressDialog(true);
-    });
+    t.processShow = scheduler_.CreateTimer([this] { OpenProgressDialog(true); });
     t.upload = make(&Session::OnUploadTimer);
     t.searchStep = make(&Session::OnSearchStep);
     t.watchdog = make(&Session::OnWatchdog);
@@ -251,6 +248,11 @@ void Session::SetProgressPosition(int position) {
 void Session::SetProgressMaximum(int maximum) {
     progressMaximum_ = maximum;
     view_.SetProgress(progressPosition_, maximum);
+}
+
+void Session::OpenProgressDialog(bool modal) {
+    progressOpen_ = true;
+    view_.ShowProgressDialog(modal);
 }
 
 void Session::CloseProgress() {

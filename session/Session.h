@@ -264,6 +264,7 @@ private:
     void ShowProgress(TransferStage stage, int position, int maximum);
     void SetProgressPosition(int position);
     void SetProgressMaximum(int maximum);
+    void OpenProgressDialog(bool modal);
     void CloseProgress();
     void ShowConnectDialog();
     void CloseConnectDialog();

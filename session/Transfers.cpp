@@ -32,14 +32,7 @@ std::string PresetText(int number) { return std::string(number < 10 ? "U0" : "U"
 
 void Session::Run(std::unique_ptr<Transfer> transfer) {
     transfer_ = std::move(transfer);
-    Transfer& started = *transfer_;
-    const Step step = started.Start();
-    const std::optional<bool> dialog = started.TakeProgressDialog();
-    Advance(step);
-    if (dialog && step == Step::Going) {
-        progressOpen_ = true;
-        view_.ShowProgressDialog(*dialog);  // last: a view may still run a modal loop for it
-    }
+    Advance(transfer_->Start());
 }
 
 void Session::Advance(Step step) {
@@ -191,10 +184,11 @@ Session::Step Session::ReadAll::OnReply(const Command& reply) {
     switch (reply.code) {
         case code::Ack:
             if (!awaitingAck_) return Step::Going;
-            // The command before it (a channel copy, the link changes' poll) was carried out.
+            // The command before it (a recall, a reset, a channel copy, the link changes'
+            // poll) was carried out.
             awaitingAck_ = false;
             s_.SetTimeOut(s_.StepTimeOut());
-            RequestFlags(kKeep);
+            RequestAfterAck();
             return Step::Going;
         case code::LockState: return OnLockState(reply);
         case code::PresetFlags: return OnFlags(reply);
@@ -337,16 +331,7 @@ Session::Step Session::Recall::Start() {
     // The recall's acknowledgement leads into the live image read.
     Send(CM_MCS_CMD(s_.unitId_, code::RecallPreset, static_cast<unsigned>(number_)), kKeep, code::Ack);
     s_.ShowProgress(TransferStage::RecallingPreset, 0, kRecallProgressMax);
-    OpenProgressDialog(true);
-    return Step::Going;
-}
-
-Session::Step Session::Recall::OnReply(const Command& reply) {
-    if (reply.code != code::Ack) return ReadAll::OnReply(reply);
-    if (!awaitingAck_) return Step::Going;
-    awaitingAck_ = false;
-    s_.SetTimeOut(s_.StepTimeOut());
-    RequestLivePage(0);
+    s_.OpenProgressDialog(true);
     return Step::Going;
 }
 
@@ -399,7 +384,7 @@ Session::Step Session::Backup::Start() {
     s_.SetTimeOut(s_.StepTimeOut());
     Send(CM_MCS_READ_EEPROM(s_.unitId_, 0, kSettingsSize), kKeep, code::ReadEeprom);
     s_.ShowProgress(TransferStage::ReadingPresets, 0, s_.model_.PresetsInUseCount());
-    OpenProgressDialog(true);
+    s_.OpenProgressDialog(true);
     return Step::Going;
 }
 
@@ -504,7 +489,7 @@ Session::Step Session::Restore::Start() {
     Send(CM_MCS_CMD(s_.unitId_, code::FactoryDefault), kKeep, code::Ack);
     s_.view_.SetMainWindowEnabled(false);
     s_.ShowProgress(TransferStage::WritingPresets, 0, static_cast<int>(file_->StoredCount()));
-    OpenProgressDialog(false);
+    s_.OpenProgressDialog(false);
     return Step::Going;
 }
 
@@ -591,8 +576,7 @@ bool Session::PlayPresetFile(ByteView presetFile) {
     if (online) {
         SendCommand(CM_MCS_CMD(unitId_, code::ReadLevels), kKeep);  // the end marker
         ShowProgress(TransferStage::WritingParameters, 0, kPlayerProgressMax);
-        progressOpen_ = true;
-        view_.ShowProgressDialog(true);
+        OpenProgressDialog(true);
     } else {
         SetTimeOut(replytime::kAfterFile);
     }
@@ -650,7 +634,7 @@ Session::Step Session::Store::Start() {
     s_.SetTimeOut(replytime::kStore);
     Send(CM_MCS_PRESETNAME(s_.unitId_, name_), kKeep, code::Ack);
     s_.ShowProgress(TransferStage::StoringPreset, 0, kPresetStoreProgressMax);
-    OpenProgressDialog(true);
+    s_.OpenProgressDialog(true);
     return Step::Going;
 }
 

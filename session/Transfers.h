@@ -3,7 +3,8 @@
 // the table of their requests, replies, outcomes and failures).
 //
 // A transfer sends its requests through the session (Send: the request becomes the one
-// outstanding, with its deadline and its resends for malformed answers) and gets the
+// outstanding, with its deadline and its resends for malformed answers), shows its
+// progress through the session's helpers, and gets the
 // answers the session took for it (OnReply), or any acknowledgement while it waits for one
 // (AwaitsAck). Each step says whether the transfer goes on, is done or stopped; a failure
 // goes to Session::Fail, which calls the transfer's Abort for its own part and then does
@@ -18,6 +19,7 @@
 
 #include "model/UnitFile.h"
 #include "session/Session.h"
+#include "session/SessionPrivate.h"
 
 namespace merida {
 
@@ -41,15 +43,10 @@ public:
     virtual void Finish() {}
     // Undoes its own part of a failure, before the shared clean-up.
     virtual void Abort() {}
-    // The progress dialog Start asked for (modal or not), once: the session opens it after
-    // Start has returned, as the last thing it does (a modal dialog runs an event loop in
-    // the window, and replies that end this transfer may arrive in it).
-    std::optional<bool> TakeProgressDialog() { return std::exchange(progressDialog_, std::nullopt); }
     // Why it failed, after a step came to Failed.
     Failure TakeFailure() { return std::move(failure_).value_or(Failure{}); }
 
 protected:
-    void OpenProgressDialog(bool modal) { progressDialog_ = modal; }
     Step Failed(Failure failure) {
         failure_ = std::move(failure);
         return Step::Failed;
@@ -62,7 +59,6 @@ protected:
 
 private:
     SessionSequence sequence_;
-    std::optional<bool> progressDialog_;
     std::optional<Failure> failure_;
 };
 
@@ -87,6 +83,9 @@ public:
     void Abort() override;
 
 protected:
+    // What the acknowledgement a read waits for leads to: the preset flags, the read's
+    // first step (a recall reads its live pages at once).
+    virtual void RequestAfterAck() { RequestFlags(kKeep); }
     // Asks for live page `page` (its answer is a 0x24 reply).
     void RequestLivePage(int page);
     // Asks for the preset flags, the read's first step.
@@ -109,9 +108,9 @@ class Session::Recall final : public Session::ReadAll {
 public:
     Recall(Session& session, int number) : ReadAll(session, Begin::Answered), number_(number) {}
     Step Start() override;
-    Step OnReply(const Command& reply) override;
 
 private:
+    void RequestAfterAck() override { RequestLivePage(0); }
     int number_;
 };
 
