@@ -1,8 +1,8 @@
 // The link engine with any bytes arriving in any split, between posts, time-outs and polls,
-// with a handler that may post, feed more bytes, run a nested event loop, close the link or
-// destroy it in the middle of a delivery, and a peer that may answer from inside a write.
-// Checks: whole frames only, never a delivery inside a delivery, Received reports a
-// destroyed engine exactly when it was destroyed, memory for a partial frame stays bounded.
+// with a handler that may post or stop the link in the middle of a delivery, an error
+// handler that may destroy it, and a peer that may answer from inside a write. Checks:
+// whole frames only, never a delivery inside a delivery nor inside a write, memory for a
+// partial frame stays bounded.
 
 #include <cstddef>
 #include <cstdint>
@@ -52,11 +52,10 @@ public:
         started = true;
     }
 
-    // Feeds bytes at the top level; makes a new engine when the old one was destroyed.
+    // Feeds bytes at the top level.
     void Receive(ByteView bytes) {
         if (!engine) return;
-        const bool alive = engine->Received(bytes);
-        FUZZ_CHECK(alive == (engine != nullptr));
+        engine->Received(bytes);
         CheckState();
     }
 
@@ -82,7 +81,9 @@ public:
         // The peer answers before the write returns: the engine must hold the bytes.
         Bytes bytes;
         bytes.swap(echo_);
-        FUZZ_CHECK(engine->Received(bytes));
+        const std::size_t frames = delivered_;
+        engine->Received(bytes);
+        FUZZ_CHECK(delivered_ == frames);
     }
 
     // ---- LinkOwner ----
@@ -91,14 +92,12 @@ public:
         FUZZ_CHECK(frame.size() >= 8 && frame.size() <= kMaxFrameSize);
         FUZZ_CHECK(frame[0] == kDle && frame[1] == kStx && frame.size() == std::size_t{frame[4]} + kFrameOverhead);
         FUZZ_CHECK(engine && engine->Delivering());
+        ++delivered_;
         delivering_ = true;
-        switch (in_.Byte() % 8) {
+        switch (in_.Byte() % 6) {
         case 1: Post(Frame(in_, 0), in_.Flag()); break;
-        case 2: FUZZ_CHECK(engine->Received(in_.Run(40))); break;  // held, not delivered now
-        case 3: clock.RunPending(); break;  // a modal dialog's event loop
-        case 4: engine->Stop(); break;
-        case 5: engine.reset(); break;
-        case 6: echo_ = Frame(in_, 1); break;
+        case 2: engine->Stop(); break;
+        case 3: echo_ = Frame(in_, 1); break;
         default: break;
         }
         delivering_ = false;
@@ -117,6 +116,7 @@ public:
 private:
     fuzz::FuzzInput& in_;
     bool delivering_ = false;
+    std::size_t delivered_ = 0;
     Bytes echo_;
 };
 

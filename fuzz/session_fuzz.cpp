@@ -79,7 +79,7 @@ public:
 
     // Bytes from nowhere (line noise, a second unit): handed to the engine at once. The
     // session may destroy this link inside the call: nothing is touched afterwards.
-    void Inject(ByteView bytes) { (void)engine_.Received(bytes); }
+    void Inject(ByteView bytes) { engine_.Received(bytes); }
     void Break() { engine_.Fail(LinkError::LINK_PORT_ERROR); }
 
 private:
@@ -101,7 +101,7 @@ private:
         }
         if (bytes.empty()) return;
         auto& timer = replies_.emplace_back();
-        timer = scheduler_.CreateTimer([this, reply = std::move(bytes)] { (void)engine_.Received(reply); });
+        timer = scheduler_.CreateTimer([this, reply = std::move(bytes)] { engine_.Received(reply); });
         timer->Start((how >> 3) * 50);
     }
 
@@ -140,13 +140,13 @@ public:
     }
 };
 
-// Checks the contract's ranges; everything else is accepted silently. The modal calls may
-// run a nested event loop (`modal`), as the window's dialogs do.
+// Checks the contract's ranges; everything else is accepted silently. What waits for the
+// messages to be closed waits until the input closes them.
 class CheckingView final : public SessionView {
 public:
-    std::function<void()> modal;
+    std::vector<std::function<void()>> afterMessages;
 
-    void ShowConnectDialog() override { Modal(); }
+    void ShowConnectDialog() override {}
     void CloseConnectDialog() override {}
     void SetScanStatus(std::string_view, std::string_view) override {}
     void SetScanCounter(std::string_view) override {}
@@ -157,17 +157,16 @@ public:
     void ShowOnline(std::string_view) override {}
     void ShowOffline() override {}
     void SetMainWindowEnabled(bool) override {}
-    void ShowInformation(std::string_view key) override {
-        FUZZ_CHECK(key.starts_with("SID_"));
-        Modal();
+    void ShowInformation(std::string_view key) override { FUZZ_CHECK(key.starts_with("SID_")); }
+    void WhenMessagesClosed(std::function<void()> next) override { afterMessages.push_back(std::move(next)); }
+    void CloseMessages() {
+        for (auto& next : std::exchange(afterMessages, {})) next();
     }
     void SetProgressStatus(std::string_view) override {}
     void SetProgress(int position, int maximum) override { FUZZ_CHECK(position >= 0 && maximum >= 0); }
-    void ShowProgressDialog(bool isModal) override {
-        if (isModal) Modal();
-    }
+    void ShowProgressDialog(bool) override {}
     void CloseProgressDialog() override {}
-    void ShowUnlockPrompt() override { Modal(); }
+    void ShowUnlockPrompt() override {}
     void ShowUnlockResult(UnlockOutcome) override {}
     void CloseUnlockPrompt() override {}
     void CloseLockDialog() override {}
@@ -186,11 +185,6 @@ public:
     }
     void ShowCurrentPreset(std::string_view label, std::string_view) override { FUZZ_CHECK(label.size() == 3); }
     void SaveUnitFile(ByteView unitFile) override { FUZZ_CHECK(unitFile.size() == kUnitFileSize); }
-
-private:
-    void Modal() {
-        if (modal) modal();
-    }
 };
 
 constexpr LinkError kErrors[] = {LinkError::LINK_NO_REPLY, LinkError::LINK_PORT_ERROR, LinkError::LINK_STOP_TIMEOUT,
@@ -206,14 +200,6 @@ public:
         }
         session = std::make_unique<Session>(model, view, clock, provider);
         model.SetSender(session->Sender());
-        // A dialog's event loop runs deferred calls and due timers (time does not move
-        // inside it here); replies are only delivered at the top level, as the links do.
-        view.modal = [this] {
-            if (modalDepth_ >= 2 || !in_.Flag()) return;
-            ++modalDepth_;
-            clock.RunPending();
-            --modalDepth_;
-        };
     }
     ~Harness() { session.reset(); }
 
@@ -277,7 +263,7 @@ public:
     }
 
     void Act() {
-        switch (in_.Byte() % 24) {
+        switch (in_.Byte() % 25) {
         case 0: session->ConnectClick(); break;
         case 1: session->ScanClick(); break;
         case 2: session->DemoClick(); break;
@@ -336,6 +322,7 @@ public:
         case 20: session->SetTestTone(static_cast<int>(in_.Byte() % 8) - 2, static_cast<int>(in_.Byte()) - 8); break;
         case 21: session->SetUnitId(in_.Byte() < 0xC0 ? 1 : in_.Byte()); break;
         case 22: session->CloseAllLinks(); break;
+        case 23: view.CloseMessages(); break;
         default:
             provider.usb = in_.Flag();
             provider.network = in_.Flag();
@@ -363,7 +350,6 @@ public:
 
 private:
     fuzz::FuzzInput& in_;
-    int modalDepth_ = 0;
 };
 
 }  // namespace

@@ -26,10 +26,9 @@ class LinkOwner {
 public:
     virtual ~LinkOwner() = default;
     // A complete frame, delivered synchronously: the link advances its queue only after
-    // this returns, and delivers no other frame and fires no reply time-out meanwhile
-    // (the handler may run a nested event loop). elapsedMs counts from the moment the
-    // outstanding request was written. The handler may Post (which only queues), Close
-    // the link or destroy it.
+    // this returns. The handler runs no event loop of its own. elapsedMs counts from the
+    // moment the outstanding request was written. The handler may Post (which only
+    // queues) or Close the link; it destroys the link only later, on a deferred call.
     virtual void OnLinkFrame(ByteView frame, std::uint32_t elapsedMs) = 0;
     // Reported asynchronously, never from inside a call into the link.
     virtual void OnLinkError(LinkError error, std::uint8_t detail) = 0;

@@ -208,8 +208,9 @@ void Session::OnIdentityReply(const Command& reply) {
         error = Failure::Kind::OtherVersion;
     if (error) {
         answered_ = false;
-        view_.SequenceFailed({*error, SessionSequence::ReadAll, identity_});  // modal: the link is closed 300 ms after it is dismissed
-        timers_->disconnect->Start(timing::kDisconnect);
+        view_.SequenceFailed({*error, SessionSequence::ReadAll, identity_});
+        // The link is closed 300 ms after the user has read why.
+        view_.WhenMessagesClosed(Later([](Session& s) { s.timers_->disconnect->Start(timing::kDisconnect); }));
         return;
     }
     std::string label = "NET";
@@ -268,8 +269,8 @@ void Session::UsbUnplugged() {
 }
 
 void Session::UsbReadFailed(std::string_view message) {
-    view_.ShowInformationText(message);  // modal
-    UsbUnplugged();
+    view_.ShowInformationText(message);
+    view_.WhenMessagesClosed(Later([](Session& s) { s.UsbUnplugged(); }));
 }
 
 void Session::OnLinkBrokenTimer() {

@@ -89,8 +89,8 @@ void Session::RetireLink(std::unique_ptr<LinkSlot>& slot) {
     slot->Retire();
     if (slot->link) slot->link->Close();
     retired_.push_back(std::move(slot));
-    // A reply handler may be on the closed link's stack (a modal dialog runs a nested
-    // event loop inside a delivery): destroy it only once no delivery is in progress.
+    // The link may be closed from inside its own reply handling (a reply that ends the
+    // connection): it is destroyed once that has returned.
     ScheduleReap();
 }
 
@@ -99,23 +99,26 @@ void Session::ScheduleReap() {
     reapScheduled_ = true;
     scheduler_.Defer([self = std::weak_ptr<Session*>(self_)] {
         const auto alive = self.lock();
-        if (alive && *alive) (*alive)->ReapRetiredLinks();
+        if (!alive || !*alive) return;
+        (*alive)->reapScheduled_ = false;
+        (*alive)->retired_.clear();
     });
+}
+
+std::function<void()> Session::Later(std::function<void(Session&)> step) {
+    return [self = std::weak_ptr<Session*>(self_), step = std::move(step)] {
+        const auto alive = self.lock();
+        if (alive && *alive) step(**alive);
+    };
 }
 
 void Session::RetireAllLinks() {
     for (auto* slot : {&serial_, &usb_, &network_}) RetireLink(*slot);
 }
 
-void Session::ReapRetiredLinks() {
-    reapScheduled_ = false;
-    if (deliveryDepth_ > 0) return;  // OnLinkFrame reschedules when the delivery unwinds
-    retired_.clear();
-}
-
 void Session::CloseAllLinks() {
     RetireAllLinks();
-    if (deliveryDepth_ == 0) retired_.clear();
+    retired_.clear();
 }
 
 void Session::SetTrafficLog(std::function<void(std::string_view)> sink) {
@@ -172,12 +175,7 @@ void Session::LeaveUnit(std::function<void()> left) {
     timers_->leave->Start(timing::kDisconnect);
 }
 
-void Session::OnLinkFrame(ByteView frame, std::uint32_t /*elapsedMs*/) {
-    ++deliveryDepth_;
-    HandleReply(frame);
-    --deliveryDepth_;
-    if (deliveryDepth_ == 0 && !retired_.empty()) ScheduleReap();
-}
+void Session::OnLinkFrame(ByteView frame, std::uint32_t /*elapsedMs*/) { HandleReply(frame); }
 
 void Session::HandleReply(ByteView frame) {
     auto decoded = Command::Decode(frame);

@@ -171,7 +171,8 @@ public:
     // Leaving the program: the disconnect notice, level polling stopped, and `left` called
     // once the notice has had the disconnect time (300 ms) to go out; at once without a link.
     void LeaveUnit(std::function<void()> left);
-    // Stops and destroys every link at once (the window is closing).
+    // Stops and destroys every link at once (the window is closing). Not from inside the
+    // session's own reply handling.
     void CloseAllLinks();
     bool IsSearching() const { return searching_; }
     bool IsConnectDialogVisible() const { return connectDialogVisible_; }
@@ -289,9 +290,11 @@ private:
     bool HasUnit() const { return answered_ && AnyLink(); }
     void RetireLink(std::unique_ptr<LinkSlot>& slot);
     void RetireAllLinks();
-    void ReapRetiredLinks();
-    // Defers ReapRetiredLinks, once, through the weak token.
+    // Destroys the retired links on a deferred call, once, through the weak token.
     void ScheduleReap();
+    // A step to run later (a timer's start, a view's continuation) that does nothing once
+    // the session is gone.
+    std::function<void()> Later(std::function<void(Session&)> step);
     std::unique_ptr<LinkSlot>& SlotFor(LinkKind kind);
 
     // Transfers (Transfers.h, Transfers.cpp). Each kind of multi-step exchange is a class of
@@ -387,10 +390,9 @@ private:
     std::uint8_t unitId_ = 1;
     // Link slots: at most one is set. Serial is preferred, then USB, then network.
     std::unique_ptr<LinkSlot> serial_, usb_, network_;
-    // Links closed while a reply may still be on their stack; destroyed when it unwinds
-    // (a modal dialog the window opens inside the reply handling may close the link).
+    // Links closed while their reply handling may still be on the stack; destroyed on the
+    // next deferred call, when it has returned.
     std::vector<std::unique_ptr<LinkSlot>> retired_;
-    int deliveryDepth_ = 0;
     bool reapScheduled_ = false;
     std::function<void(std::string_view)> trafficLog_;
 

@@ -6,15 +6,17 @@
 // Contract:
 //  - Texts are language keys ("SID_SCAN", "SID_INFO_ERROR_UNIT"), looked up by the view
 //    when shown (LookupText); the few literal texts are named where they occur.
-//  - Every call comes from the session's thread (the GUI thread). A call documented as
-//    "modal" may run a nested event loop in the window and return only when the dialog
-//    closes; the session never relies on that and is re-entrant against it (replies are
-//    not delivered meanwhile, timers keep running). Other calls return at once.
+//  - Every call comes from the session's thread (the GUI thread) and returns at once: a
+//    dialog documented as "modal" blocks the user's input to the rest of the window, never
+//    the caller (no nested event loop runs inside a call; the session's calls come from
+//    inside its reply handling). Messages that come while one is on screen wait their turn.
 //  - The session never asks the view for a value it needs to continue; user choices come
-//    back as calls into the session (Session.h).
+//    back as calls into the session (Session.h), and what must wait until the user has read
+//    a message goes through WhenMessagesClosed.
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string_view>
 
 #include "protocol/Command.h"
@@ -79,15 +81,18 @@ public:
     virtual void SetMainWindowEnabled(bool enabled) = 0;
 
     // ---- Messages ---------------------------------------------------------------------------
-    // The information box with the text of `key` and one OK button. Modal.
+    // The information box with the text of `key` and one OK button. Modal (to the user).
     virtual void ShowInformation(std::string_view key) = 0;
     // The same box with a text that is no language key: the USB read error ("READ ERROR: "
     // and the system's message). By default through ShowInformation, whose lookup shows a
     // text that is no key as it stands.
     virtual void ShowInformationText(std::string_view text) { ShowInformation(text); }
+    // Runs next once the user has closed every message shown so far (at once in a view
+    // whose messages need no closing, and when none is open).
+    virtual void WhenMessagesClosed(std::function<void()> next) { next(); }
 
     // An operation did not start, or stopped part way (everything it changed in the window
-    // is settled first). Modal. By default the editor's message box: the text of
+    // is settled first). Modal (to the user). By default the editor's message box: the text of
     // FailureTextKey, or the failure's detail where it has no key.
     virtual void SequenceFailed(const Failure& failure) {
         const std::string_view key = FailureTextKey(failure);

@@ -1,7 +1,9 @@
 #pragma once
 // Every dialog is shown through a runner, so that the window's logic never depends on a
-// nested event loop: the program runs dialogs modally, tests substitute a runner that
-// returns at once (and may answer the dialog) so that nothing blocks.
+// nested event loop: the program runs the dialogs a user opens modally (Exec), tests
+// substitute a runner that returns at once (and may answer the dialog) so that nothing
+// blocks. What the session shows from inside its reply handling never goes through Exec:
+// it is shown (Show) modal to the user, and the answer comes back later.
 
 #include <QDialog>
 #include <QString>

@@ -51,10 +51,35 @@ void EditorDialogs::Close(DialogId id) {
 }
 
 void EditorDialogs::Inform(const QString& key) {
-    auto* message = dynamic_cast<KeyedMessage*>(Get(DialogId::Information));
-    if (message == nullptr) return;
-    message->SetMessageKey(key);
-    Exec(DialogId::Information);
+    QDialog* box = Get(DialogId::Information);
+    if (dynamic_cast<KeyedMessage*>(box) == nullptr) return;
+    if (!messageHooked_) {
+        messageHooked_ = true;
+        QObject::connect(box, &QDialog::finished, box, [this] { ShowNextMessage(); });
+    }
+    messages_.push_back(key);
+    if (!box->isVisible()) ShowNextMessage();
+}
+
+void EditorDialogs::AfterMessages(std::function<void()> next) {
+    const QDialog* box = dialogs_[static_cast<std::size_t>(DialogId::Information)].data();
+    if (box == nullptr || !box->isVisible()) {
+        next();
+        return;
+    }
+    afterMessages_.push_back(std::move(next));
+}
+
+void EditorDialogs::ShowNextMessage() {
+    QDialog* box = Get(DialogId::Information);
+    if (messages_.empty()) {
+        for (auto& next : std::exchange(afterMessages_, {})) next();
+        return;
+    }
+    dynamic_cast<KeyedMessage*>(box)->SetMessageKey(messages_.front());
+    messages_.pop_front();
+    box->setWindowModality(Qt::ApplicationModal);
+    context_.runner().Show(*box);
 }
 
 bool EditorDialogs::Ask(const QString& title, const QString& message, const QString& okText, const QString& cancelText) {

@@ -10,8 +10,10 @@
 #include <QStringView>
 #include <array>
 #include <cstddef>
+#include <deque>
 #include <functional>
 #include <optional>
+#include <vector>
 
 class QDialog;
 
@@ -97,8 +99,13 @@ public:
     // Closes it (accepted) when it is on screen; one never made is not made for this.
     void Close(DialogId id);
 
-    // The information box with the text of key, modal.
+    // The information box with the text of key. It blocks the window's input but not the
+    // caller: the call returns at once, so it may come from inside the session's reply
+    // handling. A message that comes while the box is open waits until it is closed, and
+    // the messages are shown one after another in the order they came.
     void Inform(const QString& key);
+    // Runs next once the box is closed and no message waits (at once when none is shown).
+    void AfterMessages(std::function<void()> next);
     // The question box: true when the user confirmed. Cancel is the default button.
     bool Ask(const QString& title, const QString& message, const QString& okText, const QString& cancelText = {});
     // Whether a unit has answered; when none has, says that one must be connected
@@ -111,7 +118,12 @@ public:
     static std::optional<DialogId> ByName(QStringView name);
 
 private:
+    void ShowNextMessage();
+
     EditorContext& context_;
+    std::deque<QString> messages_;  // waiting behind the one on screen
+    std::vector<std::function<void()>> afterMessages_;
+    bool messageHooked_ = false;
     static constexpr std::size_t kCount = static_cast<std::size_t>(DialogId::Count);
     mutable std::array<QPointer<QDialog>, kCount> dialogs_{};
     mutable std::array<Factory, kCount> factories_{};

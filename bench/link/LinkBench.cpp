@@ -66,7 +66,7 @@ void RoundTrip(benchmark::State& state, Scheduler& scheduler) {
     const Bytes reply = AckReply();
     for (auto _ : state) {
         engine.Post(request, false);
-        if (!engine.Received(reply)) state.SkipWithError("engine gone");
+        engine.Received(reply);
     }
     if (engine.Busy()) state.SkipWithError("reply not taken");
 }
@@ -89,7 +89,7 @@ void BM_RoundTripWithQueuedNext(benchmark::State& state) {
     engine.Post(request, false);
     for (auto _ : state) {
         engine.Post(request, false);  // queued behind the one in flight
-        if (!engine.Received(reply)) state.SkipWithError("engine gone");  // advances to it
+        engine.Received(reply);  // advances to it
     }
 }
 BENCHMARK(BM_RoundTripWithQueuedNext);

@@ -186,7 +186,7 @@ private:
     void WriteFrame(ByteView frame, bool) override {
         auto out = session_.Feed(frame);
         if (out.bytes.empty()) return;
-        scheduler_.Defer([this, bytes = std::move(out.bytes)] { (void)engine_.Received(bytes); });
+        scheduler_.Defer([this, bytes = std::move(out.bytes)] { engine_.Received(bytes); });
     }
     Scheduler& scheduler_;
     sim::UnitSession session_;

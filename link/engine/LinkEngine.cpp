@@ -60,10 +60,7 @@ LinkEngine::LinkEngine(LinkKind kind, Scheduler& scheduler, LinkTransport& trans
     sendBuffer_.reserve(kMaxFrameSize);
 }
 
-LinkEngine::~LinkEngine() {
-    *self_ = nullptr;
-    if (destroyed_) *destroyed_ = true;
-}
+LinkEngine::~LinkEngine() { *self_ = nullptr; }
 
 bool LinkEngine::Start() {
     if (started_) return false;
@@ -141,25 +138,22 @@ RequestState LinkEngine::Request() const {
 }
 
 void LinkEngine::WriteCurrent(bool resend) {
-    // Bytes the transport hands back from inside the write are held, not processed here:
-    // a peer answering synchronously would otherwise recurse through a whole sequence.
     if (resend) resentCurrent_ = true;
-    ++depth_;
+    writing_ = true;
     transport_.WriteFrame(sendBuffer_, resend);
-    --depth_;
-    if (!held_.empty() && depth_ == 0 && !draining_) ScheduleDrain();
+    writing_ = false;
     RestartReplyTimer();
 }
 
 void LinkEngine::RestartReplyTimer() {
-    if (!open_ || delivering_) return;
+    if (!open_ || delivering_) return;  // the wait starts once the handler has returned
     const ReplyWait wait = NextReplyWait(Request(), config_);
     resend_.earlyWait = wait.early;
     replyTimer_->Start(wait.ms);
 }
 
 void LinkEngine::OnReplyTimeOut() {
-    if (!open_ || delivering_) return;
+    if (!open_) return;
     const ResendDecision decision = DecideOnTimeOut(Request(), config_);
     resend_ = decision.next;
     if (std::holds_alternative<ResendDecision::Resend>(decision.step)) {
@@ -182,32 +176,18 @@ void LinkEngine::OnPollTimer() {
     Post(MakeFrame(Command(unitId_, code::Poll)), false);
 }
 
-bool LinkEngine::Received(ByteView bytes) {
-    if (!open_ || bytes.empty()) return true;
-    if (depth_ > 0 || draining_) {
+void LinkEngine::Received(ByteView bytes) {
+    if (!open_ || bytes.empty()) return;
+    // A peer that answers from inside the write (an in-process unit) would otherwise make
+    // the engine recurse through a whole exchange, one delivery per request: what it hands
+    // over waits for a deferred call, and bytes that come later queue behind it.
+    if (writing_ || !held_.empty()) {
         Hold(bytes);
-        if (depth_ > 0 && !delivering_ && !draining_) ScheduleDrain();
-        return true;
+        ScheduleDrain();
+        return;
     }
-    draining_ = true;
-    if (!Process(bytes)) return false;
-    if (!Drain()) return false;
-    draining_ = false;
+    Process(bytes);
     RestartReplyTimer();
-    return true;
-}
-
-bool LinkEngine::Drain() {
-    // Bytes held during a delivery, in arrival order; more may be held while these are
-    // processed, so take them a batch at a time.
-    Bytes batch;
-    while (open_ && !held_.empty()) {
-        batch.swap(held_);
-        held_.clear();
-        if (!Process(batch)) return false;
-        batch.clear();
-    }
-    return true;
 }
 
 void LinkEngine::ScheduleDrain() {
@@ -219,10 +199,9 @@ void LinkEngine::ScheduleDrain() {
         if (!alive || !*alive) return;
         LinkEngine* engine = *alive;
         engine->drainScheduled_ = false;
-        if (!engine->open_ || engine->held_.empty() || engine->depth_ > 0 || engine->draining_) return;
         Bytes bytes;
         bytes.swap(engine->held_);
-        (void)engine->Received(bytes);
+        engine->Received(bytes);
     });
 }
 
@@ -233,19 +212,16 @@ void LinkEngine::Hold(ByteView bytes) {
     heldDropped_ += bytes.size() - take;
 }
 
-bool LinkEngine::Process(ByteView bytes) {
+void LinkEngine::Process(ByteView bytes) {
     // Before the first Post nothing was asked, so nothing received can be a reply.
-    if (!framed_) return true;
-    bool alive = true;
+    if (!framed_) return;
     cutter_.Feed(bytes, [&](ByteView frame) {
-        if (!open_) return false;
-        alive = Deliver(frame);
-        return alive && open_;
+        Deliver(frame);
+        return open_;
     });
-    return alive;
 }
 
-bool LinkEngine::Deliver(ByteView frame) {
+void LinkEngine::Deliver(ByteView frame) {
     transport_.FrameCut(frame);
     const Millis elapsed = std::max<Millis>(scheduler_.Now() - sentAt_, 0);
     const auto elapsedMs = static_cast<std::uint32_t>(
@@ -253,18 +229,11 @@ bool LinkEngine::Deliver(ByteView frame) {
 
     if (busy_ && !resentCurrent_ && AdaptiveApplies(Request(), config_))
         resend_.roundTrip = WithRoundTrip(resend_.roundTrip, scheduler_.Now() - sentAt_);
-    bool destroyed = false;
-    destroyed_ = &destroyed;
     delivering_ = true;
-    ++depth_;
     replyTimer_->Stop();
     owner_.OnLinkFrame(frame, elapsedMs);
-    if (destroyed) return false;
-    --depth_;
     delivering_ = false;
-    destroyed_ = nullptr;
     if (open_) Advance();
-    return true;
 }
 
 void LinkEngine::Advance() {

@@ -1,8 +1,8 @@
 #pragma once
 // The request/reply machinery every link shares, without any I/O of its own: the send
 // queue with coalescing, one request in flight, the frame cutter, resends on time-out,
-// giving up with LINK_NO_REPLY, the keep-alive poll and the re-entrancy-safe delivery of
-// reply frames to the owner. A transport (TCP socket, serial port, HID device) writes the
+// giving up with LINK_NO_REPLY, the keep-alive poll and the delivery of reply frames to
+// the owner. A transport (TCP socket, serial port, HID device) writes the
 // frames it is handed and pushes the bytes it receives into Received.
 //
 // Timing (all through the injected Scheduler, so every rule runs in virtual time):
@@ -25,12 +25,13 @@
 //
 // Delivery: each complete frame goes to LinkOwner::OnLinkFrame synchronously, with the
 // milliseconds since the outstanding request was written; the queue advances only after
-// the handler returns. While a handler runs (it may run a nested event loop) no other
-// frame is delivered and the reply time-out is stopped; bytes received meanwhile are kept
-// in order and processed after it returns, none lost and none twice. The handler may Post
-// (which only queues), Close the link, or even destroy it. OnLinkFrame is never called
-// from inside Post, Start, Stop or a setter; OnLinkError always arrives later through
-// Scheduler::Defer, and never after the engine is gone.
+// the handler returns. The handler returns at once (it runs no event loop of its own, so
+// no bytes and no time-out can come while it runs); it may Post (which only queues) or
+// Stop the link, but not destroy the engine: an owner that drops the link does so on a
+// deferred call. Bytes a peer hands over from inside a write are processed on a deferred
+// call, in order, none lost and none twice. OnLinkFrame is never called from inside Post,
+// Start, Stop or a setter; OnLinkError always arrives later through Scheduler::Defer, and
+// never after the engine is gone.
 //
 // Thread: one thread (the GUI thread) calls everything; no locks.
 
@@ -48,9 +49,9 @@
 namespace merida {
 
 inline constexpr Millis kPollIntervalMs = 2000;
-// Received bytes kept while a delivery is in progress. The unit only ever answers
-// requests, so this is never reached in practice; it bounds what a runaway peer can make
-// the editor hold while a dialog is open.
+// Bytes a peer handed over from inside a write, kept until the deferred call processes
+// them. The unit only ever answers requests, so this is never reached in practice; it
+// bounds what a runaway peer can make the editor hold.
 inline constexpr std::size_t kMaxHeldBytes = 1 << 20;
 
 // The ways the three links differ, as data.
@@ -99,10 +100,9 @@ public:
     // nothing on a stopped or failed engine.
     void Post(ByteView frame, bool keep);
 
-    // Bytes received by the transport, in arrival order (any split). Returns false when
-    // the engine was destroyed during the call (a handler closed and deleted the link):
-    // the caller must then return at once without touching its own members.
-    [[nodiscard]] bool Received(ByteView bytes);
+    // Bytes received by the transport, in arrival order (any split). Not from inside
+    // OnLinkFrame.
+    void Received(ByteView bytes);
 
     // The transport failed for good (serial port error): stops the engine and reports
     // error to the owner later. Detail: LINK_PORT_ERROR byte 2, otherwise byte 3 of the
@@ -152,13 +152,12 @@ private:
     RequestState Request() const;
     void OnReplyTimeOut();
     void OnPollTimer();
-    // Feeds bytes through the cutter, delivering frames; false when destroyed.
-    bool Process(ByteView bytes);
-    bool Deliver(ByteView frame);
+    // Feeds bytes through the cutter, delivering frames until one stops the link.
+    void Process(ByteView bytes);
+    void Deliver(ByteView frame);
     void Advance();
     void Hold(ByteView bytes);
     void ScheduleDrain();
-    bool Drain();
     void Notify(LinkError error, std::uint8_t detail);
 
     const LinkTraits& traits_;
@@ -191,20 +190,18 @@ private:
     ResendState resend_;
 
     FrameCutter cutter_;
-    // Re-entrancy: bytes received while the engine is inside a write or a delivery wait
-    // in held_ and are processed in order by the outermost call (or a deferred drain).
-    // What still needs these: the window opens modal dialogs (the failure box, the progress
-    // dialog, the unlock prompt) from inside the session's reply handling, and a dialog's
-    // event loop delivers the next bytes, or closes the link, while this engine's delivery
-    // is on the stack. They can go once the window opens those dialogs without a nested
-    // event loop.
-    int depth_ = 0;
+    // The two cases where the engine is called back from inside its own call:
+    //  - delivering_: the owner's handler runs. A frame it posts queues even when nothing
+    //    is outstanding (a late duplicate reply), so that Advance, after the handler,
+    //    writes it, and two requests are never in flight.
+    //  - writing_: the transport writes. Bytes an in-process peer answers with from inside
+    //    the write wait in held_ for a deferred call (drainScheduled_), so an exchange does
+    //    not recurse one delivery per request.
     bool delivering_ = false;
-    bool draining_ = false;
+    bool writing_ = false;
     bool drainScheduled_ = false;
     Bytes held_;
     std::size_t heldDropped_ = 0;
-    bool* destroyed_ = nullptr;  // set while a delivery is on the stack
 };
 
 }  // namespace merida

@@ -53,7 +53,7 @@ void UsbLink::OnInputReport(quint8 reportId, const QByteArray& data) {
         const std::array<char, 10> prefix{'U', 'S', 'B', ' ', 'R', ' ', kHex[reportId >> 4], kHex[reportId & 0xF], ' ', ' '};
         Log(std::string_view(prefix.data(), prefix.size()), bytes, TrafficDirection::Received);
     }
-    (void)engine_.Received(bytes);
+    engine_.Received(bytes);
 }
 
 }  // namespace merida

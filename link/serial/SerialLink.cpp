@@ -86,8 +86,8 @@ void SerialLink::WriteFrame(ByteView frame, bool resend) {
 void SerialLink::FrameCut(ByteView frame) { Log("COM R ", frame, TrafficDirection::Received); }
 
 void SerialLink::OnReadyRead() {
-    // Taken from a queued call, not from inside the port's signal: a reply handler may run
-    // a nested event loop, close this link or destroy it.
+    // Taken from a queued call, not from inside the port's signal: a reply handler may
+    // close the port, which must not happen inside the port's own signal.
     if (readQueued_) return;
     readQueued_ = true;
     QMetaObject::invokeMethod(this, &SerialLink::ReadAvailable, Qt::QueuedConnection);
@@ -98,8 +98,7 @@ void SerialLink::ReadAvailable() {
     if (!port_ || !port_->isOpen() || !engine_.IsOpen()) return;
     const QByteArray data = port_->readAll();
     if (data.isEmpty()) return;
-    (void)engine_.Received(ByteView(reinterpret_cast<const std::uint8_t*>(data.constData()),
-                                    static_cast<std::size_t>(data.size())));
+    engine_.Received(ByteView(reinterpret_cast<const std::uint8_t*>(data.constData()), static_cast<std::size_t>(data.size())));
 }
 
 void SerialLink::OnError(QSerialPort::SerialPortError error) {

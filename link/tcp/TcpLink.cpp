@@ -331,8 +331,9 @@ void TcpLink::Flush() {
 
 void TcpLink::OnReadyRead() {
     // The bytes are taken from a queued call, not from inside the notifier's signal: a
-    // reply handler may run a nested event loop, close this link or destroy it. The
-    // notifier rests until then (the socket stays readable and would fire again and again).
+    // reply handler may close this link, which deletes the notifier, and a notifier must not
+    // be deleted inside its own signal. The notifier rests until then (the socket stays
+    // readable and would fire again and again).
     readNotifier_->setEnabled(false);
     if (readQueued_) return;
     readQueued_ = true;
@@ -381,7 +382,7 @@ void TcpLink::ReadAvailable() {
         const ByteView bytes(data.data(), data.size());
         if (Logging()) Log("NET R ", UpToFrameLength(bytes), TrafficDirection::Received);
         if (bytes.size() > static_cast<std::size_t>(kShortRead)) {
-            if (!engine_.Received(bytes)) return;  // this link is gone
+            engine_.Received(bytes);
         } else if (!lastFrame_.empty()) {
             Send(lastFrame_);
             Log("NET RW ", lastFrame_, TrafficDirection::Sent);

@@ -170,6 +170,8 @@ TEST_F(ConnectTest, AUnitOfTheWrongModelOrVersionIsRefused) {
         Start(sim.port());
         ASSERT_TRUE(WaitFor([&] { return runner.Count(QStringLiteral("InformationDialog")) == 1; })) << c.identity;
         EXPECT_EQ(window->dialogs().Of<InformationDialog>(DialogId::Information).Message(), QLatin1String(c.message));
+        EXPECT_TRUE(window->session()->ActiveLinkKind()) << "the link stays while the box is read";
+        CloseMessage();
         // The dialog closes whatever the check found; the link goes 300 ms after the box.
         ASSERT_TRUE(WaitFor([&] { return !window->dialogs().Of<ConnectDialog>(DialogId::Network).isVisible() && !window->session()->ActiveLinkKind(); }))
             << c.identity;

@@ -66,6 +66,7 @@ TEST_F(NetworkSetupTest, AnIdOutsideOneTo250IsReportedAndNotApplied) {
         EXPECT_EQ(Edit("edId")->text(), QStringLiteral("1")) << bad;
         // The address part of the same click still applies, so the dialog closes.
         EXPECT_FALSE(dialog().isVisible()) << bad;
+        CloseMessage();
     }
     EXPECT_EQ(runner.Count(QStringLiteral("InformationDialog")), 3);
 }
@@ -218,6 +219,7 @@ TEST_F(WindowTest, InformationBoxShowsTheKeysText) {
     window->presenter().ShowInformation("SID_INFO_CON_FIRST");
     EXPECT_EQ(window->dialogs().Of<InformationDialog>(DialogId::Information).Message(), QStringLiteral("No device connected !!"));
     EXPECT_EQ(window->dialogs().Of<InformationDialog>(DialogId::Information).windowTitle(), QStringLiteral("Information"));
+    CloseMessage();
     window->files().Upload();  // no unit: the same box
     EXPECT_EQ(runner.Count(QStringLiteral("InformationDialog")), 2);
 }

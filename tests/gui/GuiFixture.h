@@ -42,6 +42,8 @@ protected:
     MatrixPage& Matrix() const { return *window->pageAs<MatrixPage>(page::kMatrix); }
     int DynamicsChannel(int p) const { return window->pageAs<DynamicsPage>(p)->channel(); }
     QAbstractButton* Button(const QString& name) const { return window->Control<QAbstractButton>(name); }
+    // The user has read the message on screen and closes it; the next one waiting shows.
+    void CloseMessage() const { window->dialogs().Close(DialogId::Information); }
     int SentCount(std::uint8_t code) const {
         int n = 0;
         for (const Sent& s : sent) n += s.cmd.code == code ? 1 : 0;

@@ -263,11 +263,13 @@ TEST_F(MeasureFitTest, ARefusedFileIsShownWithItsLineAndChangesNothing) {
         EXPECT_TRUE(message.contains(QLatin1String(c.says))) << message.toStdString();
         EXPECT_EQ(window->context().measurements().Of(kOut2), nullptr);
         EXPECT_EQ(Page(kOut2).eq().chart()->GetPlotNumPoints(MeasurementView::kMeasuredCurve), 0);
+        CloseMessage();
     }
     // Fit bands without a measurement says what to do first.
     window->Action(QStringLiteral("FitBands"))->trigger();
     EXPECT_EQ(runner.Count(QStringLiteral("FitDialog")), 0);
     EXPECT_TRUE(window->dialogs().Of<InformationDialog>(DialogId::Information).Message().contains(QStringLiteral("Out2")));
+    CloseMessage();
 
     // A refused target file leaves the flat target in place.
     runner.SetNextFileName(Data("kef-r3-in-room.txt"));

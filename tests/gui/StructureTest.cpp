@@ -5,14 +5,17 @@
 #include <QAbstractSlider>
 #include <QAbstractSpinBox>
 #include <QAccessible>
+#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QScrollBar>
+#include <QTimer>
 #include <QTest>
 #include <gtest/gtest.h>
 
 #include "GuiFixture.h"
 #include "controls/ClickLabel.h"
+#include "model/UnitFile.h"
 #include "protocol/Commands.h"
 #include "ui/dialogs/InformationDialog.h"
 #include "ui/dialogs/UnlockDialog.h"
@@ -66,11 +69,60 @@ TEST_F(WindowTest, TheUnlockPromptLearnsWhatBecameOfTheCode) {
     EXPECT_EQ(window->dialogs().Of<InformationDialog>(DialogId::Information).Message(), QStringLiteral("Password Error!!"));
     EXPECT_TRUE(edit->text().isEmpty());
     EXPECT_TRUE(prompt->isVisible());
+    CloseMessage();
 
     window->presenter().ShowUnlockResult(UnlockOutcome::TimedOut);
     EXPECT_EQ(window->dialogs().Of<InformationDialog>(DialogId::Information).Message(), QStringLiteral("Check Time Out!"));
     window->presenter().CloseUnlockPrompt();
     EXPECT_FALSE(prompt->isVisible());
+}
+
+// What the session asks the window to show returns at once with the program's own runner:
+// the session asks from inside its reply handling, which must go on while the dialog waits
+// for the user. A call that ran an event loop of its own would be ended by the rescue timer.
+TEST(SessionCalls, ReturnAtOnceWhileTheirDialogWaits) {
+    ModalDialogRunner programRunner;
+    MainWindow window(programRunner, MainWindow::Options{});
+    SessionPresenter& p = window.presenter();
+    bool blocked = false;
+    QTimer rescue;
+    rescue.setSingleShot(true);
+    QObject::connect(&rescue, &QTimer::timeout, [&] {
+        blocked = true;
+        if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) dialog->reject();
+    });
+    const struct {
+        const char* what;
+        std::function<void()> call;
+        DialogId shows;
+    } calls[] = {
+        {"failure", [&] { p.SequenceFailed({Failure::Kind::NotAUnit, SessionSequence::ReadAll, "X"}); }, DialogId::Information},
+        {"second message", [&] { p.ShowInformation("SID_INFO_CON_FIRST"); }, DialogId::Information},
+        {"unlock prompt", [&] { p.ShowUnlockPrompt(); }, DialogId::Unlock},
+        {"connect dialog", [&] { p.ShowConnectDialog(); }, DialogId::Network},
+        {"progress", [&] { p.ShowProgressDialog(true); }, DialogId::Process},
+        {"unit file", [&] { p.SaveUnitFile(std::vector<std::uint8_t>(kUnitFileSize)); }, DialogId::Information},
+    };
+    for (const auto& c : calls) {
+        rescue.start(3000);
+        c.call();
+        rescue.stop();
+        EXPECT_FALSE(blocked) << c.what;
+        EXPECT_TRUE(window.dialogs().Get(c.shows)->isVisible()) << c.what;
+    }
+    // The second message waits behind the first; what waits for both runs once both are
+    // closed.
+    bool after = false;
+    p.WhenMessagesClosed([&] { after = true; });
+    auto& box = window.dialogs().Of<InformationDialog>(DialogId::Information);
+    EXPECT_EQ(box.Message(), QStringLiteral("Wrong device !!"));
+    box.accept();
+    EXPECT_EQ(box.Message(), QStringLiteral("No device connected !!"));
+    EXPECT_TRUE(box.isVisible());
+    EXPECT_FALSE(after);
+    box.accept();
+    EXPECT_TRUE(after);
+    for (DialogId id : {DialogId::Unlock, DialogId::Network, DialogId::Process}) window.dialogs().Close(id);
 }
 
 // Every menu item and button that opens a feature dialog reaches the dialog registered for
@@ -89,8 +141,10 @@ TEST_F(WindowTest, EveryMenuItemAndSessionCallReachesALiveDialog) {
     for (std::size_t i = 0; i < static_cast<std::size_t>(DialogId::Count); ++i)
         ASSERT_NE(window->dialogs().Get(static_cast<DialogId>(i)), nullptr) << i;
     auto shownAfter = [&](const std::function<void()>& act) {
+        CloseMessage();
         runner.Clear();
         act();
+        QCoreApplication::processEvents();  // what waits for the event loop (a file chooser)
         return runner.Shown().empty() ? QString() : runner.Shown().back();
     };
     for (const Opens& f : features) {

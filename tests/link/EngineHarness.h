@@ -88,7 +88,7 @@ struct EngineHarness {
           engine(std::make_unique<LinkEngine>(kind, scheduler, transport, owner, unitId)) {}
 
     // Hands bytes over as the transport would.
-    bool Receive(const Bytes& bytes) { return engine->Received(bytes); }
+    void Receive(const Bytes& bytes) { engine->Received(bytes); }
 
     std::vector<Millis> WriteTimes() const {
         std::vector<Millis> t;

@@ -112,7 +112,7 @@ TEST(LinkEngine, TimeOutCountsFromTheLastEventOfAnyKind) {
     h.engine->Start();
     h.engine->Post(Cmd(kGain, {0, 1, 2}), false);
     h.scheduler.Advance(90);
-    ASSERT_TRUE(h.Receive(Hex("10 02 01")));  // part of a reply: the wait starts again
+    h.Receive(Hex("10 02 01"));  // part of a reply: the wait starts again
     h.scheduler.Advance(99);
     EXPECT_EQ(h.WriteTimes(), (std::vector<Millis>{0}));
     h.scheduler.Advance(1);
@@ -128,14 +128,14 @@ TEST(LinkEngine, AfterAReplyTheFrameIsWrittenOnceMoreWhenNothingFollows) {
     const Bytes gain = Cmd(kGain, {0, 1, 2});
     h.engine->Post(gain, false);
     h.scheduler.Advance(10);
-    ASSERT_TRUE(h.Receive(Reply(code::Ack)));
+    h.Receive(Reply(code::Ack));
     EXPECT_FALSE(h.engine->Busy());
     h.scheduler.Advance(100);
     ASSERT_EQ(h.transport.writes.size(), 2u);
     EXPECT_EQ(h.transport.writes[1].at, 110);
     EXPECT_EQ(h.transport.writes[1].frame, gain);
     // The unit's duplicate answer is delivered like any reply.
-    ASSERT_TRUE(h.Receive(Reply(code::Ack)));
+    h.Receive(Reply(code::Ack));
     EXPECT_EQ(h.owner.frames.size(), 2u);
 }
 
@@ -222,13 +222,13 @@ TEST(LinkEngine, RepliesAdvanceTheQueueOneRequestAtATime) {
     h.engine->Post(b, true);
     h.engine->Post(c, true);
     h.scheduler.Advance(30);
-    ASSERT_TRUE(h.Receive(Reply(code::Connect)));
+    h.Receive(Reply(code::Connect));
     ASSERT_EQ(h.transport.writes.size(), 2u);
     EXPECT_EQ(h.transport.writes[1].frame, b);
     EXPECT_EQ(h.transport.writes[1].at, 30);
     h.scheduler.Advance(12);
-    ASSERT_TRUE(h.Receive(Reply(code::Identify)));
-    ASSERT_TRUE(h.Receive(Reply(code::LockState)));
+    h.Receive(Reply(code::Identify));
+    h.Receive(Reply(code::LockState));
     ASSERT_EQ(h.owner.frames.size(), 3u);
     EXPECT_EQ(h.owner.frames[0].elapsedMs, 30u);
     EXPECT_EQ(h.owner.frames[1].elapsedMs, 12u);  // from the moment b was written
@@ -242,7 +242,7 @@ TEST(LinkEngine, TheFrontFrameIsNoLongerReplaceableOnceSent) {
     h.engine->Start();
     h.engine->Post(Cmd(code::Connect), true);
     h.engine->Post(Cmd(kGain, {0, 1}), false);  // queued, replaceable
-    ASSERT_TRUE(h.Receive(Reply(code::Connect)));  // ... and now on the wire
+    h.Receive(Reply(code::Connect));  // ... and now on the wire
     EXPECT_EQ(h.transport.writes.back().frame, Cmd(kGain, {0, 1}));
     h.engine->Post(Cmd(kGain, {0, 2}), false);
     EXPECT_EQ(QueueOf(*h.engine), (std::vector<Bytes>{Cmd(kGain, {0, 2})}));
@@ -260,8 +260,7 @@ TEST(LinkEngine, CutsFramesOutOfAnySplitOfTheStream) {
     stream.insert(stream.end(), r1.begin(), r1.end());
     stream.insert(stream.end(), r2.begin(), r2.end());
     for (std::size_t i = 0; i < stream.size(); i += 4)
-        ASSERT_TRUE(h.Receive(Bytes(stream.begin() + static_cast<long>(i),
-                                    stream.begin() + static_cast<long>(std::min(i + 4, stream.size())))));
+        h.Receive(Bytes(stream.begin() + static_cast<long>(i), stream.begin() + static_cast<long>(std::min(i + 4, stream.size()))));
     ASSERT_EQ(h.owner.frames.size(), 2u);
     EXPECT_EQ(h.owner.frames[0].frame, r1);
     EXPECT_EQ(h.owner.frames[1].frame, r2);
@@ -276,7 +275,7 @@ TEST(LinkEngine, EightByteFrameCompletesOnSerialOnly) {
         EngineHarness h(kind);
         h.engine->Start();
         h.engine->Post(Cmd(code::Connect), true);
-        ASSERT_TRUE(h.Receive(zero));
+        h.Receive(zero);
         EXPECT_EQ(h.owner.frames.size(), delivered);
     }
 }
@@ -284,7 +283,7 @@ TEST(LinkEngine, EightByteFrameCompletesOnSerialOnly) {
 TEST(LinkEngine, BytesBeforeTheFirstPostAreNoReply) {
     EngineHarness h(LinkKind::Network);
     h.engine->Start();
-    ASSERT_TRUE(h.Receive(Reply(code::Ack)));
+    h.Receive(Reply(code::Ack));
     EXPECT_TRUE(h.owner.frames.empty());
 }
 
@@ -297,10 +296,10 @@ TEST(LinkEngine, PollTwoSecondsAfterTheLastPostWithTheKindsTimeOut) {
         h.engine->Start();
         h.engine->SetTimeOut(1000);
         h.engine->Post(Cmd(kGain, {0, 1, 2}, 3), false);
-        ASSERT_TRUE(h.Receive(Reply(code::Ack, {}, 3)));
+        h.Receive(Reply(code::Ack, {}, 3));
         h.scheduler.Advance(1999);
         h.engine->Post(Cmd(kGain, {0, 1, 3}, 3), false);  // postpones the poll
-        ASSERT_TRUE(h.Receive(Reply(code::Ack, {}, 3)));
+        h.Receive(Reply(code::Ack, {}, 3));
         h.transport.writes.clear();
         h.scheduler.Advance(1999);
         EXPECT_EQ(h.transport.writes.size(), 1u) << "only the duplicate resend after 1000 ms";
@@ -320,11 +319,11 @@ TEST(LinkEngine, NoPollWhileBusyQueuedOrSuspended) {
     h.scheduler.Advance(2000);
     EXPECT_EQ(h.transport.writes.size(), 1u);
     h.engine->Post(Cmd(code::Identify), true);  // busy and queued
-    ASSERT_TRUE(h.Receive(Reply(code::Connect)));  // still busy with the identity request
+    h.Receive(Reply(code::Connect));  // still busy with the identity request
     h.scheduler.Advance(4000);
     EXPECT_EQ(h.transport.writes.size(), 2u);
 
-    ASSERT_TRUE(h.Receive(Reply(code::Identify)));  // idle
+    h.Receive(Reply(code::Identify));  // idle
     h.engine->SetPollSuspended(true);
     h.scheduler.Advance(4000);
     EXPECT_EQ(h.transport.writes.size(), 2u);
@@ -386,40 +385,40 @@ TEST(LinkEngine, NoErrorReachesTheOwnerAfterTheEngineIsGone) {
 
 // ---- Delivery and re-entrancy -------------------------------------------------------------------
 
-TEST(LinkEngine, NestedLoopInTheHandlerSeesNoFrameAndNoTimeOut) {
+TEST(LinkEngine, BytesAPeerHandsOverInsideAWriteKeepTheirPlace) {
+    // An in-process peer starts answering from inside the write; the rest of its answer
+    // comes through the transport before the engine's deferred call has run.
     EngineHarness h(LinkKind::Network);
     h.engine->SetTimeOut(100);
     h.engine->Start();
     const Bytes a = Cmd(code::Connect), b = Cmd(code::Identify);
     const Bytes r1 = Reply(code::Connect), r2 = Reply(code::Identify, {'M'});
+    Bytes more = r2;
+    more.insert(more.end(), {0x10, 0x02});
     h.engine->Post(a, true);
     bool first = true;
     h.owner.onFrame = [&](ByteView) {
-        if (!first) return;
-        first = false;
+        if (!std::exchange(first, false)) return;
         h.engine->Post(b, true);  // only queues
         EXPECT_EQ(h.transport.writes.size(), 1u);
-        // A modal dialog: time passes and the transport hands over more bytes. The
-        // second reply and the start of a third frame arrive in two pieces.
-        Bytes more = r2;
-        more.insert(more.end(), {0x10, 0x02});
-        EXPECT_TRUE(h.Receive(Bytes(more.begin(), more.begin() + 3)));
-        h.scheduler.Advance(1000);
-        EXPECT_TRUE(h.Receive(Bytes(more.begin() + 3, more.end())));
-        h.scheduler.Advance(1000);
-        EXPECT_EQ(h.owner.frames.size(), 1u);
-        EXPECT_EQ(h.transport.writes.size(), 1u) << "no resend while a delivery is in progress";
+        h.transport.onWrite = [&](ByteView frame) {
+            if (Bytes(frame.begin(), frame.end()) == b) h.Receive(Bytes(more.begin(), more.begin() + 3));
+        };
     };
-    ASSERT_TRUE(h.Receive(r1));
-    // After the handler: b was written, then the held reply was delivered as b's answer.
-    ASSERT_EQ(h.owner.frames.size(), 2u);
-    EXPECT_EQ(h.owner.frames[1].frame, r2);
+    h.Receive(r1);
+    // b was written after the handler returned; its answer's start waits.
     ASSERT_EQ(h.transport.writes.size(), 2u);
     EXPECT_EQ(h.transport.writes[1].frame, b);
+    EXPECT_EQ(h.owner.frames.size(), 1u);
+    h.Receive(Bytes(more.begin() + 3, more.end()));
+    EXPECT_EQ(h.owner.frames.size(), 1u) << "later bytes queue behind the held ones";
+    h.scheduler.RunPending();
+    ASSERT_EQ(h.owner.frames.size(), 2u);
+    EXPECT_EQ(h.owner.frames[1].frame, r2);
     EXPECT_EQ(h.owner.maxDepth, 1);
     EXPECT_EQ(h.engine->HeldBytesDropped(), 0u);
     // The trailing 10 02 waits in the cutter for the rest of its frame.
-    ASSERT_TRUE(h.Receive(Hex("01 00 01 01 10 03 00")));
+    h.Receive(Hex("01 00 01 01 10 03 00"));
     EXPECT_EQ(h.owner.frames.size(), 3u);
 }
 
@@ -427,11 +426,11 @@ TEST(LinkEngine, LateDuplicateDoesNotPutTwoRequestsInFlight) {
     EngineHarness h(LinkKind::Network);
     h.engine->Start();
     h.engine->Post(Cmd(kGain, {0, 1}), false);
-    ASSERT_TRUE(h.Receive(Reply(code::Ack)));
+    h.Receive(Reply(code::Ack));
     ASSERT_FALSE(h.engine->Busy());
     // A duplicate answer arrives while idle; its handler sends the next request.
     h.owner.onFrame = [&](ByteView) { h.engine->Post(Cmd(kGain, {0, 2}), false); };
-    ASSERT_TRUE(h.Receive(Reply(code::Ack)));
+    h.Receive(Reply(code::Ack));
     h.owner.onFrame = nullptr;
     EXPECT_EQ(h.transport.writes.back().frame, Cmd(kGain, {0, 2}));
     EXPECT_TRUE(h.engine->Busy());
@@ -439,29 +438,18 @@ TEST(LinkEngine, LateDuplicateDoesNotPutTwoRequestsInFlight) {
     EXPECT_EQ(h.engine->QueueSize(), 1u);
 }
 
-TEST(LinkEngine, HandlerMayCloseOrDestroyTheLink) {
-    {
-        EngineHarness h(LinkKind::Network);
-        h.engine->Start();
-        h.engine->Post(Cmd(code::Connect), true);
-        h.engine->Post(Cmd(code::Identify), true);
-        h.owner.onFrame = [&](ByteView) { h.engine->Stop(); };
-        Bytes two = Reply(code::Connect);
-        const Bytes r2 = Reply(code::Identify);
-        two.insert(two.end(), r2.begin(), r2.end());
-        EXPECT_TRUE(h.Receive(two));
-        EXPECT_EQ(h.owner.frames.size(), 1u);
-        EXPECT_EQ(h.transport.writes.size(), 1u) << "a closed link does not advance";
-    }
-    {
-        EngineHarness h(LinkKind::Network);
-        h.engine->Start();
-        h.engine->Post(Cmd(code::Connect), true);
-        h.owner.onFrame = [&](ByteView) { h.engine.reset(); };
-        EXPECT_FALSE(h.Receive(Reply(code::Connect)));
-        h.scheduler.Advance(10000);
-        EXPECT_EQ(h.owner.frames.size(), 1u);
-    }
+TEST(LinkEngine, HandlerMayStopTheLink) {
+    EngineHarness h(LinkKind::Network);
+    h.engine->Start();
+    h.engine->Post(Cmd(code::Connect), true);
+    h.engine->Post(Cmd(code::Identify), true);
+    h.owner.onFrame = [&](ByteView) { h.engine->Stop(); };
+    Bytes two = Reply(code::Connect);
+    const Bytes r2 = Reply(code::Identify);
+    two.insert(two.end(), r2.begin(), r2.end());
+    h.Receive(two);
+    EXPECT_EQ(h.owner.frames.size(), 1u);
+    EXPECT_EQ(h.transport.writes.size(), 1u) << "a closed link does not advance";
 }
 
 TEST(LinkEngine, SynchronousPeerNeitherRecursesNorDeliversInsidePost) {
@@ -469,7 +457,7 @@ TEST(LinkEngine, SynchronousPeerNeitherRecursesNorDeliversInsidePost) {
     // engine deliver from inside Post, nor nest one delivery per request.
     EngineHarness h(LinkKind::Usb);
     h.engine->Start();
-    h.transport.onWrite = [&](ByteView frame) { (void)h.engine->Received(Reply(frame[5])); };
+    h.transport.onWrite = [&](ByteView frame) { h.engine->Received(Reply(frame[5])); };
     int remaining = 500;
     h.owner.onFrame = [&](ByteView) {
         if (--remaining > 0) h.engine->Post(Cmd(code::ReadLivePage, {static_cast<std::uint8_t>(remaining)}), true);
@@ -501,7 +489,7 @@ Millis Exchange(EngineHarness& h, int count, const std::function<Millis(int)>& l
             const std::size_t writes = h.transport.writes.size();
             while (h.transport.writes.size() == writes) h.scheduler.Advance(1);
         }
-        EXPECT_TRUE(h.Receive(Reply(code::ReadPresetPage, {p})));
+        h.Receive(Reply(code::ReadPresetPage, {p}));
     }
     return h.scheduler.Now();
 }

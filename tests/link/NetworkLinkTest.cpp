@@ -118,19 +118,20 @@ TEST_F(NetFixture, LockCodeIsMaskedInTheLogButNotOnTheWire) {
     EXPECT_NE(log.lines[0].find("2D 00 ** ** ** ** 10 03"), std::string::npos);
 }
 
-TEST_F(NetFixture, HandlerMayDestroyTheLinkWhileMoreBytesArrive) {
+TEST_F(NetFixture, HandlerMayCloseTheLinkWhileMoreBytesArrive) {
     link->Post(Cmd(code::Connect), true);
     link->Post(Cmd(code::Identify), true);
     ASSERT_TRUE(peer.WaitReceived(9));
-    owner.onFrame = [&](ByteView) {
-        peer.Send(Reply(code::Identify));  // arrives while the handler's loop runs
-        Spin(50);
-        link.reset();
-    };
-    peer.Send(Reply(code::Connect));
-    ASSERT_TRUE(WaitFor([&] { return link == nullptr; }));
+    owner.onFrame = [&](ByteView) { link->Close(); };
+    Bytes both = Reply(code::Connect);
+    const Bytes second = Reply(code::Identify);
+    both.insert(both.end(), second.begin(), second.end());
+    peer.Send(both);
+    ASSERT_TRUE(WaitFor([&] { return !owner.frames.empty(); }));
+    peer.Send(second);
     Spin(50);
     EXPECT_EQ(owner.frames.size(), 1u);
+    link.reset();  // later, as its owner does
 }
 
 TEST(NetworkLink, UnreachableUnitIsLeftToTheTimeOuts) {

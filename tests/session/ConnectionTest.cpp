@@ -511,24 +511,25 @@ TEST_F(Connection, UsbReadErrorShowsTheMessageAndTheNextSearchReopensTheDevice) 
     EXPECT_NE(LastLink(), usb);
 }
 
-// A modal box inside a reply handler runs a nested event loop; a link closed meanwhile
-// (here: the window closes) is destroyed only after the delivery has returned.
-TEST_F(Connection, LinkClosedDuringANestedLoopOutlivesTheDelivery) {
+// The box that says the unit is not one the editor knows stays open as long as the user
+// needs: the link is closed 300 ms after it has been closed, not while it is read.
+TEST_F(Connection, UnknownUnitLinkClosesAfterTheMessageIsClosed) {
     provider.network = true;
     session->ConnectClick();
     clock.Advance(100);
     auto link = LastLink();
     Reply(0x10);
-    bool destroyedInside = true;
-    view.onInformation = [&] {
-        session->CloseAllLinks();
-        clock.Advance(1000);  // the nested loop runs timers and deferred calls
-        destroyedInside = link->destroyed;
-    };
-    const std::string id = "MERIDA V020";
+    view.messagesStayOpen = true;
+    const std::string id = "OTHER V1";
     Reply(0x13, Bytes(id.begin(), id.end()));
+    EXPECT_TRUE(view.Saw("Info SID_INFO_ERROR_UNIT"));
+    clock.Advance(5000);
+    EXPECT_FALSE(link->closed) << "closed while the message is still on screen";
+    view.CloseMessages();
+    clock.Advance(299);
+    EXPECT_FALSE(link->closed);
+    clock.Advance(1);
     EXPECT_TRUE(link->closed);
-    EXPECT_FALSE(destroyedInside);
     clock.RunPending();
     EXPECT_TRUE(link->destroyed);
 }

@@ -129,7 +129,13 @@ public:
     std::array<std::string, 21> presetNames{};
     std::vector<std::uint8_t> savedUnitFile;
     std::vector<SessionSequence> finished;
-    std::function<void()> onInformation;  // runs inside ShowInformation (a modal box)
+    // The user leaves the messages open: what waits for them to close waits here until
+    // CloseMessages.
+    bool messagesStayOpen = false;
+    std::vector<std::function<void()>> afterMessages;
+    void CloseMessages() {
+        for (auto& next : std::exchange(afterMessages, {})) next();
+    }
 
     void Log(std::string line) { calls.push_back(std::move(line)); }
     bool Saw(const std::string& line) const { return std::find(calls.begin(), calls.end(), line) != calls.end(); }
@@ -153,9 +159,12 @@ public:
     void ShowOnline(std::string_view label) override { Log("Online " + std::string(label)); }
     void ShowOffline() override { Log("Offline"); }
     void SetMainWindowEnabled(bool enabled) override { Log(enabled ? "MainWindow on" : "MainWindow off"); }
-    void ShowInformation(std::string_view key) override {
-        Log("Info " + std::string(key));
-        if (onInformation) onInformation();
+    void ShowInformation(std::string_view key) override { Log("Info " + std::string(key)); }
+    void WhenMessagesClosed(std::function<void()> next) override {
+        if (messagesStayOpen)
+            afterMessages.push_back(std::move(next));
+        else
+            next();
     }
     void SetProgressStatus(std::string_view key) override { progressStatus = key; }
     void SetProgress(int position, int maximum) override {

@@ -44,11 +44,11 @@ private:
         }
         const Millis delay = latency_ ? latency_(frame) : 0;
         if (delay <= 0) {
-            scheduler_.Defer([this, bytes = std::move(out.bytes)] { (void)engine_.Received(bytes); });
+            scheduler_.Defer([this, bytes = std::move(out.bytes)] { engine_.Received(bytes); });
             return;
         }
         auto& timer = replies_.emplace_back();
-        timer = scheduler_.CreateTimer([this, bytes = std::move(out.bytes)] { (void)engine_.Received(bytes); });
+        timer = scheduler_.CreateTimer([this, bytes = std::move(out.bytes)] { engine_.Received(bytes); });
         timer->Start(delay);
     }
     Scheduler& scheduler_;

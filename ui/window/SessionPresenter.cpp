@@ -90,7 +90,11 @@ void SessionPresenter::CloseAfterLoss() {
 
 void SessionPresenter::ShowConnectDialog() {
     ConnectDialog& dialog = context_.dialogs().Of<ConnectDialog>(DialogId::Network);
-    if (!dialog.isVisible()) context_.runner().Exec(dialog);
+    if (dialog.isVisible()) return;
+    // Modal to the user, not to the caller: the session goes on searching while it shows,
+    // and the dialog's buttons come back as calls into the session.
+    dialog.setWindowModality(Qt::ApplicationModal);
+    context_.runner().Show(dialog);
 }
 
 void SessionPresenter::CloseConnectDialog() {
@@ -131,6 +135,8 @@ void SessionPresenter::SetMainWindowEnabled(bool enabled) { window_.setEnabled(e
 
 void SessionPresenter::ShowInformation(std::string_view key) { context_.dialogs().Inform(SessionText(key)); }
 
+void SessionPresenter::WhenMessagesClosed(std::function<void()> next) { context_.dialogs().AfterMessages(std::move(next)); }
+
 // ---- Progress dialog ---------------------------------------------------------------------------
 
 void SessionPresenter::SetProgressStatus(std::string_view key) { context_.dialogs().Of<ProgressDialog>(DialogId::Process).SetStatusKey(SessionText(key)); }
@@ -153,7 +159,12 @@ void SessionPresenter::CloseProgressDialog() {
 
 // ---- Lock ----------------------------------------------------------------------------------------
 
-void SessionPresenter::ShowUnlockPrompt() { context_.dialogs().Exec(DialogId::Unlock); }
+void SessionPresenter::ShowUnlockPrompt() {
+    QDialog* prompt = context_.dialogs().Get(DialogId::Unlock);
+    if (prompt == nullptr || prompt->isVisible()) return;
+    prompt->setWindowModality(Qt::ApplicationModal);  // the code comes back through the session
+    context_.runner().Show(*prompt);
+}
 
 void SessionPresenter::ShowUnlockResult(UnlockOutcome outcome) {
     if (auto* prompt = dynamic_cast<UnlockPrompt*>(context_.dialogs().Get(DialogId::Unlock))) prompt->ShowUnlockResult(outcome);
@@ -215,6 +226,12 @@ void SessionPresenter::ConnectionClosed() {
 
 void SessionPresenter::SaveUnitFile(ByteView unitFile) {
     if (window_.files().TakeReadBack(unitFile)) return;  // the read-back after a download
+    // The file chooser runs an event loop of its own: it opens once the session's reply
+    // handling has returned.
+    QTimer::singleShot(0, &window_, [this, bytes = Bytes(unitFile.begin(), unitFile.end())] { AskWhereToSave(bytes); });
+}
+
+void SessionPresenter::AskWhereToSave(ByteView unitFile) {
     const QString chosen = context_.runner().SaveFileName(&window_, QStringLiteral("*.unt (*.unt)"));
     const std::string name = WithExtension(chosen.toStdString(), kUnitExtension);
     if (name.empty()) return;

@@ -34,6 +34,7 @@ public:
     void ShowOffline() override;
     void SetMainWindowEnabled(bool enabled) override;
     void ShowInformation(std::string_view key) override;
+    void WhenMessagesClosed(std::function<void()> next) override;
     void SetProgressStatus(std::string_view key) override;
     void SetProgress(int position, int maximum) override;
     void ShowProgressDialog(bool modal) override;
@@ -64,6 +65,8 @@ public:
 
 private:
     void ShowPresetName(int number);
+    // The file chooser for an uploaded unit file, then the file and the message.
+    void AskWhereToSave(ByteView unitFile);
     void CountDown();
     void StartCountdown();
 
