@@ -102,6 +102,12 @@ enum class Say {
     CompareValues,       // %1 editor's value, %2 unit's
     CompareSendEditor,
     CompareTakeUnit,
+    CompareSetting,      // the list's columns
+    CompareEditor,
+    CompareUnit,
+    CompareUnitWide,     // the group of settings that belong to no channel
+    CompareOffline,      // %1 number of differences: after edits made off line
+    CompareChanged,      // %1 number of differences: the unit changed while connected
     CompareFailed,
     ImportStep,          // "import of %1 bands on %2": the undo step of a filter import
     // The code page of names (Edit menu).

@@ -14,7 +14,7 @@ constexpr std::array<const char*, static_cast<std::size_t>(DialogId::Count)> kNa
     "information", "exit",  "peqreset",    "about",      "hiddata", "memo",     "codes-chinese", "codes",
     "connect",     "network", "process",   "download",   "link",    "copy",     "lock",          "unlock",
     "store",       "recall",  "storename", "factory",    "testtone", "channelname", "namelist",  "importfilters",
-    "exportfilters", "fit", "question"};
+    "exportfilters", "fit", "question", "differences"};
 
 }  // namespace
 

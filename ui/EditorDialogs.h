@@ -51,6 +51,7 @@ enum class DialogId : std::size_t {
     ExportFilters,    // FilterFileDialog
     Fit,              // FitDialog: PEQ bands fitted to a measurement
     Question,         // QuestionDialog: the window's yes/no questions (Ask)
+    Differences,      // DifferencesDialog: editor and unit differ, which to keep
     Count,
 };
 

@@ -14,6 +14,7 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTreeWidget>
 #include <QWheelEvent>
 #include <QProcess>
 
@@ -22,6 +23,7 @@
 #include "session/Session.h"
 #include "ui/EditHistory.h"
 #include "tests/gui/SimFixture.h"
+#include "ui/dialogs/DifferencesDialog.h"
 #include "ui/dialogs/InformationDialog.h"
 #include "ui/dialogs/ConnectDialog.h"
 #include "ui/dialogs/LinkCopyDialog.h"
@@ -559,19 +561,30 @@ TEST_F(TrustTest, AfterAReconnectionTheEditorSaysWhereTheUnitDiffers) {
         ASSERT_TRUE(WaitFor([&] { return window->IsOnline(); }));
         ASSERT_TRUE(Idle());
     };
-    // Take the unit's settings.
-    AnswerQuestion(false);
+    const auto differences = [&] { return Dialog(DialogId::Differences)->findChild<QTreeWidget*>(QStringLiteral("lvDifferences")); };
+    const auto listed = [&] { return window->dialogs().Of<DifferencesDialog>(DialogId::Differences).Lines().join(QLatin1Char('\n')); };
+    const auto choose = [&](const char* button) {
+        In<QPushButton>(DialogId::Differences, button)->click();
+        ASSERT_TRUE(Idle());
+    };
+    // Take the unit's settings. Until the choice the window shows the editor's.
+    const int editorOut3 = window->model().GetGain(6);
     runner.Clear();
     awayAndBack({QStringLiteral("copy"), QStringLiteral("Out1"), QStringLiteral("Out3")});
-    ASSERT_EQ(runner.Count(QStringLiteral("QuestionDialog")), 1);
-    EXPECT_TRUE(Question().contains(QStringLiteral("Out3 gain: editor +0.0dB, unit -13.0dB"))) << Question().toStdString();
+    ASSERT_EQ(runner.Count(QStringLiteral("DifferencesDialog")), 1);
+    EXPECT_TRUE(listed().contains(QStringLiteral("Out3 / gain: +0.0dB, -13.0dB"))) << listed().toStdString();
+    EXPECT_EQ(differences()->topLevelItem(0)->text(0), QStringLiteral("Out3")) << "grouped under the channel";
+    EXPECT_EQ(window->model().GetGain(6), editorOut3);
+    choose("btnTakeUnit");
     EXPECT_EQ(window->model().GetGain(6), 150);
+    // Taking them is a step: undo would send the editor's back.
+    EXPECT_TRUE(window->Action(QStringLiteral("Undo"))->isEnabled());
 
     // Send the editor's.
-    AnswerQuestion(true);
     runner.Clear();
     awayAndBack({QStringLiteral("copy"), QStringLiteral("Out2"), QStringLiteral("Out3")});
-    ASSERT_EQ(runner.Count(QStringLiteral("QuestionDialog")), 1);
+    ASSERT_EQ(runner.Count(QStringLiteral("DifferencesDialog")), 1);
+    choose("btnSendEditor");
     EXPECT_EQ(window->model().GetGain(6), 150);
 
     // A name is quoted as it reads, not as escaped bytes: the unit renamed Out2 "Bühne".
@@ -581,15 +594,58 @@ TEST_F(TrustTest, AfterAReconnectionTheEditorSaysWhereTheUnitDiffers) {
     const std::array<std::uint8_t, 5> buehne{'B', 0xFC, 'h', 'n', 'e'};  // code page 1252
     std::copy(buehne.begin(), buehne.end(), image.begin() + static_cast<std::ptrdiff_t>(layout::Name(5)));
     ASSERT_EQ(SavePresetFile(renamed.toStdString(), image), PresetFileError::None);
-    AnswerQuestion(false);
     runner.Clear();
     awayAndBack({QStringLiteral("push"), QStringLiteral("--force"), renamed});
-    ASSERT_EQ(runner.Count(QStringLiteral("QuestionDialog")), 1);
-    EXPECT_TRUE(Question().contains(QStringLiteral("unit 'B\u00FChne'"))) << Question().toStdString();
+    ASSERT_EQ(runner.Count(QStringLiteral("DifferencesDialog")), 1);
+    EXPECT_TRUE(listed().contains(QStringLiteral("'B\u00FChne'"))) << listed().toStdString();
+    choose("btnTakeUnit");
     QTest::qWait(500);
     window.reset();
     Connect(sim);
     EXPECT_EQ(window->model().GetGain(6), 150);
+}
+
+// Edits made off line are not replaced by the unit's values without a word when the window
+// goes on line again: the differences are listed and either choice keeps the undo history.
+TEST_F(TrustTest, OfflineEditsSurviveGoingOnlineUntilTheUserChooses) {
+    Simulator sim;
+    Connect(sim);
+    const int unitOut1 = window->model().GetGain(4);
+    const auto offlineEdit = [&](int gain) {
+        QTest::mouseClick(Button(QStringLiteral("rzbMenuLink")), Qt::LeftButton);
+        ASSERT_TRUE(WaitFor([&] { return !window->IsOnline() && !window->session()->ActiveLinkKind(); }));
+        window->model().SetGain(4, gain);
+        window->history().CloseStep();
+        runner.Clear();
+        QTest::mouseClick(Button(QStringLiteral("rzbMenuLink")), Qt::LeftButton);
+        ASSERT_TRUE(WaitFor([&] { return window->IsOnline() && window->session()->IsLevelPolling(); }));
+        ASSERT_TRUE(WaitFor([&] { return window->dialogs().Get(DialogId::Differences)->isVisible(); }));
+        EXPECT_EQ(window->model().GetGain(4), gain) << "the editor's value stays while the user chooses";
+        EXPECT_TRUE(window->dialogs().Of<DifferencesDialog>(DialogId::Differences).Lines().join(QLatin1Char('\n')).contains(QStringLiteral("Out1 / gain:")));
+    };
+    // Send the editor's: the unit takes the offline edit.
+    offlineEdit(200);
+    In<QPushButton>(DialogId::Differences, "btnSendEditor")->click();
+    ASSERT_TRUE(Idle());
+    QTest::qWait(300);
+    EXPECT_EQ(window->model().GetGain(4), 200);
+    EXPECT_TRUE(window->Action(QStringLiteral("Undo"))->isEnabled());
+
+    // Take the unit's: one step that undo reverses, sending the editor's value again.
+    offlineEdit(100);
+    In<QPushButton>(DialogId::Differences, "btnTakeUnit")->click();
+    EXPECT_EQ(window->model().GetGain(4), 200);
+    ASSERT_TRUE(window->Action(QStringLiteral("Undo"))->isEnabled());
+    window->Action(QStringLiteral("Undo"))->trigger();
+    EXPECT_EQ(window->model().GetGain(4), 100);
+    ASSERT_TRUE(Idle());
+    QTest::qWait(300);
+
+    // The unit holds what the window showed last.
+    window.reset();
+    Connect(sim);
+    EXPECT_EQ(window->model().GetGain(4), 100);
+    EXPECT_NE(unitOut1, 100);
 }
 
 // ---- The wheel ---------------------------------------------------------------------------------------------

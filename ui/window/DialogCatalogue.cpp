@@ -8,6 +8,7 @@
 #include "ui/dialogs/FilterFileDialog.h"
 #include "ui/dialogs/FitDialog.h"
 #include "ui/dialogs/TrafficLogDialog.h"
+#include "ui/dialogs/DifferencesDialog.h"
 #include "ui/dialogs/InformationDialog.h"
 #include "ui/dialogs/LinkCopyDialog.h"
 #include "ui/dialogs/UnlockDialog.h"
@@ -91,6 +92,9 @@ void RegisterDialogs(EditorContext& context, EditorDialogs& dialogs, QWidget* pa
     });
     dialogs.Register(DialogId::Fit, [c = &context, parent]() -> QDialog* {
         return new FitDialog(*c, parent);
+    });
+    dialogs.Register(DialogId::Differences, [c = &context, parent]() -> QDialog* {
+        return new DifferencesDialog(c->texts(), parent);
     });
     dialogs.Register(DialogId::Question, new QuestionDialog(texts, QStringLiteral("QuestionDialog"), "SID_INFO_TITLE", "SID_INFO_TITLE", parent));
 }

@@ -25,6 +25,7 @@
 #include "ui/dialogs/FitDialog.h"
 #include "ui/dialogs/PresetsDialog.h"
 #include "ui/window/MainWindow.h"
+#include "ui/window/UnitReview.h"
 #include "curves/ImageDiff.h"
 #include <QStringList>
 
@@ -200,7 +201,6 @@ void FileCommands::Download() {
 void FileCommands::OnSequenceFinished(SessionSequence sequence) {
     // The live settings are now what the unit stores.
     if (sequence == SessionSequence::PresetStore) context_.history()->MarkClean();
-    if (sequence == SessionSequence::ReadAll && compareWith_) FinishCompare();
     if (!downloadCheck_) return;
     DownloadCheck& check = *downloadCheck_;
     if (sequence == SessionSequence::Download && check.stage == DownloadCheck::Stage::Writing) {
@@ -289,37 +289,7 @@ namespace merida {
 
 void FileCommands::CompareWithUnit() {
     if (!context_.dialogs().NeedUnit()) return;
-    Session* session = context_.session();
-    if (session == nullptr || session->SequenceRunning()) return;
-    compareWith_ = std::make_unique<Image>(context_.model().image());
-    session->RereadUnit();
-}
-
-void FileCommands::CompareAfterNextRead() {
-    if (!compareWith_) compareWith_ = std::make_unique<Image>(context_.model().image());
-}
-
-void FileCommands::FinishCompare() {
-    const std::unique_ptr<Image> editor = std::move(compareWith_);
-    const Texts& texts = context_.texts();
-    // What the unit holds is in the model now; the editor's settings are in `editor`.
-    const auto diffs = DiffImages(*editor, context_.model().image(), DiffScope::LiveImage,
-                                  [](ByteView name) { return EscapedName(name); });
-    if (diffs.empty()) {
-        context_.dialogs().Inform(DialogText(texts, Say::CompareSame));
-        return;
-    }
-    constexpr std::size_t kMaxLines = 20;
-    QStringList lines{DialogText(texts, Say::CompareDiffers, QString::number(diffs.size()))};
-    for (std::size_t i = 0; i < diffs.size() && i < kMaxLines; ++i) {
-        const Difference& d = diffs[i];
-        lines << DialogText(texts, Say::CompareLine, QString::fromStdString(d.parameter),
-                            DialogText(texts, Say::CompareValues, QString::fromStdString(d.from), QString::fromStdString(d.to)));
-    }
-    if (diffs.size() > kMaxLines) lines << QStringLiteral("\u2026");
-    if (context_.dialogs().Ask(DialogText(texts, Say::CompareTitle), lines.join(QLatin1Char('\n')),
-                               DialogText(texts, Say::CompareSendEditor), DialogText(texts, Say::CompareTakeUnit)))
-        context_.history()->ApplyImage(*editor);
+    window_.review().Compare();
 }
 
 }  // namespace merida

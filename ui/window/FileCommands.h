@@ -41,11 +41,9 @@ public:
     void Download();
     void FactoryDefault();
     // "Compare with unit": reads the unit and lists where it differs from what the editor
-    // shows, with the choice of sending the editor's settings or taking the unit's.
+    // shows, with the choice of sending the editor's settings or taking the unit's
+    // (UnitReview).
     void CompareWithUnit();
-    // The editor's settings as they were when the link was lost: the next read of the unit
-    // is compared with them.
-    void CompareAfterNextRead();
 
     void OnSequenceFinished(SessionSequence sequence);
     void OnConnectionClosed();
@@ -69,8 +67,6 @@ private:
     EditorContext& context_;
     MainWindow& window_;
     std::unique_ptr<DownloadCheck> downloadCheck_;
-    void FinishCompare();
-    std::unique_ptr<Image> compareWith_;  // the editor's settings, while a compare waits for the read
 };
 
 }  // namespace merida

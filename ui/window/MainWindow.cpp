@@ -27,6 +27,7 @@
 #include "ui/EditorDialogs.h"
 #include "ui/window/DialogCatalogue.h"
 #include "ui/window/FileCommands.h"
+#include "ui/window/UnitReview.h"
 #include "ui/window/SessionPresenter.h"
 #include "ui/dialogs/AboutDialog.h"
 #include "ui/dialogs/ChannelNameDialog.h"
@@ -94,6 +95,7 @@ MainWindow::MainWindow(DialogRunner& runner, Options options, QWidget* parent)
     context_->SetChannelNameHandler([this](int ch, const ChannelName& name) { SetChannelNameAndShow(ch, name); });
 
     files_ = new FileCommands(*context_, *this);
+    review_ = new UnitReview(*context_, *this);
     // The wheel changes only the control that has the focus.
     new WheelGuard(this);
 
@@ -121,6 +123,10 @@ MainWindow::MainWindow(DialogRunner& runner, Options options, QWidget* parent)
     connect(history_.get(), &EditHistory::changed, this, &MainWindow::ShowEditCaptions);
     connect(history_.get(), &EditHistory::changed, this, &MainWindow::ShowTitle);
     connect(history_.get(), &EditHistory::applied, this, &MainWindow::ShowModel);
+    // What the editor changes with no unit on line is compared with the unit it meets next.
+    connect(history_.get(), &EditHistory::changed, this, [this] {
+        if (!context_->IsOnline() && history_->UndoCount() > 0) review_->EditedOffline();
+    });
     FormCreate();
 
     if (options_.scheduler != nullptr && options_.links != nullptr) {
@@ -621,8 +627,9 @@ void MainWindow::SelectFirstBands() {
 
 void MainWindow::RefreshAllControls() {
     // Every caller has just replaced the model (read from the unit, a file, a copy or a
-    // link change): the steps before it no longer apply to it.
-    history_->Clear();
+    // link change): the steps before it no longer apply to it. A read that is compared
+    // with the editor's settings leaves the choice, and the history, to the review.
+    if (!review_->Pending()) history_->Clear();
     ShowModel();
 }
 

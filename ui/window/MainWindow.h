@@ -36,6 +36,7 @@ class EditHistory;
 class EditorDialogs;
 class LevelBar;
 class FileCommands;
+class UnitReview;
 class LinkProvider;
 class Scheduler;
 class Session;
@@ -173,6 +174,10 @@ public:
     int ShownChannel() const;
     // The File menu's commands.
     FileCommands& files() { return *files_; }
+    UnitReview& review() { return *review_; }
+    // RefreshAllControls without touching the undo history (after an undo or redo, or while
+    // editor and unit are compared).
+    void ShowModel();
     // QuitDialog's OK: the disconnect notice, then the window closes for good.
     void ConfirmExit();
     void CancelExit();
@@ -202,8 +207,6 @@ private:
     void BuildPresetBar();
     void WireDialogs();
     void ShowUnitId();
-    // RefreshAllControls without touching the undo history (after an undo or redo).
-    void ShowModel();
     // The Edit menu's items name the step they undo or redo.
     void ShowEditCaptions();
     // Page button captions by the link groups ("B=A" for a follower).
@@ -227,6 +230,7 @@ private:
     std::unique_ptr<EditorContext> context_;
     std::unique_ptr<EditHistory> history_;
     FileCommands* files_ = nullptr;
+    UnitReview* review_ = nullptr;
     std::unique_ptr<EditorDialogs> dialogs_;
     std::unique_ptr<SessionPresenter> presenter_;
     std::unique_ptr<Session> session_;

@@ -13,6 +13,7 @@
 #include "session/Session.h"
 #include "ui/window/FileCommands.h"
 #include "ui/window/MainWindow.h"
+#include "ui/window/UnitReview.h"
 #include "ui/dialogs/UnlockDialog.h"
 #include "ui/dialogs/ConnectDialog.h"
 #include "ui/dialogs/PresetsDialog.h"
@@ -35,7 +36,7 @@ SessionPresenter::SessionPresenter(EditorContext& context, MainWindow& window) :
 
 void SessionPresenter::LinkLost(LinkLoss reason) {
     // Whoever changes the unit meanwhile: the read after the reconnection is compared.
-    window_.files().CompareAfterNextRead();
+    window_.review().LinkLost();
     const Texts& texts = context_.texts();
     QString where = interfaceLabel_;
     if (where == QLatin1String("NET")) {
@@ -127,6 +128,7 @@ void SessionPresenter::ShowOnline(std::string_view interfaceLabel) {
     StopReconnecting();
     context_.dialogs().Of<ConnectDialog>(DialogId::Network).SetLost(QString());
     window_.ShowConnectionState(true, SessionText(interfaceLabel));
+    window_.review().ReadBegins();
 }
 
 void SessionPresenter::ShowOffline() { window_.ShowConnectionState(false, QString()); }
@@ -210,7 +212,10 @@ void SessionPresenter::ShowCurrentPreset(std::string_view label, std::string_vie
     window_.ShowCurrentPreset(SessionText(label), SessionText(name).trimmed());
 }
 
-void SessionPresenter::SequenceFinished(SessionSequence sequence) { window_.files().OnSequenceFinished(sequence); }
+void SessionPresenter::SequenceFinished(SessionSequence sequence) {
+    if (sequence == SessionSequence::ReadAll) window_.review().ReadFinished();
+    window_.files().OnSequenceFinished(sequence);
+}
 
 void SessionPresenter::SearchFailed() {
     // Still no unit: count down to the next try.
@@ -221,6 +226,7 @@ void SessionPresenter::SearchFailed() {
 void SessionPresenter::ConnectionClosed() {
     // A copy or link change that waited for the unit's read will not see it.
     if (EditHistory* history = context_.history()) history->DropNextLoad();
+    window_.review().ConnectionClosed();
     window_.files().OnConnectionClosed();
 }
 
