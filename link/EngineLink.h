@@ -33,6 +33,10 @@ public:
         }
         return BytesWaitingToLeave();
     }
+    std::uint8_t AnsweredCode() const override {
+        const ByteView frame = engine_.LastWritten();
+        return frame.size() > 5 ? frame[5] : 0;
+    }
 
     // The engine's state, for diagnostics and tests.
     const LinkEngine& Engine() const { return engine_; }

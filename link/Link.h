@@ -65,6 +65,9 @@ public:
         (void)code;
         return false;
     }
+    // While a reply is delivered: the command code of the request it answers (the frame
+    // written last). 0 when the link does not know.
+    virtual std::uint8_t AnsweredCode() const { return 0; }
 };
 
 }  // namespace merida

@@ -313,7 +313,7 @@ void Session::Disconnect() {
     connecting_ = false;
     answered_ = false;
     lockPromptDue_ = false;
-    transfer_.reset();
+    if (const std::unique_ptr<Transfer> cut = std::move(transfer_)) cut->CutOff();
     EndSequence();
     if (!unitFound_) return;  // a failed attempt: nothing was shown as connected
     provider_.RecheckDevices();

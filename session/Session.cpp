@@ -223,9 +223,17 @@ void Session::HandleReply(ByteView frame) {
 }
 
 void Session::OnAcknowledge() {
-    if (outstanding_ && outstanding_->reply == code::Ack) ++stepsAnswered_;
     // Any acknowledgement before the unlock prompt opens takes its place.
     lockPromptDue_ = false;
+    if (outstanding_ && outstanding_->reply == code::Ack) {
+        // An acknowledgement answers the request written last: one that answers another
+        // (the keep-alive poll ahead of the step's request, with the unit slow to answer)
+        // does not move the step on, or a store would be shown done before the unit did it.
+        const Link* link = ActiveLink();
+        const std::uint8_t answered = link != nullptr ? link->AnsweredCode() : 0;
+        if (answered != 0 && answered != outstanding_->request.code) return;
+        ++stepsAnswered_;
+    }
     if (transfer_ && transfer_->AwaitsAck()) Advance(transfer_->OnReply(Command(unitId_, code::Ack)));
 }
 

@@ -145,6 +145,9 @@ public:
 
     // ---- For views that wait (the CLI); the window ignores them ---------------------------
     virtual void SequenceFinished(SessionSequence /*sequence*/) {}
+    // The link went before the unit confirmed storing the live settings as user preset
+    // `number` (1-20) under `name`: the preset was not stored (nothing was shown stored).
+    virtual void StoreCutOff(int /*number*/, std::string_view /*name*/) {}
     // The connection search ended without keeping a unit ("No Device found.").
     virtual void SearchFailed() {}
     // The link was lost or closed after the unit had answered.

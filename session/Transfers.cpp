@@ -4,6 +4,7 @@
 #include "session/Transfers.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdio>
 #include <string>
 
@@ -51,17 +52,18 @@ void Session::Fail(Failure failure) {
     EndSequence();
     if (failure.kind == Failure::Kind::NoLockState) {
         // Without the lock state the unit cannot be used: end the connection as a refused
-        // identity does (the link closes 300 ms after the box), telling the unit first.
+        // identity does (the link closes 300 ms after the box is closed), telling the unit
+        // first.
         SendCommand(CM_MCS_CMD(unitId_, code::Disconnect), kKeep);
         view_.SequenceFailed(failure);
-        timers_->disconnect->Start(timing::kDisconnect);
+        view_.WhenMessagesClosed(Later([](Session& s) { s.timers_->disconnect->Start(timing::kDisconnect); }));
         return;
     }
     if (ended) ended->Abort();
     CloseProgress();
     view_.SetMainWindowEnabled(true);
     StartLevelPolling();
-    view_.SequenceFailed(failure);  // modal: everything above is settled before it opens
+    view_.SequenceFailed(failure);  // everything above is settled before it shows
 }
 
 bool Session::IsFilePlayerRunning() const { return transfer_ && transfer_->Sequence() == SessionSequence::FilePlayer; }
@@ -522,15 +524,13 @@ Session::Step Session::Restore::OnReply(const Command& reply) {
     record.partialPreset = 0;
     record.partialPages = 0;
     ++preset_;
-    s_.SetProgressPosition(preset_);
+    // The bar counts the records written, whichever memories they go to.
+    s_.SetProgressPosition(std::popcount(record.written));
     return NextPreset();
 }
 
 Session::Step Session::Restore::NextPreset() {
-    while (preset_ <= kPresetCount && !file_->IsStored(static_cast<std::size_t>(preset_ - 1))) {
-        ++preset_;
-        s_.SetProgressPosition(preset_);
-    }
+    while (preset_ <= kPresetCount && !file_->IsStored(static_cast<std::size_t>(preset_ - 1))) ++preset_;
     if (preset_ > kPresetCount) return Step::Done;
     SendPage(0);
     return Step::Going;
@@ -617,20 +617,16 @@ void Session::StorePreset(int index, std::string_view name) {
     bytes.resize(kPresetNameSize, ' ');
     PresetName padded{};
     std::copy(bytes.begin(), bytes.end(), padded.begin());
-    const std::string shown = ListName(padded);
     if (HasUnit()) {
         StopLevelPolling();
-        currentPreset_ = index + 1;
-        model_.MarkPresetInUse(index);
-        model_.SetPresetName(padded);
-        Run(std::make_unique<Store>(*this, padded));
+        Run(std::make_unique<Store>(*this, index, padded));
+        return;
     }
-    view_.SetPresetName(index + 1, shown);
+    view_.SetPresetName(index + 1, ListName(padded));
     RememberPresetName(index, padded);
 }
 
 Session::Step Session::Store::Start() {
-    s_.view_.ShowCurrentPreset(PresetLabel(s_.currentPreset_), ListName(name_));
     s_.SetTimeOut(replytime::kStore);
     Send(CM_MCS_PRESETNAME(s_.unitId_, name_), kKeep, code::Ack);
     s_.ShowProgress(TransferStage::StoringPreset, 0, kPresetStoreProgressMax);
@@ -642,19 +638,27 @@ Session::Step Session::Store::OnReply(const Command& reply) {
     if (reply.code != code::Ack) return Step::Going;
     if (nameStored_) return Step::Done;
     nameStored_ = true;
+    s_.model_.SetPresetName(name_);  // the live settings' name, as the unit now has it
     s_.SetTimeOut(replytime::kStore);
-    Send(CM_MCS_CMD(s_.unitId_, code::StorePreset, static_cast<unsigned>(s_.currentPreset_)), kKeep, code::Ack);
+    Send(CM_MCS_CMD(s_.unitId_, code::StorePreset, static_cast<unsigned>(index_ + 1)), kKeep, code::Ack);
     s_.SetProgressPosition(1);
     return Step::Going;
 }
 
 void Session::Store::Finish() {
+    s_.currentPreset_ = index_ + 1;
+    s_.model_.MarkPresetInUse(index_);
+    s_.view_.SetPresetName(index_ + 1, ListName(name_));
+    s_.RememberPresetName(index_, name_);
+    s_.view_.ShowCurrentPreset(PresetLabel(s_.currentPreset_), ListName(name_));
     s_.SetProgressPosition(s_.progressMaximum_);
     s_.SendCommand(CM_MCS_CMD(s_.unitId_, code::Poll), kReplaceable);
     s_.CloseProgress();
     s_.StartLevelPolling();
     s_.view_.SequenceFinished(SessionSequence::PresetStore);
 }
+
+void Session::Store::CutOff() { s_.view_.StoreCutOff(index_ + 1, ListName(name_)); }
 
 void Session::RememberPresetName(int index, ByteView name) {
     if (index < 0 || index >= kPresetCount || name.size() < kPresetNameSize) return;

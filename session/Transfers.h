@@ -43,6 +43,8 @@ public:
     virtual void Finish() {}
     // Undoes its own part of a failure, before the shared clean-up.
     virtual void Abort() {}
+    // The link went while it ran: says what the unit never confirmed.
+    virtual void CutOff() {}
     // Why it failed, after a step came to Failed.
     Failure TakeFailure() { return std::move(failure_).value_or(Failure{}); }
 
@@ -169,13 +171,18 @@ private:
 // Stores the live settings under a name into a user preset: the name, then the store.
 class Session::Store final : public Session::Transfer {
 public:
-    Store(Session& session, PresetName name) : Transfer(session, SessionSequence::PresetStore), name_(name) {}
+    Store(Session& session, int index, PresetName name)
+        : Transfer(session, SessionSequence::PresetStore), index_(index), name_(name) {}
     Step Start() override;
     Step OnReply(const Command& reply) override;
     bool AwaitsAck() const override { return true; }
+    // The preset is shown stored (current preset, lists, in use) only now that the unit
+    // has confirmed it.
     void Finish() override;
+    void CutOff() override;
 
 private:
+    int index_;  // 0-19
     PresetName name_;
     bool nameStored_ = false;
 };

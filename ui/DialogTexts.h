@@ -30,6 +30,15 @@ enum class Say {
     DownloadVerified,    // %1 file
     DownloadDiffers,     // %1 file, %2 number of differences
     DownloadNotBack,     // the unit did not come back after its restart
+    DownloadCutTitle,    // the offer after an interrupted download: its title
+    DownloadCut,         // %1 file, %2 what is incomplete (DownloadCutPresets / DownloadCutSettings)
+    DownloadCutPresets,  // %1 the user presets ("U02, U05–U20")
+    DownloadCutSettings, // no preset is incomplete, but the unit's settings may be
+    DownloadAgain,       // its button
+    StoreCutTitle,       // the offer after a store the unit never confirmed
+    StoreCut,            // %1 preset name, %2 memory ("U03")
+    StoreAgain,          // its button
+    NotNow,              // the button that leaves it
     ImportFiltersMenu,   // File menu items
     ExportFiltersMenu,
     ImportFiltersTitle,  // %1 file

@@ -89,6 +89,22 @@ bool EditorDialogs::Ask(const QString& title, const QString& message, const QStr
     return Exec(DialogId::Question) == QDialog::Accepted;
 }
 
+void EditorDialogs::AskLater(const QString& title, const QString& message, const QString& okText,
+                             const QString& cancelText, std::function<void()> confirmed) {
+    QDialog* dialog = Get(DialogId::Question);
+    auto* question = dynamic_cast<QuestionBox*>(dialog);
+    if (question == nullptr) return;
+    question->SetMessage(title, message, okText, cancelText);
+    QObject::connect(
+        dialog, &QDialog::finished, dialog,
+        [confirmed = std::move(confirmed)](int result) {
+            if (result == QDialog::Accepted) confirmed();
+        },
+        Qt::SingleShotConnection);
+    dialog->setWindowModality(Qt::ApplicationModal);
+    context_.runner().Show(*dialog);
+}
+
 bool EditorDialogs::NeedUnit() {
     if (context_.HasAnswered()) return true;
     Inform(QStringLiteral("SID_INFO_CON_FIRST"));

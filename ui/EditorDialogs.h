@@ -109,6 +109,10 @@ public:
     void AfterMessages(std::function<void()> next);
     // The question box: true when the user confirmed. Cancel is the default button.
     bool Ask(const QString& title, const QString& message, const QString& okText, const QString& cancelText = {});
+    // The same question without waiting for the answer (it may come from inside the
+    // session's reply handling): confirmed runs once the user has confirmed it.
+    void AskLater(const QString& title, const QString& message, const QString& okText, const QString& cancelText,
+                  std::function<void()> confirmed);
     // Whether a unit has answered; when none has, says that one must be connected
     // ("No device connected !!") and returns false.
     bool NeedUnit();

@@ -65,6 +65,7 @@ public:
     void SetTrafficLog(std::function<void(std::string_view)> sink) override { link_->SetTrafficLog(std::move(sink)); }
     void SetAdaptiveResend(bool on) override { link_->SetAdaptiveResend(on); }
     bool Unsent(std::uint8_t code) const override { return link_->Unsent(code); }
+    std::uint8_t AnsweredCode() const override { return link_->AnsweredCode(); }
 
 private:
     std::unique_ptr<SerialLink> link_;

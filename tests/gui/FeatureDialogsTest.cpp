@@ -585,6 +585,7 @@ TEST_F(FeatureDialogsTest, DownloadAsksFirstThenReadsTheUnitBack) {
     EXPECT_TRUE(question.contains(QStringLiteral("Hall.unt"))) << question.toStdString();
     EXPECT_TRUE(question.contains(QStringLiteral("1 stored preset")));
     EXPECT_TRUE(question.contains(QStringLiteral("into the unit")));
+    EXPECT_TRUE(question.contains(QStringLiteral("live settings"))) << "it names everything the unit loses";
     EXPECT_TRUE(sent.empty());
     EXPECT_FALSE(window->model().IsPresetInUse(2));
 
@@ -592,7 +593,8 @@ TEST_F(FeatureDialogsTest, DownloadAsksFirstThenReadsTheUnitBack) {
     runner.SetNextFileName(file);
     window->Action(QStringLiteral("Download"))->trigger();
     ASSERT_TRUE(WaitFor([&] { return Message().contains(QStringLiteral("read back")); }, 60000)) << Message().toStdString();
-    EXPECT_EQ(Message(), QStringLiteral("The unit was read back: it now holds \"Hall.unt\"."));
+    EXPECT_EQ(Message(), QStringLiteral("The unit was read back: it now holds \"Hall.unt\" (1 stored preset(s) and its settings) "
+                                        "and plays the factory settings (F00)."));
     EXPECT_TRUE(window->IsOnline());
     EXPECT_TRUE(window->model().IsPresetInUse(2));
     EXPECT_EQ(window->dialogs().As<PresetListDialog>(DialogId::RecallPreset)->PresetListName(3).trimmed(), QStringLiteral("Hall"));

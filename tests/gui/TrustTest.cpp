@@ -648,6 +648,73 @@ TEST_F(TrustTest, OfflineEditsSurviveGoingOnlineUntilTheUserChooses) {
     EXPECT_NE(unitOut1, 100);
 }
 
+// The link goes part way through a whole-unit move: on reconnection the window says what
+// did not happen, never that the unit holds what the editor shows, and offers to finish.
+TEST_F(TrustTest, AnInterruptedDownloadIsNamedAndFinishedOnReconnection) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString file = dir.filePath(QStringLiteral("Hall.unt"));
+    {
+        Simulator source({QStringLiteral("--save"), file});
+        Connect(source);
+        window->session()->StorePreset(0, "Hall");
+        ASSERT_TRUE(Idle());
+        window->session()->StorePreset(2, "Stage");
+        ASSERT_TRUE(Idle());
+        window.reset();
+        source.Stop();
+    }
+    // Slow enough to be cut part way whatever the machine's load.
+    Simulator sim({QStringLiteral("--verbose"), QStringLiteral("--latency"), QStringLiteral("20")});
+    ASSERT_NE(sim.port(), 0);
+    CuttingProxy proxy(sim.port());
+    Start(proxy.port());
+    ASSERT_TRUE(WaitFor([&] { return window->session()->IsLevelPolling(); }, 30000));
+    window->presenter().SetReconnectSeconds(1);
+    runner.SetAnswer(QStringLiteral("DownloadQuestion"), [](QDialog& d) { d.findChild<QPushButton*>(QStringLiteral("btnOK"))->click(); });
+    runner.SetNextFileName(file);
+    window->Action(QStringLiteral("Download"))->trigger();
+    ASSERT_TRUE(WaitFor([&] { return sim.Log().count(QStringLiteral("write preset page")) >= 35; }, 30000));
+    proxy.Cut(/*refusing=*/true);
+    ASSERT_TRUE(WaitFor([&] { return !window->IsOnline(); }));
+    runner.Clear();
+    proxy.Accept();
+    QDialog* question = window->dialogs().Get(DialogId::Question);
+    ASSERT_TRUE(WaitFor([&] { return question->isVisible(); }, 30000));
+    EXPECT_TRUE(Question().contains(QStringLiteral("interrupted"))) << Question().toStdString();
+    EXPECT_TRUE(Question().contains(QStringLiteral("U03"))) << Question().toStdString();
+    EXPECT_EQ(runner.Count(QStringLiteral("DifferencesDialog")), 0);
+    EXPECT_FALSE(Message().contains(QStringLiteral("holds what the editor shows")));
+    In<QPushButton>(DialogId::Question, "btnOK")->click();
+    ASSERT_TRUE(WaitFor([&] { return Message().contains(QStringLiteral("read back")); }, 60000)) << Message().toStdString();
+    EXPECT_TRUE(Message().startsWith(QStringLiteral("The unit was read back: it now holds \"Hall.unt\" (2 stored"))) << Message().toStdString();
+    EXPECT_TRUE(window->model().IsPresetInUse(0));
+    EXPECT_TRUE(window->model().IsPresetInUse(2));
+}
+
+TEST_F(TrustTest, AStoreTheUnitNeverConfirmedIsOfferedAgain) {
+    Simulator sim({QStringLiteral("--verbose"), QStringLiteral("--latency"), QStringLiteral("400")});
+    ASSERT_NE(sim.port(), 0);
+    CuttingProxy proxy(sim.port());
+    Start(proxy.port());
+    ASSERT_TRUE(WaitFor([&] { return window->session()->IsLevelPolling(); }, 30000));
+    window->presenter().SetReconnectSeconds(1);
+    window->session()->StorePreset(2, "Kill test");
+    // The unit carries out the store; its confirmation never reaches the window.
+    ASSERT_TRUE(WaitFor([&] { return sim.Log().contains(QStringLiteral("store preset")); }, 10000));
+    proxy.Cut(/*refusing=*/true);
+    ASSERT_TRUE(WaitFor([&] { return !window->IsOnline(); }));
+    EXPECT_NE(Text(QStringLiteral("lbPstNum")), QStringLiteral("U03")) << sim.Log().toStdString();
+    EXPECT_FALSE(window->model().IsPresetInUse(2)) << "shown stored although the unit never confirmed it";
+    proxy.Accept();
+    QDialog* question = window->dialogs().Get(DialogId::Question);
+    ASSERT_TRUE(WaitFor([&] { return question->isVisible(); }, 30000));
+    EXPECT_TRUE(Question().contains(QStringLiteral("\"Kill test\" in U03"))) << Question().toStdString();
+    In<QPushButton>(DialogId::Question, "btnOK")->click();
+    ASSERT_TRUE(WaitFor([&] { return Text(QStringLiteral("lbPstNum")) == QStringLiteral("U03"); }, 30000));
+    EXPECT_TRUE(window->model().IsPresetInUse(2));
+}
+
 // ---- The wheel ---------------------------------------------------------------------------------------------
 
 // The wheel over a control without the focus changes nothing on the unit; with the focus it

@@ -528,6 +528,7 @@ TEST_F(Sequences, DownloadWritesStoredRecordsThenRestartsTheUnit) {
             }
             Reply(code::Download, {static_cast<std::uint8_t>(p)});
         }
+        EXPECT_EQ(view.progressPosition, preset == 2 ? 1 : 2) << "the bar counts the records written";
     }
     EXPECT_EQ(link->Last().cmd.code, code::McuReset);
     EXPECT_TRUE(view.Saw("MainWindow on"));
@@ -603,6 +604,42 @@ TEST_F(Sequences, LostLinkDropsWhatWasPending) {
     Reply(code::Ack);
     Reply(code::Download, {0});
     EXPECT_EQ(link->posts.size(), before);
+}
+
+// A store the unit never confirmed is shown nowhere as stored; the view learns that it
+// was cut off.
+TEST_F(Sequences, AStoreCutOffByTheLinkIsShownNowhere) {
+    ConnectNetwork();
+    AnswerReadAll();
+    view.Clear();
+    session->StorePreset(2, "Kill test");
+    Reply(code::Ack);  // the name; the store itself is never confirmed
+    Error(LinkError::LINK_NO_REPLY);
+    EXPECT_FALSE(model.IsPresetInUse(2));
+    EXPECT_NE(view.presetNames[3], "Kill test     ");
+    for (const std::string& call : view.calls) EXPECT_FALSE(call.starts_with("Preset U03")) << call;
+    EXPECT_TRUE(view.Saw("StoreCutOff 3 Kill test     "));
+}
+
+// A slow unit: the acknowledgement of the keep-alive poll written before the store's name
+// arrives while the store waits. It answers the poll, not the name, and moves nothing on.
+TEST_F(Sequences, AnAcknowledgementOfAnotherRequestDoesNotMoveAStoreOn) {
+    ConnectNetwork();
+    AnswerReadAll();
+    auto link = LastLink();
+    session->StorePreset(2, "Slow");
+    link->answered = code::Poll;
+    Reply(code::Ack);
+    EXPECT_EQ(link->Last().cmd.code, code::PresetName) << "the store command went out too early";
+    link->answered = code::PresetName;
+    Reply(code::Ack);
+    EXPECT_EQ(link->Last().cmd.code, code::StorePreset);
+    link->answered = code::PresetName;  // a repeated answer to the name
+    Reply(code::Ack);
+    EXPECT_FALSE(model.IsPresetInUse(2));
+    link->answered = code::StorePreset;
+    Reply(code::Ack);
+    EXPECT_TRUE(model.IsPresetInUse(2));
 }
 
 TEST_F(Sequences, PresetFilePlaysEveryParameterThenTheEndMarker) {

@@ -32,6 +32,7 @@ struct LinkRecord {
     int retries = 2;
     bool pollSuspended = false;
     std::uint8_t unitId = 0;
+    std::uint8_t answered = 0;  // what the reply delivered now answers (0: the link does not say)
     struct Post {
         Command cmd;
         bool keep;
@@ -75,6 +76,7 @@ public:
     void SetRetries(int n) override { record_->retries = n; }
     void SetPollSuspended(bool suspended) override { record_->pollSuspended = suspended; }
     void SetUnitId(std::uint8_t id) override { record_->unitId = id; }
+    std::uint8_t AnsweredCode() const override { return record_->answered; }
     void SetTrafficLog(std::function<void(std::string_view)>) override {}
 
 private:
@@ -204,6 +206,9 @@ public:
         Log("SaveUnitFile");
     }
     void SequenceFinished(SessionSequence s) override { finished.push_back(s); }
+    void StoreCutOff(int number, std::string_view name) override {
+        Log("StoreCutOff " + std::to_string(number) + " " + std::string(name));
+    }
     void SearchFailed() override { Log("SearchFailed"); }
     void ConnectionClosed() override { Log("ConnectionClosed"); }
 };

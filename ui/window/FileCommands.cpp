@@ -192,15 +192,30 @@ void FileCommands::Download() {
                         DialogText(texts, Say::DownloadQuestion, shownName, QString::number(written->StoredCount())),
                         DialogText(texts, Say::DownloadConfirm));
     if (context_.runner().Exec(question) != QDialog::Accepted) return;
-    if (!context_.session()->StartDownload(file.bytes)) return;
+    StartDownload(shownName, file.bytes, std::move(written));
+}
+
+bool FileCommands::StartDownload(const QString& shownName, std::vector<std::uint8_t> bytes, std::unique_ptr<UnitFileData> data) {
+    Session* session = context_.session();
+    if (session == nullptr || !session->StartDownload(bytes)) return false;
     downloadCheck_ = std::make_unique<DownloadCheck>();
     downloadCheck_->fileName = shownName;
-    downloadCheck_->data = std::move(written);
+    downloadCheck_->bytes = std::move(bytes);
+    downloadCheck_->data = std::move(data);
+    return true;
 }
 
 void FileCommands::OnSequenceFinished(SessionSequence sequence) {
     // The live settings are now what the unit stores.
-    if (sequence == SessionSequence::PresetStore) context_.history()->MarkClean();
+    if (sequence == SessionSequence::PresetStore) {
+        context_.history()->MarkClean();
+        cutOffStore_.reset();
+    }
+    if (sequence == SessionSequence::ReadAll && ((downloadCheck_ && downloadCheck_->stage == DownloadCheck::Stage::Interrupted) || cutOffStore_)) {
+        // Once the user has settled any differences of the live settings.
+        window_.review().WhenSettled([this] { OfferWhatWasCutOff(); });
+        return;
+    }
     if (!downloadCheck_) return;
     DownloadCheck& check = *downloadCheck_;
     if (sequence == SessionSequence::Download && check.stage == DownloadCheck::Stage::Writing) {
@@ -222,8 +237,13 @@ void FileCommands::OnSequenceFinished(SessionSequence sequence) {
 void FileCommands::OnConnectionClosed() {
     if (!downloadCheck_) return;
     if (downloadCheck_->stage != DownloadCheck::Stage::Restarting) {
-        // Lost while writing: the session has said so; there is nothing to compare.
-        if (downloadCheck_->stage == DownloadCheck::Stage::Writing) downloadCheck_.reset();
+        // Lost while writing: the unit holds part of the file. Once it is read again the
+        // window says what is missing and offers to write it again; its live settings are
+        // no longer the editor's to compare.
+        if (downloadCheck_->stage == DownloadCheck::Stage::Writing) {
+            downloadCheck_->stage = DownloadCheck::Stage::Interrupted;
+            window_.review().Forget();
+        }
         return;
     }
     downloadCheck_->stage = DownloadCheck::Stage::Reconnecting;
@@ -272,8 +292,58 @@ void FileCommands::FinishDownloadCheck() {
     const std::unique_ptr<DownloadCheck> check = std::move(downloadCheck_);
     const Texts& texts = context_.texts();
     context_.dialogs().Inform(check->differences == 0
-                         ? DialogText(texts, Say::DownloadVerified, check->fileName)
+                         ? DialogText(texts, Say::DownloadVerified, check->fileName, QString::number(check->data->StoredCount()))
                          : DialogText(texts, Say::DownloadDiffers, check->fileName, QString::number(check->differences)));
+}
+
+void FileCommands::OnStoreCutOff(int number, const QString& name) { cutOffStore_ = CutOffStore{number, name}; }
+
+namespace {
+
+// "U02, U05–U20": the user presets whose bits are set.
+QString PresetRanges(std::uint32_t bits) {
+    QStringList parts;
+    for (int n = 1; n <= kPresetCount; ++n) {
+        if ((bits & (1u << (n - 1))) == 0) continue;
+        int last = n;
+        while (last < kPresetCount && (bits & (1u << last)) != 0) ++last;
+        const QString first = QString::fromStdString(PresetLabel(n));
+        parts << (last == n ? first : first + QChar(0x2013) + QString::fromStdString(PresetLabel(last)));
+        n = last;
+    }
+    return parts.join(QStringLiteral(", "));
+}
+
+}  // namespace
+
+void FileCommands::OfferWhatWasCutOff() {
+    const Texts& texts = context_.texts();
+    if (downloadCheck_ && downloadCheck_->stage == DownloadCheck::Stage::Interrupted) {
+        // Whatever a store was cut off meanwhile, the file replaces it.
+        cutOffStore_.reset();
+        const std::unique_ptr<DownloadCheck> cut = std::move(downloadCheck_);
+        const Session* session = context_.session();
+        const Session::DownloadState state = session != nullptr ? session->LastDownload() : Session::DownloadState{};
+        const std::uint32_t missing = state.toWrite & ~state.written;
+        const QString what = missing != 0 ? DialogText(texts, Say::DownloadCutPresets, PresetRanges(missing))
+                                          : DialogText(texts, Say::DownloadCutSettings);
+        context_.dialogs().AskLater(DialogText(texts, Say::DownloadCutTitle), DialogText(texts, Say::DownloadCut, cut->fileName, what),
+                                    DialogText(texts, Say::DownloadAgain), DialogText(texts, Say::NotNow),
+                                    [this, name = cut->fileName, bytes = cut->bytes]() mutable {
+                                        auto data = std::make_unique<UnitFileData>();
+                                        if (ReadUnitFile(bytes, *data) != UnitFileError::None) return;
+                                        StartDownload(name, std::move(bytes), std::move(data));
+                                    });
+        return;
+    }
+    if (const std::optional<CutOffStore> store = std::exchange(cutOffStore_, std::nullopt)) {
+        const QString memory = QString::fromStdString(PresetLabel(store->number));
+        context_.dialogs().AskLater(DialogText(texts, Say::StoreCutTitle), DialogText(texts, Say::StoreCut, store->name.trimmed(), memory),
+                                    DialogText(texts, Say::StoreAgain), DialogText(texts, Say::NotNow), [this, store = *store] {
+                                        if (Session* session = context_.session(); session != nullptr && context_.IsOnline())
+                                            session->StorePreset(store.number - 1, store.name.toStdString());
+                                    });
+    }
 }
 
 void FileCommands::FactoryDefault() {

@@ -11,7 +11,9 @@
 #include <QString>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
+#include <vector>
 
 #include "model/UnitImage.h"
 #include "session/SessionView.h"
@@ -49,17 +51,29 @@ public:
     void OnConnectionClosed();
     void OnSearchFailed();
     bool TakeReadBack(std::span<const std::uint8_t> unitFile);
+    // The unit never confirmed a store: once it is read again, the store is offered again.
+    void OnStoreCutOff(int number, const QString& name);
 
 private:
+    // Writes a unit file into the unit and checks it afterwards (false: it did not start).
+    bool StartDownload(const QString& shownName, std::vector<std::uint8_t> bytes, std::unique_ptr<UnitFileData> data);
     void FinishDownloadCheck();
+    // After a read: what the link cut off (a download, a store), offered again.
+    void OfferWhatWasCutOff();
 
     struct DownloadCheck {
-        enum class Stage { Writing, Restarting, Reconnecting, ReadingBack };
+        // Interrupted: the link went while writing; offered again after the next read.
+        enum class Stage { Writing, Restarting, Reconnecting, ReadingBack, Interrupted };
         Stage stage = Stage::Writing;
         QString fileName;
+        std::vector<std::uint8_t> bytes;     // the file as read
         std::unique_ptr<UnitFileData> data;  // what was written
         int differences = 0;
         int searches = 0;
+    };
+    struct CutOffStore {
+        int number = 0;
+        QString name;
     };
     static constexpr int kReconnectPauseMs = 1000;
     static constexpr int kReconnectTries = 8;
@@ -67,6 +81,7 @@ private:
     EditorContext& context_;
     MainWindow& window_;
     std::unique_ptr<DownloadCheck> downloadCheck_;
+    std::optional<CutOffStore> cutOffStore_;
 };
 
 }  // namespace merida

@@ -217,6 +217,8 @@ void SessionPresenter::SequenceFinished(SessionSequence sequence) {
     window_.files().OnSequenceFinished(sequence);
 }
 
+void SessionPresenter::StoreCutOff(int number, std::string_view name) { window_.files().OnStoreCutOff(number, SessionText(name)); }
+
 void SessionPresenter::SearchFailed() {
     // Still no unit: count down to the next try.
     if (reconnecting_) StartCountdown();

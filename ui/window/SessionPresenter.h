@@ -51,6 +51,7 @@ public:
     void ShowCurrentPreset(std::string_view label, std::string_view name) override;
     void SaveUnitFile(ByteView unitFile) override;
     void SequenceFinished(SessionSequence sequence) override;
+    void StoreCutOff(int number, std::string_view name) override;
     void SearchFailed() override;
     void ConnectionClosed() override;
     void LinkLost(LinkLoss reason) override;

@@ -37,6 +37,18 @@ void UnitReview::ReadBegins() {
     editor_ = std::make_unique<Image>(context_.model().image());
 }
 
+void UnitReview::WhenSettled(std::function<void()> next) {
+    if (!Pending()) {
+        next();
+        return;
+    }
+    whenSettled_.push_back(std::move(next));
+}
+
+void UnitReview::Settled() {
+    for (auto& next : std::exchange(whenSettled_, {})) next();
+}
+
 void UnitReview::ConnectionClosed() {
     if (!editor_ || unit_) return;
     // The read did not end: what it brought so far is not the unit's whole state, and the
@@ -72,6 +84,7 @@ void UnitReview::Ask() {
         unit_.reset();
         // Only a comparison the user asked for, or one after a lost link, says so.
         if (why_ == Why::Asked || why_ == Why::LinkLost) context_.dialogs().Inform(DialogText(texts, Say::CompareSame));
+        Settled();
         return;
     }
     // One group per channel, in channel order, under its name as the editor has it; the
@@ -116,6 +129,7 @@ void UnitReview::SendEditor() {
         context_.model().ReplaceImage(*unit);
     }
     if (EditHistory* history = context_.history()) history->ApplyImage(*editor);
+    Settled();
 }
 
 void UnitReview::TakeUnit() {
@@ -127,6 +141,7 @@ void UnitReview::TakeUnit() {
     // One step back to the editor's settings (undoing it sends them to the unit).
     if (EditHistory* history = context_.history())
         history->RecordAction(*editor, DialogText(context_.texts(), Say::CompareTakeUnit));
+    Settled();
 }
 
 }  // namespace merida

@@ -10,7 +10,9 @@
 // A first connection of a window nobody changed takes the unit's values without a word.
 
 #include <QObject>
+#include <functional>
 #include <memory>
+#include <vector>
 
 #include "model/UnitImage.h"
 
@@ -32,6 +34,12 @@ public:
     void LinkLost() { linkLost_ = true; }
     // The editor's settings changed while no unit was on line (an edit, a file opened).
     void EditedOffline() { editedOffline_ = true; }
+    // The unit's live settings are not expected to match the editor's any more (a
+    // download was cut off): the next read is not compared.
+    void Forget() { linkLost_ = false; }
+    // Runs next once no comparison waits for a read or for the user's choice (at once when
+    // none does).
+    void WhenSettled(std::function<void()> next);
     // A unit is on line and its read begins: keeps the editor's settings aside when the
     // read is to be compared.
     void ReadBegins();
@@ -49,6 +57,7 @@ public:
 
 private:
     void Ask();
+    void Settled();
     void SendEditor();
     void TakeUnit();
 
@@ -59,6 +68,7 @@ private:
     Why why_ = Why::Asked;
     std::unique_ptr<Image> editor_;  // the editor's settings, kept aside
     std::unique_ptr<Image> unit_;    // the unit's, while the user chooses
+    std::vector<std::function<void()>> whenSettled_;
 };
 
 }  // namespace merida
