@@ -1,17 +1,21 @@
 #!/usr/bin/python3
-"""How good is the grid fit? Compares `merida-cli fit` with a continuous optimiser.
+"""How good is the grid fit? Compares `merida-cli fit` with a continuous optimiser under the same rules.
 
-For each measurement it reports the level-matched RMS deviation from a flat target (dB over
-1/48-octave points of the range):
+For each measurement it reports the RMS deviation from a flat target placed at the
+measurement's own mean level (dB over the 1/48-octave points of the range that count:
+`merida-cli fit --json` says which range it used and which narrow dips it left out):
   before        the measurement alone
   ours          merida-cli fit (every band on the unit's grid: 1/30-octave centres, the Q
-                table, 0.1 dB gains), and its run time
-  continuous    SLSQP with free frequency, Q and gain under the same limits: -12 dB ... +max
-                boost per band, 19.7 Hz ... 20.16 kHz, Q 0.4 ... 128, and the fitted bands
-                together boosting at most max boost at every band centre of the grid and
-                every 1/48 octave from 19.7 Hz to 20.16 kHz; started from several points
-                (ours among them) and the best kept
-  rounded       the continuous result rounded to the grid (nearest centre, Q entry, 0.1 dB)
+                table, 0.1 dB gains), its EQ's mean gain over the range, its highest summed
+                boost, and its run time
+  continuous    SLSQP with free frequency, Q and gain under the same rules: -12 dB ... +max
+                boost per band, centres inside the range, a boosting peak no narrower than
+                Q 6, the fitted bands together boosting at most max boost at every band
+                centre of the grid and every 1/48 octave from 19.7 Hz to 20.16 kHz; started
+                from several points (ours among them) and the best kept
+  refined       the continuous result rounded to the grid (nearest centre, Q entry, 0.1 dB),
+                then searched there band by band (one step of frequency, Q or gain at a
+                time) until no step helps, bands under 0.5 dB set to 0 dB
 
 Run by hand (needs python3-scipy and a built merida-cli):
   bench/fit_quality.py [--cli build/bin/merida-cli] [--bands 9] [--max-boost 6] [FILE ...]
@@ -98,14 +102,21 @@ def phi_of(f):
 
 
 class Problem:
-    def __init__(self, freq, db, lo, hi, bands, max_boost):
-        lo, hi = max(lo, freq[0], FREQ_MIN), min(hi, freq[-1], FREQ_MAX)
-        self.rms_pts = log_points(lo, hi)
-        self.base = level_at(freq, db, self.rms_pts)
+    def __init__(self, freq, db, lo, hi, dips, bands, max_boost, boost_q=6.0):
+        pts = log_points(lo, hi)
+        keep = np.ones(len(pts), dtype=bool)
+        for a, z in dips:
+            keep &= ~((pts >= a * (1 - 1e-9)) & (pts <= z * (1 + 1e-9)))
+        self.rms_pts = pts[keep]
+        level = level_at(freq, db, self.rms_pts)
+        self.base = level - level.mean()          # the level is kept: no free offset
         centres = 1000.0 * 2 ** ((np.arange(301) - 170) / 30.0)
-        self.lim_pts = np.concatenate([centres, log_points(FREQ_MIN, FREQ_MAX)])
+        self.lim_pts = np.concatenate([centres, log_points(FREQ_MIN, FREQ_MAX), pts[~keep]])
         self.phi_r, self.phi_l = phi_of(self.rms_pts), phi_of(self.lim_pts)
-        self.n, self.max_boost = bands, max_boost
+        self.n, self.max_boost, self.boost_q = bands, max_boost, boost_q
+        self.lo, self.hi = lo, hi
+        self.fi_lo = int(math.ceil(30 * math.log2(lo / 1000.0) + 170 - 1e-6))
+        self.fi_hi = int(math.floor(30 * math.log2(hi / 1000.0) + 170 + 1e-6))
 
     @staticmethod
     def unpack(x):
@@ -115,37 +126,84 @@ class Problem:
     def rms(self, bands):
         r = self.base.copy()
         for f, q, g in bands:
-            r += peak_db(f, q, g, self.phi_r)
-        return float(np.sqrt(np.var(r)))
+            if g != 0:
+                r += peak_db(f, q, g, self.phi_r)
+        return float(np.sqrt(np.mean(r * r)))
 
     def boost(self, bands):
         s = np.zeros_like(self.phi_l)
         for f, q, g in bands:
-            s += peak_db(f, q, g, self.phi_l)
+            if g != 0:
+                s += peak_db(f, q, g, self.phi_l)
         return s
 
+    def allowed(self, bands):
+        return np.max(self.boost(bands)) <= self.max_boost + 1e-6 and all(g <= 0 or q <= self.boost_q + 1e-9 for f, q, g in bands)
+
     def continuous(self, starts):
-        bounds = [(math.log2(FREQ_MIN), math.log2(FREQ_MAX)), (math.log(0.4), math.log(128.0)), (-12.0, self.max_boost)] * self.n
-        obj = lambda x: float(np.var(self.base + sum(peak_db(f, q, g, self.phi_r) for f, q, g in self.unpack(x))))
-        con = {"type": "ineq", "fun": lambda x: self.max_boost - self.boost(self.unpack(x))}
+        flo, fhi = FREQ_MIN * 2 ** (self.fi_lo / 30.0), FREQ_MIN * 2 ** (self.fi_hi / 30.0)
+        bounds = [(math.log2(flo), math.log2(fhi)), (math.log(0.4), math.log(128.0)), (-12.0, self.max_boost)] * self.n
+        obj = lambda x: float(np.mean((self.base + sum(peak_db(f, q, g, self.phi_r) for f, q, g in self.unpack(x))) ** 2))
+        lim = {"type": "ineq", "fun": lambda x: self.max_boost - self.boost(self.unpack(x))}
+        # A boost no narrower than the boost Q: max(g, 0) * max(ln Q - ln Qb, 0) <= 0.
+        narrow = {"type": "ineq", "fun": lambda x: np.array([-max(g, 0.0) * max(lq - math.log(self.boost_q), 0.0)
+                                                           for _, lq, g in np.asarray(x).reshape(-1, 3)])}
         best = None
         for x0 in starts:
-            res = minimize(obj, np.asarray(x0, dtype=float), method="SLSQP", bounds=bounds, constraints=[con],
+            x0 = np.clip(np.asarray(x0, dtype=float), [b[0] for b in bounds], [b[1] for b in bounds])
+            res = minimize(obj, x0, method="SLSQP", bounds=bounds, constraints=[lim, narrow],
                            options={"maxiter": 500, "ftol": 1e-12})
             bands = self.unpack(res.x)
-            ok = np.max(self.boost(bands)) <= self.max_boost + 1e-3
-            if ok and (best is None or self.rms(bands) < self.rms(best)):
+            if self.allowed(bands) and (best is None or self.rms(bands) < self.rms(best)):
                 best = bands
         return best
 
+    def refine(self, grid):
+        """Grid search from `grid` (list of (fi, qi, steps)): single steps while one helps."""
+        def bands_of(g):
+            return [(1000.0 * 2 ** ((fi - 170) / 30.0), float(QTAB[qi]), (st - 120) / 10.0) for fi, qi, st in g]
+        def ok(g):
+            return all(self.fi_lo <= fi <= self.fi_hi for fi, _, _ in g) and self.allowed(bands_of(g))
+        g = [list(b) for b in grid]
+        # Gains lowered until the boost limit and the boost Q hold.
+        for _ in range(2000):
+            if ok(g):
+                break
+            worst = int(np.argmax(self.boost(bands_of(g))))
+            top = max(range(len(g)), key=lambda k: peak_db(*bands_of([g[k]])[0], self.phi_l[worst:worst + 1])[0] if g[k][2] != 120 else -1e9)
+            g[top][2] -= 1
+        best = self.rms(bands_of(g))
+        improved = True
+        while improved:
+            improved = False
+            for k in range(len(g)):
+                for dim, step in ((0, 1), (0, -1), (1, 1), (1, -1), (2, 1), (2, -1)):
+                    t = [b[:] for b in g]
+                    t[k][dim] += step
+                    if not (0 <= t[k][1] < len(QTAB) and 0 <= t[k][2] <= 120 + round(self.max_boost * 10)):
+                        continue
+                    if not ok(t):
+                        continue
+                    v = self.rms(bands_of(t))
+                    if v < best - 1e-12:
+                        best, g, improved = v, t, True
+        for b in g:  # bands under 0.5 dB
+            if abs(b[2] - 120) < 5:
+                b[2] = 120
+        while not ok(g):
+            worst = int(np.argmax(self.boost(bands_of(g))))
+            top = max(range(len(g)), key=lambda k: peak_db(*bands_of([g[k]])[0], self.phi_l[worst:worst + 1])[0] if g[k][2] != 120 else -1e9)
+            g[top][2] -= 1
+        return bands_of(g)
 
-def to_grid(bands, max_boost):
+
+def to_grid(bands, max_boost, p):
     out = []
     for f, q, g in bands:
-        fi = int(np.clip(round(30 * math.log2(f / 1000.0) + 170), 0, 300))
+        fi = int(np.clip(round(30 * math.log2(f / 1000.0) + 170), p.fi_lo, p.fi_hi))
         qi = int(np.argmin(np.abs(np.log(QTAB / q))))
-        g = float(np.clip(round(g * 10) / 10.0, -12.0, max_boost))
-        out.append((1000.0 * 2 ** ((fi - 170) / 30.0), float(QTAB[qi]), g))
+        st = int(np.clip(round(g * 10), -120, round(max_boost * 10))) + 120
+        out.append((fi, qi, st))
     return out
 
 
@@ -187,26 +245,32 @@ def main():
     ap.add_argument("--cli", default=os.path.join(ROOT, "build", "bin", "merida-cli"))
     ap.add_argument("--bands", type=int, default=9)
     ap.add_argument("--max-boost", type=float, default=6.0)
-    ap.add_argument("--range", default="40-16000")
     a = ap.parse_args()
     files = a.files or sorted(os.path.join(ROOT, "tests", "measure", "data", f)
                               for f in os.listdir(os.path.join(ROOT, "tests", "measure", "data")) if f.endswith(".txt"))
-    lo, hi = (float(v) for v in a.range.split("-"))
-    print(f"{'measurement':32} {'before':>7} {'ours':>7} {'contin.':>7} {'rounded':>7} {'ours-cont':>9} {'cli s':>6}")
+    print(f"{'measurement':28} {'range Hz':>13} {'before':>6} {'ours':>6} {'contin.':>7} {'refined':>7} {'ours-ref':>8} "
+          f"{'mean EQ':>7} {'max bst':>7} {'cli s':>5}")
+    worst = -1e9
     for path in files:
         freq, db = read_measurement(path)
-        p = Problem(freq, db, lo, hi, a.bands, a.max_boost)
         doc, fitted, elapsed = ours(a.cli, path, a.bands, a.max_boost)
+        if doc["smoothing"] != "none":
+            print(f"{os.path.basename(path)}: merida-cli smoothed it ({doc['smoothing']}); not reproduced here, skipped")
+            continue
+        lo, hi = doc["range_hz"]
+        p = Problem(freq, db, lo, hi, doc["ignored_dips_hz"], a.bands, a.max_boost, doc["max_boost_q"])
         mine = p.rms(fitted)
         starts = [np.ravel([[math.log2(f), math.log(q), g] for f, q, g in fitted]), greedy_start(p), spread_start(p, 1.0),
                   spread_start(p, 3.0)]
         cont = p.continuous(starts)
-        rounded = to_grid(cont, a.max_boost)
-        rc, rr = p.rms(cont), p.rms(rounded)
-        flag = "" if np.max(p.boost(rounded)) <= a.max_boost + 1e-6 else " (rounded breaks the boost limit)"
-        print(f"{os.path.basename(path)[:32]:32} {p.rms([]):7.3f} {mine:7.3f} {rc:7.3f} {rr:7.3f} {mine - rc:+9.3f} {elapsed:6.2f}{flag}")
+        refined = p.refine(to_grid(cont, a.max_boost, p))
+        rc, rr = p.rms(cont), p.rms(refined)
+        worst = max(worst, mine - rr)
+        print(f"{os.path.basename(path)[:28]:28} {lo:6.0f}-{hi:<6.0f} {p.rms([]):6.3f} {mine:6.3f} {rc:7.3f} {rr:7.3f} "
+              f"{mine - rr:+8.3f} {doc['mean_eq_db']:+7.2f} {doc['highest_boost_db']:+7.2f} {elapsed:5.2f}")
         if abs(mine - doc["rms_after_db"]) > 0.002:
             print(f"  note: merida-cli reported {doc['rms_after_db']} dB, recomputed here {mine:.3f} dB")
+    print(f"largest lead of the refined continuous result over ours: {worst:+.3f} dB")
     return 0
 
 

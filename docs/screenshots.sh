@@ -68,9 +68,10 @@ shot docs/editor-input-zh.png --address "127.0.0.1:$port" --screenshot-delay 250
 # A published measurement on Out1, its predicted result and nine bands fitted to it; the fit
 # dialog with a result not yet applied.
 meas=tests/measure/data/kef-r3-in-room.txt
-shot docs/editor-measure-fit.png --address "127.0.0.1:$port" --screenshot-delay 3000 --page 4 --measurement "$meas" --fit --select-band 3
+# The dialogs first: the window's shot applies its fit to the unit.
 shot docs/dialog-fit.png --address "127.0.0.1:$port" --screenshot-delay 3000 --page 4 --measurement "$meas" --screenshot-of dialog:fit
 shot docs/dialog-fit-zh.png --address "127.0.0.1:$port" --screenshot-delay 3000 --page 4 --measurement "$meas" --screenshot-of dialog:fit --language chinese
+shot docs/editor-measure-fit.png --address "127.0.0.1:$port" --screenshot-delay 3000 --page 4 --measurement "$meas" --fit --select-band 3
 # What the window protects the user from: memories in use and empty ones, the link
 # dialog's list, the test tone in the preset bar, a lost link, a comparison.
 "$bin/merida-cli" store 2 Lobby --address "127.0.0.1:$port" >/dev/null

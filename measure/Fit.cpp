@@ -56,10 +56,16 @@ struct Points {
     std::size_t rms = 0;
 };
 
-Points MakePoints(double lo, double hi) {
+// `counted`: per 1/48-octave point of the range, whether it counts in the deviation (the
+// others, in narrow dips, join the points where only the boost limit is checked).
+Points MakePoints(double lo, double hi, const std::vector<bool>& counted) {
     Points p;
-    p.hz = LogPoints(lo, hi, kRmsPointsPerOctave);
+    const auto range = LogPoints(lo, hi, kRmsPointsPerOctave);
+    for (std::size_t i = 0; i < range.size(); ++i)
+        if (i >= counted.size() || counted[i]) p.hz.push_back(range[i]);
     p.rms = p.hz.size();
+    for (std::size_t i = 0; i < range.size() && i < counted.size(); ++i)
+        if (!counted[i]) p.hz.push_back(range[i]);
     for (int i = kMinFreqIndex; i <= kMaxFreqIndex; ++i) {
         const double f = FreqIndexToHz(i);
         if (f < lo || f > hi) p.hz.push_back(f);
@@ -129,24 +135,26 @@ double FixedAt(std::span<const double> fixed, double hz) {
     return fixed[i] + t * (fixed[i + 1] - fixed[i]);
 }
 
-double Variance(const double* v, std::size_t n) {
-    double s = 0.0, s2 = 0.0;
-    for (std::size_t i = 0; i < n; ++i) {
-        s += v[i];
-        s2 += v[i] * v[i];
-    }
-    const double mean = s / static_cast<double>(n);
-    return std::max(0.0, s2 / static_cast<double>(n) - mean * mean);
+// The mean square: the deviation has no free offset (the level is kept).
+double MeanSquare(const double* v, std::size_t n) {
+    double s2 = 0.0;
+    for (std::size_t i = 0; i < n; ++i) s2 += v[i] * v[i];
+    return s2 / static_cast<double>(n);
 }
 
 class Fitter {
 public:
-    Fitter(const Points& pts, std::vector<double> base, const FitOptions& o)
-        : p_(pts), base_(std::move(base)), n_(static_cast<std::size_t>(o.bands)), rms_(pts.rms), all_(pts.hz.size()),
+    // Centres from fiLo to fiHi (the range); a boosting peak no narrower than maxBoostQ.
+    Fitter(const Points& pts, std::vector<double> base, const FitOptions& o, int fiLo, int fiHi)
+        : p_(pts), base_(std::move(base)), n_(0), rms_(pts.rms), all_(pts.hz.size()),
           maxBoost_(o.maxBoostDb), maxSteps_(kEqGainZero + static_cast<int>(std::lround(o.maxBoostDb * 10.0))),
-          shelves_(o.shelves) {
-        bands_.assign(n_, PeqBand{kEqGainZero, kFreqIndex1kHz, kDefaultQIndex, kPeak});
-        cur_.assign(n_, std::vector<double>(all_, 0.0));
+          shelves_(o.shelves), fiLo_(fiLo), fiHi_(fiHi),
+          // A millibel under the limit at the points: between them a sum of bands can rise
+          // a little higher than at either.
+          limit_(o.maxBoostDb > 0.01 ? o.maxBoostDb - 0.001 : o.maxBoostDb + 1e-9) {
+        maxBoostQi_ = 0;
+        for (int qi = 0; qi <= kMaxQIndex; ++qi)
+            if (QIndexToQ(qi) <= o.maxBoostQ + 1e-9) maxBoostQi_ = qi;
         sum_.assign(all_, 0.0);
         others_.assign(all_, 0.0);
         r_.assign(rms_, 0.0);
@@ -159,78 +167,93 @@ public:
                 if (p_.hz[i] == f) at = i;
             centre_.push_back(at);
         }
-        // The peaks a new band is chosen from: every 1/10 octave over the range and an octave
-        // beyond, every eighth Q, as shapes per dB (taken at +3 dB) on the RMS points.
-        const int lo = std::max(kMinFreqIndex, HzToFreqIndex(pts.hz.front() / 2.0));
-        const int hi = std::min(kMaxFreqIndex, HzToFreqIndex(pts.hz[rms_ - 1] * 2.0));
-        for (int fi = lo; fi <= hi; fi += 3)
+        // The peaks a new band is chosen from: every 1/10 octave over the range, every eighth
+        // Q, as shapes per dB (taken at +3 dB) on the RMS points.
+        for (int fi = fiLo_; fi <= fiHi_; fi += 3)
             for (int qi = 0; qi <= kMaxQIndex; qi += 8)
                 scan_.push_back(PeqBand{kEqGainZero + 30, static_cast<std::uint16_t>(fi), static_cast<std::uint8_t>(qi), kPeak});
         scanResp_.resize(scan_.size() * rms_);
         for (std::size_t e = 0; e < scan_.size(); ++e) {
             double* u = scanResp_.data() + e * rms_;
             Respond(*BandPoly(scan_[e]), p_.phi.data(), 0, rms_, u);
-            double su = 0.0, suu = 0.0;
+            double suu = 0.0;
             for (std::size_t i = 0; i < rms_; ++i) {
                 u[i] /= 3.0;
-                su += u[i];
                 suu += u[i] * u[i];
             }
-            scanMean_.push_back(su / static_cast<double>(rms_));
-            scanVar_.push_back(std::max(1e-18, suu / static_cast<double>(rms_) - scanMean_.back() * scanMean_.back()));
+            scanVar_.push_back(std::max(1e-18, suu / static_cast<double>(rms_)));
         }
     }
 
-    // Several starts, each searched on the grid; the best is kept (the first on a tie).
-    //  - greedy: bands placed one by one where the deviation is worst;
-    //  - relaxed: peaks with free frequency, Q and gain moved by Levenberg-Marquardt from
-    //    bands spread over the range at 0 dB (two spreads) and from the greedy result, then
-    //    put on the grid. These find the solutions made of many broad cuts that a greedy
-    //    start, drawn to the deepest dip, misses; the grid search after them recovers what
-    //    the rounding lost.
-    std::vector<PeqBand> Run() {
+    // The best set for 1, 2, ... n bands. Each band count takes the best of several starts,
+    // each searched on the grid (the first on a tie):
+    //  - the best set of one band fewer with a flat band added, as it is: so a band more is
+    //    never worse;
+    //  - the same with that band placed where the deviation is worst, then searched;
+    //  - seeds[k - 1] when given (the same count fitted under tighter limits), as it is and
+    //    searched: so looser limits are never worse;
+    //  - from three bands on, relaxed starts: peaks with free frequency, Q and gain moved by
+    //    Levenberg-Marquardt from bands spread over the range at 0 dB (two spreads) and
+    //    from the best start so far, then put on the grid. These find the solutions made of
+    //    many broad bands that a start drawn to the deepest deviation misses; the grid
+    //    search after them recovers what the rounding lost.
+    std::vector<std::vector<PeqBand>> Run(std::size_t n, const std::vector<std::vector<PeqBand>>& seeds) {
         struct State {
             std::vector<PeqBand> bands;
-            std::vector<std::vector<double>> cur;
-            std::vector<double> sum;
             double obj;
         };
-        std::optional<State> best;
-        const auto keep = [&] {
-            const double obj = Objective();
-            if (!best || obj < best->obj) best = State{bands_, cur_, sum_, obj};
-        };
-        for (std::size_t k = 0; k < n_; ++k) {
-            Place(k);
-            Polish(k);
-        }
-        Refine();
-        keep();
-        const int lo = HzToFreqIndex(p_.hz.front()), hi = HzToFreqIndex(p_.hz[rms_ - 1]);
-        // Relaxed starts: the peaks with free frequency, Q and gain (the boost limit as a
-        // penalty), from the spread bands at 0 dB and from the best start so far, then put on
-        // the grid and searched there.
-        std::vector<PeqBand> spread(n_);
-        for (std::size_t k = 0; k < n_; ++k) {
-            const double t = (static_cast<double>(k) + 0.5) / static_cast<double>(n_);
-            spread[k] = PeqBand{kEqGainZero, static_cast<std::uint16_t>(std::clamp(lo + static_cast<int>(std::lround(t * (hi - lo))), kMinFreqIndex, kMaxFreqIndex)),
-                                static_cast<std::uint8_t>(QToQIndex(1.0)), kPeak};
-        }
-        // And the same spread a little inside the range, with Q 3.
-        std::vector<PeqBand> inner(n_);
-        const double a = std::log2(p_.hz.front() * 1.5), z = std::log2(p_.hz[rms_ - 1] / 1.5);
-        for (std::size_t k = 0; k < n_; ++k) {
-            const double t = n_ == 1 ? 0.5 : static_cast<double>(k) / static_cast<double>(n_ - 1);
-            inner[k] = PeqBand{kEqGainZero, static_cast<std::uint16_t>(std::clamp(HzToFreqIndex(std::exp2(a + t * (z - a))), kMinFreqIndex, kMaxFreqIndex)),
-                               static_cast<std::uint8_t>(QToQIndex(3.0)), kPeak};
-        }
-        for (const auto& from : {spread, inner, best->bands}) {
-            if (Relax(from)) {
+        std::vector<std::vector<PeqBand>> out;
+        std::vector<PeqBand> prev;
+        for (std::size_t count = 1; count <= n; ++count) {
+            Grow(count);
+            std::optional<State> best;
+            const auto keep = [&] {
+                Finish();
+                const double obj = Objective();
+                if (!best || obj < best->obj) best = State{bands_, obj};
+            };
+            const auto load = [&](const std::vector<PeqBand>& bands) {
+                for (std::size_t k = 0; k < n_; ++k) Set(k, k < bands.size() ? bands[k] : Flat());
+            };
+            load(prev);
+            keep();
+            Place(n_ - 1);
+            Polish(n_ - 1);
+            Refine();
+            keep();
+            if (count <= seeds.size() && seeds[count - 1].size() == count) {
+                load(seeds[count - 1]);
+                keep();
                 Refine();
                 keep();
             }
+            if (count >= 3) {
+                const int lo = fiLo_, hi = fiHi_;
+                std::vector<PeqBand> spread(n_);
+                for (std::size_t k = 0; k < n_; ++k) {
+                    const double t = (static_cast<double>(k) + 0.5) / static_cast<double>(n_);
+                    spread[k] = PeqBand{kEqGainZero, static_cast<std::uint16_t>(std::clamp(lo + static_cast<int>(std::lround(t * (hi - lo))), fiLo_, fiHi_)),
+                                        static_cast<std::uint8_t>(QToQIndex(1.0)), kPeak};
+                }
+                // And the same spread a little inside the range, with Q 3.
+                std::vector<PeqBand> inner(n_);
+                const double a = std::log2(FreqIndexToHz(lo) * 1.5), z = std::log2(FreqIndexToHz(hi) / 1.5);
+                for (std::size_t k = 0; k < n_; ++k) {
+                    const double t = static_cast<double>(k) / static_cast<double>(n_ - 1);
+                    inner[k] = PeqBand{kEqGainZero, static_cast<std::uint16_t>(std::clamp(HzToFreqIndex(std::exp2(a + t * (z - a))), fiLo_, fiHi_)),
+                                       static_cast<std::uint8_t>(QToQIndex(3.0)), kPeak};
+                }
+                for (const auto& from : {spread, inner, best->bands}) {
+                    if (Relax(from)) {
+                        Refine();
+                        keep();
+                    }
+                }
+            }
+            out.push_back(best->bands);
+            prev = best->bands;
         }
-        return best->bands;
+        return out;
     }
 
     // Levenberg-Marquardt over (octaves, ln Q, dB) of every band from `from` (peaks only; a
@@ -247,8 +270,8 @@ public:
             x[3 * k + 1] = std::log(QIndexToQ(from[k].q));
             x[3 * k + 2] = GainStepsToDb(from[k].gain);
         }
-        const double loX[3] = {std::log2(FreqIndexToHz(kMinFreqIndex)), std::log(kMinQ), GainStepsToDb(kMinGainSteps)};
-        const double hiX[3] = {std::log2(FreqIndexToHz(kMaxFreqIndex)), std::log(kMaxQ), maxBoost_};
+        const double loX[3] = {std::log2(FreqIndexToHz(fiLo_)), std::log(kMinQ), GainStepsToDb(kMinGainSteps)};
+        const double hiX[3] = {std::log2(FreqIndexToHz(fiHi_)), std::log(kMaxQ), maxBoost_};
         const std::size_t rows = rms_ + all_;
         std::vector<std::vector<double>> resp(n_, std::vector<double>(all_));
         const auto bandResp = [&](const double* v, double* out) {
@@ -261,11 +284,8 @@ public:
             std::fill(total.begin(), total.end(), 0.0);
             for (std::size_t k = 0; k < n_; ++k)
                 for (std::size_t i = 0; i < all_; ++i) total[i] += resp[k][i];
-            double mean = 0.0;
-            for (std::size_t i = 0; i < rms_; ++i) mean += base_[i] + total[i];
-            mean /= static_cast<double>(rms_);
             out.resize(rows);
-            for (std::size_t i = 0; i < rms_; ++i) out[i] = base_[i] + total[i] - mean;
+            for (std::size_t i = 0; i < rms_; ++i) out[i] = base_[i] + total[i];
             for (std::size_t i = 0; i < all_; ++i) out[rms_ + i] = kPenalty * std::max(0.0, total[i] - maxBoost_);
             double f = 0.0;
             for (const double v : out) f += v * v;
@@ -277,7 +297,7 @@ public:
         double mu = 1e-3;
         std::vector<std::vector<double>> J(nv, std::vector<double>(rows));
         for (int iter = 0; iter < 100 && mu < 1e8; ++iter) {
-            // Derivatives of each band's response; the level (mean) is free, the penalty rows
+            // Derivatives of each band's response; the penalty rows
             // count where the limit is broken now.
             std::vector<std::size_t> over;
             for (std::size_t i = 0; i < all_; ++i)
@@ -292,13 +312,7 @@ public:
                 v[j % 3] -= 2 * h;
                 bandResp(v, minus.data());
                 auto& col = J[j];
-                double mean = 0.0;
-                for (std::size_t i = 0; i < rms_; ++i) {
-                    col[i] = (plus[i] - minus[i]) / (2 * h);
-                    mean += col[i];
-                }
-                mean /= static_cast<double>(rms_);
-                for (std::size_t i = 0; i < rms_; ++i) col[i] -= mean;
+                for (std::size_t i = 0; i < rms_; ++i) col[i] = (plus[i] - minus[i]) / (2 * h);
                 for (std::size_t o = 0; o < over.size(); ++o)
                     col[rms_ + o] = kPenalty * (plus[over[o]] - minus[over[o]]) / (2 * h);
             }
@@ -355,16 +369,17 @@ public:
         // To the grid.
         for (std::size_t k = 0; k < n_; ++k) {
             const int fi = std::clamp(static_cast<int>(std::lround(30.0 * (x[3 * k] - std::log2(1000.0)))) + kFreqIndex1kHz,
-                                      kMinFreqIndex, kMaxFreqIndex);
+                                      fiLo_, fiHi_);
             int qi = 0;
             for (int i = 1; i <= kMaxQIndex; ++i)
                 if (std::fabs(std::log(QIndexToQ(i)) - x[3 * k + 1]) < std::fabs(std::log(QIndexToQ(qi)) - x[3 * k + 1])) qi = i;
             const int gs = std::clamp(kEqGainZero + static_cast<int>(std::lround(x[3 * k + 2] * 10.0)), kMinGainSteps, maxSteps_);
+            if (gs > kEqGainZero) qi = std::min(qi, maxBoostQi_);
             Set(k, PeqBand{static_cast<std::uint16_t>(gs), static_cast<std::uint16_t>(fi), static_cast<std::uint8_t>(qi), kPeak});
         }
         for (int guard = 0; guard < 2000; ++guard) {
             const auto worst = std::max_element(sum_.begin(), sum_.end());
-            if (*worst <= maxBoost_ + 1e-9) return true;
+            if (*worst <= limit_) return true;
             // Lower the band that boosts most where the limit is broken.
             const auto at = static_cast<std::size_t>(worst - sum_.begin());
             std::size_t top = 0;
@@ -385,10 +400,64 @@ public:
 
     double Objective() {
         for (std::size_t i = 0; i < rms_; ++i) trial_[i] = base_[i] + sum_[i];
-        return Variance(trial_.data(), rms_);
+        return MeanSquare(trial_.data(), rms_);
     }
 
 private:
+    static PeqBand Flat() { return PeqBand{kEqGainZero, kFreqIndex1kHz, kDefaultQIndex, kPeak}; }
+
+    // Room for `count` bands: the ones there stay, new ones are flat.
+    void Grow(std::size_t count) {
+        while (n_ > count) {
+            Set(n_ - 1, Flat());
+            bands_.pop_back();
+            cur_.pop_back();
+            --n_;
+        }
+        while (n_ < count) {
+            bands_.push_back(Flat());
+            cur_.emplace_back(all_, 0.0);
+            ++n_;
+        }
+    }
+
+    // The highest gain step band b may have: a peak narrower than a boost may be only cuts.
+    int TopSteps(const PeqBand& b) const {
+        return b.type == kPeak && b.q > maxBoostQi_ ? kEqGainZero : maxSteps_;
+    }
+
+    // Bands under 0.5 dB to 0 dB; a boost lowered where that breaks the boost limit (a
+    // small cut gone).
+    void Finish() {
+        constexpr int kSmallSteps = static_cast<int>(kSmallestBandDb * 10.0 + 0.5);
+        for (int round = 0; round < 4; ++round) {
+            bool changed = false;
+            for (std::size_t k = 0; k < n_; ++k) {
+                const int g = bands_[k].gain;
+                if (g != kEqGainZero && std::abs(g - kEqGainZero) < kSmallSteps) {
+                    PeqBand b = bands_[k];
+                    b.gain = kEqGainZero;
+                    Set(k, b);
+                    changed = true;
+                }
+            }
+            for (int guard = 0; guard < 2000; ++guard) {
+                const auto worst = std::max_element(sum_.begin(), sum_.end());
+                if (*worst <= limit_) break;
+                const auto at = static_cast<std::size_t>(worst - sum_.begin());
+                std::size_t top = 0;
+                for (std::size_t k = 1; k < n_; ++k)
+                    if (cur_[k][at] > cur_[top][at]) top = k;
+                PeqBand b = bands_[top];
+                if (b.gain <= kEqGainZero) break;
+                --b.gain;
+                Set(top, b);
+                changed = true;
+            }
+            if (!changed) break;
+        }
+    }
+
     struct Trial {
         PeqBand band;
         double obj = 0.0;
@@ -417,7 +486,7 @@ private:
         const auto& c = cur_[k];
         for (std::size_t i = 0; i < all_; ++i) others_[i] = sum_[i] - c[i];
         for (std::size_t i = 0; i < rms_; ++i) r_[i] = base_[i] + others_[i];
-        rVar_ = Variance(r_.data(), rms_);
+        rVar_ = MeanSquare(r_.data(), rms_);
         othersMax_ = *std::max_element(others_.begin(), others_.end());
     }
 
@@ -443,11 +512,11 @@ private:
         const double* resp = RmsResponse(b);
         if (resp == nullptr) return rVar_;
         for (std::size_t i = 0; i < rms_; ++i) trial_[i] = r_[i] + resp[i];
-        return Variance(trial_.data(), rms_);
+        return MeanSquare(trial_.data(), rms_);
     }
 
     bool Feasible(const PeqBand& b) {
-        const double limit = maxBoost_ + 1e-9;
+        const double limit = limit_;
         // A cutting peak lowers the sum everywhere (a shelf with a high Q overshoots).
         if (b.gain <= kEqGainZero && b.type == kPeak && othersMax_ <= limit) return true;
         const auto q = BandPoly(b);
@@ -468,24 +537,26 @@ private:
         // around that, then step by 0.1 dB while it improves. A trial whose linear
         // prediction is clearly worse than `cutoff` stops after the first solve.
         double predicted = 0.0;
+        const int top = TopSteps(b);
         const auto solve = [&](double g0) -> double {
-            b.gain = static_cast<std::uint16_t>(std::clamp(kEqGainZero + static_cast<int>(std::lround(g0 * 10.0)), kMinGainSteps, maxSteps_));
+            // A shape is taken at a gain it may have (a narrow peak only cuts).
+            if (top <= kEqGainZero && g0 > 0.0) g0 = -g0;
+            b.gain = static_cast<std::uint16_t>(std::clamp(kEqGainZero + static_cast<int>(std::lround(g0 * 10.0)), kMinGainSteps,
+                                                           std::max(top, kEqGainZero - 1)));
             const double g = GainStepsToDb(b.gain);
             const double* resp = RmsResponse(b);
             if (resp == nullptr || g == 0.0) return 0.0;
-            double su = 0.0, sr = 0.0, suu = 0.0, sur = 0.0;
+            double suu = 0.0, sur = 0.0;
             for (std::size_t i = 0; i < rms_; ++i) {
                 const double u = resp[i] / g;
-                su += u;
-                sr += r_[i];
                 suu += u * u;
                 sur += u * r_[i];
             }
             const auto n = static_cast<double>(rms_);
-            const double var = suu / n - (su / n) * (su / n);
+            const double var = suu / n;
             if (var <= 1e-18) return 0.0;
-            const double cov = sur / n - (su / n) * (sr / n);
-            const double gOpt = std::clamp(-cov / var, GainStepsToDb(kMinGainSteps), GainStepsToDb(maxSteps_));
+            const double cov = sur / n;
+            const double gOpt = std::clamp(-cov / var, GainStepsToDb(kMinGainSteps), GainStepsToDb(top));
             predicted = rVar_ + 2.0 * gOpt * cov + gOpt * gOpt * var;
             return gOpt;
         };
@@ -493,7 +564,7 @@ private:
         if (predicted > cutoff * 1.05 + 1e-6) return {b, predicted, false};
         g = solve(std::fabs(g) >= 0.1 ? g : 0.1);
         const auto toSteps = [&](double db) {
-            return std::clamp(kEqGainZero + static_cast<int>(std::lround(db * 10.0)), kMinGainSteps, maxSteps_);
+            return std::clamp(kEqGainZero + static_cast<int>(std::lround(db * 10.0)), kMinGainSteps, top);
         };
         int s = toSteps(g);
         const auto at = [&](int steps) {
@@ -503,7 +574,7 @@ private:
         double best = at(s);
         for (const int dir : {1, -1}) {
             bool moved = false;
-            while (s + dir >= kMinGainSteps && s + dir <= maxSteps_) {
+            while (s + dir >= kMinGainSteps && s + dir <= top) {
                 const double v = at(s + dir);
                 if (v >= best) break;
                 best = v;
@@ -547,9 +618,10 @@ private:
             const double* u = scanResp_.data() + e * rms_;
             double sur = 0.0;
             for (std::size_t i = 0; i < rms_; ++i) sur += u[i] * r_[i];
-            const double cov = sur / n - scanMean_[e] * (sr / n);
-            // A peak boosts most at its centre: no more than the limit leaves there.
-            const double room = std::max(0.0, maxBoost_ - others_[centre_[scan_[e].frequency]]);
+            const double cov = sur / n;
+            // A peak boosts most at its centre: no more than the limit leaves there, and
+            // none when it is narrower than a boost may be.
+            const double room = scan_[e].q > maxBoostQi_ ? 0.0 : std::max(0.0, maxBoost_ - others_[centre_[scan_[e].frequency]]);
             const double g = std::clamp(-cov / scanVar_[e], gMin, std::min(gMax, room));
             const double predicted = rVar_ + 2.0 * g * cov + g * g * scanVar_[e];
             if (predicted < top.back().first) {
@@ -574,7 +646,7 @@ private:
                 worst = i;
             }
         }
-        const auto fi = static_cast<std::uint16_t>(std::clamp(HzToFreqIndex(p_.hz[worst]), kMinFreqIndex, kMaxFreqIndex));
+        const auto fi = static_cast<std::uint16_t>(std::clamp(HzToFreqIndex(p_.hz[worst]), fiLo_, fiHi_));
         for (int qi = 0; qi <= kMaxQIndex; qi += 4) {
             const Trial t = BestGain(PeqBand{kEqGainZero, fi, static_cast<std::uint8_t>(qi), kPeak}, -worstSigned, best.obj);
             if (t.feasible && t.obj < best.obj) best = t;
@@ -602,7 +674,7 @@ private:
         for (const int type : TypesFor(k)) {
             const int maxQ = type == kPeak ? kMaxQIndex : kShelfMaxQ;
             const auto tryAt = [&](int fi, int qi) {
-                if (fi < kMinFreqIndex || fi > kMaxFreqIndex || qi < 0 || qi > maxQ) return;
+                if (fi < fiLo_ || fi > fiHi_ || qi < 0 || qi > maxQ) return;
                 const Trial t = BestGain(PeqBand{now.gain, static_cast<std::uint16_t>(fi), static_cast<std::uint8_t>(qi),
                                                  static_cast<std::uint8_t>(type)},
                                          nowDb, best.obj);
@@ -639,17 +711,13 @@ private:
         const auto n = static_cast<double>(rms_);
         std::vector<double> r(rms_);
         for (std::size_t i = 0; i < rms_; ++i) r[i] = base_[i] + sum_[i];
-        double rMean = 0.0;
-        for (const double v : r) rMean += v;
-        rMean /= n;
-        for (double& v : r) v -= rMean;
         std::vector<std::vector<double>> J(nv, std::vector<double>(rms_, 0.0));
         for (std::size_t k = 0; k < n_; ++k) {
             const PeqBand b = bands_[k];
             const int maxQ = b.type == kPeak ? kMaxQIndex : kShelfMaxQ;
             for (int v = 0; v < kVars; ++v) {
                 const int at = v == 0 ? b.frequency : v == 1 ? b.q : b.gain;
-                const int lo = 0, hi = v == 0 ? kMaxFreqIndex : v == 1 ? maxQ : maxSteps_;
+                const int lo = v == 0 ? fiLo_ : 0, hi = v == 0 ? fiHi_ : v == 1 ? maxQ : maxSteps_;
                 const int a = std::max(lo, at - 1), z = std::min(hi, at + 1);
                 if (a == z) continue;
                 PeqBand pa = b, pz = b;
@@ -670,10 +738,6 @@ private:
                 } else {
                     for (std::size_t i = 0; i < rms_; ++i) col[i] = -col[i] / (z - a);
                 }
-                double m = 0.0;
-                for (const double x : col) m += x;
-                m /= n;
-                for (double& x : col) x -= m;
             }
         }
         std::vector<std::vector<double>> JtJ(nv, std::vector<double>(nv, 0.0));
@@ -708,15 +772,16 @@ private:
                         const double d = scale * A[k * kVars + v][nv] / A[k * kVars + v][k * kVars + v];
                         return static_cast<int>(std::lround(std::clamp(d, -30.0, 30.0)));
                     };
-                    b.frequency = static_cast<std::uint16_t>(std::clamp(b.frequency + step(0), kMinFreqIndex, kMaxFreqIndex));
+                    b.frequency = static_cast<std::uint16_t>(std::clamp(b.frequency + step(0), fiLo_, fiHi_));
                     b.q = static_cast<std::uint8_t>(std::clamp(b.q + step(1), 0, maxQ));
                     b.gain = static_cast<std::uint16_t>(std::clamp(b.gain + step(2), kMinGainSteps, maxSteps_));
+                    b.gain = static_cast<std::uint16_t>(std::min<int>(b.gain, TopSteps(b)));
                     if (!(b == bands_[k])) Set(k, b);
                     changed = changed || !(b == savedBands[k]);
                 }
                 if (!changed) continue;
                 bool feasible = true;
-                for (std::size_t i = 0; i < all_ && feasible; ++i) feasible = sum_[i] <= maxBoost_ + 1e-9;
+                for (std::size_t i = 0; i < all_ && feasible; ++i) feasible = sum_[i] <= limit_;
                 if (feasible && Objective() < before - 1e-12) return true;
             }
             bands_ = savedBands;
@@ -743,18 +808,11 @@ private:
         for (std::size_t a = 0; a < m; ++a) {
             const double g = GainStepsToDb(bands_[active[a]].gain);
             const auto& c = cur_[active[a]];
-            double mean = 0.0;
             for (std::size_t i = 0; i < rms_; ++i) {
                 rest[i] -= c[i];
                 u[a][i] = c[i] / g;
-                mean += u[a][i];
             }
-            mean /= n;
-            for (double& v : u[a]) v -= mean;
         }
-        double restMean = 0.0;
-        for (const double v : rest) restMean += v;
-        restMean /= n;
         // Normal equations with a small ridge, by Gaussian elimination.
         std::vector<std::vector<double>> A(m, std::vector<double>(m + 1, 0.0));
         for (std::size_t a = 0; a < m; ++a) {
@@ -765,7 +823,7 @@ private:
             }
             A[a][a] += 1e-9 * n;
             double s = 0.0;
-            for (std::size_t i = 0; i < rms_; ++i) s += u[a][i] * (rest[i] - restMean);
+            for (std::size_t i = 0; i < rms_; ++i) s += u[a][i] * rest[i];
             A[a][m] = -s;
         }
         if (!EliminateInPlace(A, m, 1e-12)) return false;
@@ -778,14 +836,14 @@ private:
             PeqBand b = bands_[active[a]];
             const double g = A[a][m] / A[a][a];
             b.gain = static_cast<std::uint16_t>(
-                std::clamp(kEqGainZero + static_cast<int>(std::lround(g * 10.0)), kMinGainSteps, maxSteps_));
+                std::clamp(kEqGainZero + static_cast<int>(std::lround(g * 10.0)), kMinGainSteps, TopSteps(b)));
             if (b.gain != bands_[active[a]].gain) {
                 Set(active[a], b);
                 changed = true;
             }
         }
         bool feasible = true;
-        for (std::size_t i = 0; i < all_ && feasible; ++i) feasible = sum_[i] <= maxBoost_ + 1e-9;
+        for (std::size_t i = 0; i < all_ && feasible; ++i) feasible = sum_[i] <= limit_;
         if (changed && feasible && Objective() < before - 1e-12) return true;
         bands_ = savedBands;
         cur_ = savedCur;
@@ -812,6 +870,9 @@ private:
     double maxBoost_;
     int maxSteps_;
     bool shelves_;
+    int fiLo_, fiHi_;
+    double limit_;
+    int maxBoostQi_ = kMaxQIndex;
     std::vector<PeqBand> bands_;
     std::vector<std::vector<double>> cur_;
     std::vector<double> sum_, others_, r_, buf_, trial_;
@@ -821,7 +882,7 @@ private:
     std::unordered_map<std::uint32_t, std::vector<double>> cache_;
     std::vector<PeqBand> scan_;
     std::vector<std::size_t> centre_;  // per frequency index: its point
-    std::vector<double> scanResp_, scanMean_, scanVar_;
+    std::vector<double> scanResp_, scanVar_;
 };
 
 std::string Number1(double v) {
@@ -843,12 +904,22 @@ std::optional<double> ParseNumber(std::string_view t) {
     return v * scale;
 }
 
+// Per point, measurement + fixed - target - level: what the bands have to take away.
 std::vector<double> BaseOnPoints(const Measurement& m, const Target& target, const Points& pts,
-                                  std::span<const double> fixed) {
+                                 std::span<const double> fixed, double level) {
     std::vector<double> base(pts.rms);
     for (std::size_t i = 0; i < pts.rms; ++i)
-        base[i] = LevelAt(m, pts.hz[i]) + FixedAt(fixed, pts.hz[i]) - target.At(pts.hz[i]);
+        base[i] = LevelAt(m, pts.hz[i]) + FixedAt(fixed, pts.hz[i]) - target.At(pts.hz[i]) - level;
     return base;
+}
+
+// The level the target is placed at: the mean over the points of what the channel gives
+// before the fitted bands (the measurement and the part the fit leaves alone).
+double MeanLevel(const Measurement& m, const Target& target, std::span<const double> fixed, std::span<const double> hz) {
+    if (hz.empty()) return 0.0;
+    double s = 0.0;
+    for (const double f : hz) s += LevelAt(m, f) + FixedAt(fixed, f) - target.At(f);
+    return s / static_cast<double>(hz.size());
 }
 
 double RmsWith(const std::vector<double>& base, const Points& pts, std::span<const PeqBand> bands) {
@@ -860,7 +931,54 @@ double RmsWith(const std::vector<double>& base, const Points& pts, std::span<con
             for (std::size_t i = 0; i < pts.rms; ++i) total[i] += r[i];
         }
     }
-    return std::sqrt(Variance(total.data(), total.size()));
+    return std::sqrt(MeanSquare(total.data(), total.size()));
+}
+
+// The bands' summed response, each designed once.
+class BandSum {
+public:
+    explicit BandSum(std::span<const PeqBand> bands) {
+        for (const auto& b : bands)
+            if (const auto q = BandPoly(b)) polys_.push_back(*q);
+    }
+    double At(double hz) const {
+        const double s = std::sin(std::numbers::pi * hz / curves::kSampleRate);
+        const double phi = s * s;
+        double total = 0.0, out = 0.0;
+        for (const auto& q : polys_) {
+            Respond(q, &phi, 0, 1, &out);
+            total += out;
+        }
+        return total;
+    }
+
+private:
+    std::vector<Poly> polys_;
+};
+
+// Options one step tighter than `o` whose fit `o`'s starts from, or none. Above the
+// defaults only: a looser boost limit in 3 dB steps down to the default, a looser boost Q
+// from the default.
+std::optional<FitOptions> Tighter(const FitOptions& o) {
+    if (o.maxBoostDb > kDefaultMaxBoostDb + 1e-9) {
+        FitOptions t = o;
+        t.maxBoostDb = std::max(kDefaultMaxBoostDb, o.maxBoostDb - 3.0);
+        return t;
+    }
+    if (o.maxBoostQ > kDefaultMaxBoostQ + 1e-9) {
+        FitOptions t = o;
+        t.maxBoostQ = kDefaultMaxBoostQ;
+        return t;
+    }
+    return std::nullopt;
+}
+
+std::vector<std::vector<PeqBand>> Chain(const Points& pts, const std::vector<double>& base, const FitOptions& o, int fiLo,
+                                        int fiHi) {
+    std::vector<std::vector<PeqBand>> seeds;
+    if (const auto t = Tighter(o)) seeds = Chain(pts, base, *t, fiLo, fiHi);
+    Fitter fitter(pts, base, o, fiLo, fiHi);
+    return fitter.Run(static_cast<std::size_t>(o.bands), seeds);
 }
 
 }  // namespace
@@ -917,8 +1035,8 @@ double BandResponseDb(const PeqBand& band, double hz) {
     return out;
 }
 
-double LevelMatchedRms(const Measurement& m, const Target& target, double lowHz, double highHz,
-                       std::span<const double> fixed, std::span<const PeqBand> bands) {
+double DeviationRms(const Measurement& m, const Target& target, double lowHz, double highHz,
+                    std::span<const double> fixed, std::span<const PeqBand> bands) {
     Points pts;
     pts.hz = LogPoints(lowHz, highHz, kRmsPointsPerOctave);
     pts.rms = pts.hz.size();
@@ -927,10 +1045,92 @@ double LevelMatchedRms(const Measurement& m, const Target& target, double lowHz,
         const double s = std::sin(std::numbers::pi * f / curves::kSampleRate);
         pts.phi.push_back(s * s);
     }
-    return RmsWith(BaseOnPoints(m, target, pts, fixed), pts, bands);
+    return RmsWith(BaseOnPoints(m, target, pts, fixed, MeanLevel(m, target, fixed, pts.hz)), pts, bands);
 }
 
-FitResult Fit(const Measurement& m, const FitOptions& o, std::span<const double> fixed, std::span<const PeqBand> current) {
+std::optional<double> LowRollOffHz(const Measurement& m) {
+    constexpr double kRefLow = 200.0, kRefHigh = 2000.0;
+    if (m.size() < 2 || m.Low() > kRefLow || m.High() < kRefHigh) return std::nullopt;
+    const Measurement s = Smooth(m, 3);
+    const auto ref = LogPoints(kRefLow, kRefHigh, kRmsPointsPerOctave);
+    double mean = 0.0;
+    for (const double f : ref) mean += LevelAt(s, f);
+    mean /= static_cast<double>(ref.size());
+    double above = kRefLow;
+    for (double f = kRefLow; f >= m.Low(); f /= std::exp2(1.0 / kRmsPointsPerOctave)) {
+        if (LevelAt(s, f) < mean - kRollOffDb) return above;
+        above = f;
+    }
+    return std::nullopt;
+}
+
+Measurement SmoothWiderAbove8k(const Measurement& m, int fraction) {
+    Measurement out = Smooth(m, fraction);
+    const Measurement wide = Smooth(m, std::max(1, fraction / 2));
+    for (std::size_t i = 0; i < out.size(); ++i)
+        if (out.freq[i] > 8000.0) out.db[i] = wide.db[i];
+    return out;
+}
+
+std::vector<std::pair<std::size_t, std::size_t>> NarrowDips(std::span<const double> hz, std::span<const double> level) {
+    constexpr std::size_t kHalfWindow = kRmsPointsPerOctave / 6;  // the 1/3 octave around a point
+    constexpr std::size_t kNarrow = kRmsPointsPerOctave / 6;      // points in 1/6 octave
+    constexpr double kDepthDb = 3.0, kBackDb = 1.0;
+    const std::size_t n = std::min(hz.size(), level.size());
+    std::vector<std::pair<std::size_t, std::size_t>> dips;
+    if (n < 2 * kHalfWindow + 1) return dips;
+    std::vector<double> median(n), window;
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::size_t a = i >= kHalfWindow ? i - kHalfWindow : 0, z = std::min(n - 1, i + kHalfWindow);
+        window.assign(level.begin() + static_cast<std::ptrdiff_t>(a), level.begin() + static_cast<std::ptrdiff_t>(z + 1));
+        std::nth_element(window.begin(), window.begin() + static_cast<std::ptrdiff_t>(window.size() / 2), window.end());
+        median[i] = window[window.size() / 2];
+    }
+    for (std::size_t i = 0; i < n;) {
+        if (!(level[i] < median[i] - kDepthDb)) {
+            ++i;
+            continue;
+        }
+        std::size_t j = i;
+        while (j + 1 < n && level[j + 1] < median[j + 1] - kDepthDb) ++j;
+        // A run at an end of the range may be the start of a roll-off: it is not judged.
+        if (i > 0 && j + 1 < n && j - i + 1 < kNarrow) {
+            std::size_t a = i, z = j;
+            while (a > 0 && level[a - 1] < median[a - 1] - kBackDb) --a;
+            while (z + 1 < n && level[z + 1] < median[z + 1] - kBackDb) ++z;
+            if (!dips.empty() && a <= dips.back().second + 1) dips.back().second = z;
+            else dips.emplace_back(a, z);
+        }
+        i = j + 1;
+    }
+    return dips;
+}
+
+namespace {
+
+int FirstIndexFrom(double hz) {
+    int fi = std::clamp(HzToFreqIndex(hz), kMinFreqIndex, kMaxFreqIndex);
+    while (fi < kMaxFreqIndex && FreqIndexToHz(fi) < hz * (1.0 - 1e-9)) ++fi;
+    return fi;
+}
+
+int LastIndexTo(double hz) {
+    int fi = std::clamp(HzToFreqIndex(hz), kMinFreqIndex, kMaxFreqIndex);
+    while (fi > kMinFreqIndex && FreqIndexToHz(fi) > hz * (1.0 + 1e-9)) --fi;
+    return fi;
+}
+
+// Points per octave of the measurement over lo ... hi.
+double Density(const Measurement& m, double lo, double hi) {
+    const auto a = std::lower_bound(m.freq.begin(), m.freq.end(), lo);
+    const auto z = std::upper_bound(m.freq.begin(), m.freq.end(), hi);
+    const double octaves = std::log2(hi / lo);
+    return octaves > 0.0 && z - a > 1 ? static_cast<double>(z - a - 1) / octaves : 0.0;
+}
+
+}  // namespace
+
+FitResult Fit(const Measurement& measured, const FitOptions& o, std::span<const double> fixed, std::span<const PeqBand> current) {
     FitResult r;
     if (o.bands < 1 || o.bands > kOutputPeqBands) {
         r.error = "the band count must be 1 ... 9";
@@ -940,23 +1140,85 @@ FitResult Fit(const Measurement& m, const FitOptions& o, std::span<const double>
         r.error = "the maximum boost must be 0 ... 12 dB";
         return r;
     }
-    if (m.size() < kMinPoints) {
+    if (!(o.maxBoostQ >= kMinQ && o.maxBoostQ <= kMaxQ)) {
+        r.error = "the boost Q limit must be 0.4 ... 128";
+        return r;
+    }
+    if (measured.size() < kMinPoints) {
         r.error = "the measurement has too few points";
         return r;
     }
-    r.lowHz = std::max({o.lowHz, m.Low(), FreqIndexToHz(kMinFreqIndex)});
-    r.highHz = std::min({o.highHz, m.High(), FreqIndexToHz(kMaxFreqIndex)});
-    if (!(r.highHz >= r.lowHz * std::exp2(1.0 / 3.0))) {
-        r.error = "the range " + Number1(o.lowHz) + " - " + Number1(o.highHz) + " Hz holds less than a third of an octave of the measurement (" +
-                  Number1(m.Low()) + " - " + Number1(m.High()) + " Hz)";
+    const Measurement& m = measured;
+
+    // The range, and why each end lies where it does.
+    const auto narrow = [&](double lo, RangeEnd loWhy, double hi, RangeEnd hiWhy) {
+        if (lo > r.lowHz) {
+            r.lowHz = lo;
+            r.lowWhy = loWhy;
+        }
+        if (hi < r.highHz) {
+            r.highHz = hi;
+            r.highWhy = hiWhy;
+        }
+    };
+    r.lowHz = o.lowHz;
+    r.highHz = o.highHz;
+    r.lowWhy = r.highWhy = o.rangeGiven ? RangeEnd::Given : RangeEnd::Default;
+    const bool targetFile = o.target.kind == Target::Kind::Curve && o.target.curve.size() > 0;
+    if (!o.rangeGiven) {
+        if (const auto f = LowRollOffHz(m)) narrow(*f, RangeEnd::RollOff, r.highHz, r.highWhy);
+        if (targetFile) narrow(o.target.curve.Low(), RangeEnd::TargetFile, o.target.curve.High(), RangeEnd::TargetFile);
+    }
+    constexpr double kThird = 1.2599210498948732;  // 2^(1/3)
+    narrow(o.highPassHz > 0.0 ? o.highPassHz * kThird : 0.0, RangeEnd::Crossover,
+           o.lowPassHz > 0.0 ? o.lowPassHz / kThird : 1e9, RangeEnd::Crossover);
+    narrow(m.Low(), RangeEnd::Measurement, m.High(), RangeEnd::Measurement);
+    narrow(FreqIndexToHz(kMinFreqIndex), RangeEnd::Grid, FreqIndexToHz(kMaxFreqIndex), RangeEnd::Grid);
+    if (!(r.highHz >= r.lowHz * kThird)) {
+        r.error = "the range " + Number1(r.lowHz) + " - " + Number1(r.highHz) + " Hz (from " + Number1(o.lowHz) + " - " +
+                  Number1(o.highHz) + " Hz within the measurement's " + Number1(m.Low()) + " - " + Number1(m.High()) +
+                  " Hz) is shorter than a third of an octave";
         return r;
     }
-    const Points pts = MakePoints(r.lowHz, r.highHz);
+    if (targetFile && (o.target.curve.Low() > r.lowHz * (1.0 + 1e-9) || o.target.curve.High() < r.highHz * (1.0 - 1e-9)))
+        r.warnings.push_back({FitWarning::Kind::TargetShort, o.target.curve.Low(), o.target.curve.High()});
+    if ((o.highPassHz > 0.0 || o.lowPassHz > 0.0) && !o.crossoversCounted)
+        r.warnings.push_back({FitWarning::Kind::CrossoversNotCounted, o.highPassHz, o.lowPassHz});
+
+    // Dense data is smoothed: a fit to noise chases it.
+    Measurement smoothed;
+    const Measurement* use = &m;
+    if (o.smoothing == kAutoSmoothing) {
+        if (Density(m, r.lowHz, r.highHz) > 24.0 + 1e-9) {
+            smoothed = SmoothWiderAbove8k(m, 12);
+            use = &smoothed;
+            r.smoothing = 12;
+            r.smoothingAuto = true;
+        }
+    } else if (o.smoothing > 0) {
+        smoothed = Smooth(m, o.smoothing);
+        use = &smoothed;
+        r.smoothing = o.smoothing;
+    }
+
+    // The points that count: the range's, without its narrow dips.
+    const auto range = LogPoints(r.lowHz, r.highHz, kRmsPointsPerOctave);
+    std::vector<double> level(range.size());
+    for (std::size_t i = 0; i < range.size(); ++i)
+        level[i] = LevelAt(*use, range[i]) + FixedAt(fixed, range[i]) - o.target.At(range[i]);
+    std::vector<bool> counted(range.size(), true);
+    for (const auto& [a, z] : NarrowDips(range, level)) {
+        for (std::size_t i = a; i <= z; ++i) counted[i] = false;
+        r.ignoredDips.emplace_back(range[a], range[z]);
+    }
+    const Points pts = MakePoints(r.lowHz, r.highHz, counted);
     r.points = static_cast<int>(pts.rms);
-    auto base = BaseOnPoints(m, o.target, pts, fixed);
+    r.levelDb = MeanLevel(*use, o.target, fixed, std::span<const double>(pts.hz.data(), pts.rms));
+    const auto base = BaseOnPoints(*use, o.target, pts, fixed, r.levelDb);
     r.rmsBefore = RmsWith(base, pts, current);
-    Fitter fitter(pts, base, o);
-    auto bands = fitter.Run();
+
+    const int fiLo = FirstIndexFrom(r.lowHz), fiHi = LastIndexTo(r.highHz);
+    auto bands = Chain(pts, base, o, fiLo, fiHi).back();
     r.rmsAfter = RmsWith(base, pts, bands);
     std::stable_sort(bands.begin(), bands.end(), [](const PeqBand& a, const PeqBand& b) {
         const auto rank = [](const PeqBand& x) { return x.type == kLowShelf ? 0 : x.type == kHighShelf ? 2 : 1; };
@@ -964,6 +1226,29 @@ FitResult Fit(const Measurement& m, const FitOptions& o, std::span<const double>
         return a.frequency < b.frequency;
     });
     r.bands = std::move(bands);
+
+    // What the result asks of the channel.
+    const BandSum sum(r.bands);
+    double mean = 0.0;
+    for (const double f : range) mean += sum.At(f);
+    r.meanEqDb = mean / static_cast<double>(range.size());
+    r.highestBoostDb = -std::numeric_limits<double>::infinity();
+    for (const double f : pts.hz) r.highestBoostDb = std::max(r.highestBoostDb, sum.At(f));
+    double peak = 0.0;
+    for (int i = 0; i < curves::kGridSize; ++i) {
+        const double f = curves::GridFrequency(i);
+        const double fixedHere = fixed.size() == static_cast<std::size_t>(curves::kGridSize) ? fixed[static_cast<std::size_t>(i)] : 0.0;
+        peak = std::max(peak, fixedHere + sum.At(f));
+    }
+    r.preampDb = peak > 0.0 ? -peak : 0.0;
+    for (std::size_t b = 0; b < r.bands.size(); ++b) {
+        if (r.bands[b].gain == kEqGainZero && r.bands[b].type == kPeak) continue;
+        ++r.bandsNeeded;
+        const double f = FreqIndexToHz(r.bands[b].frequency);
+        if (std::fabs(std::log2(f / r.lowHz)) < 1.0 / 6.0 || std::fabs(std::log2(f / r.highHz)) < 1.0 / 6.0)
+            r.warnings.push_back({FitWarning::Kind::BandAtRangeEnd, static_cast<double>(b + 1), f});
+    }
+    if (peak > kPreampWarningDb) r.warnings.push_back({FitWarning::Kind::PreampOver, -peak, 0.0});
     return r;
 }
 

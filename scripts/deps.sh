@@ -11,6 +11,7 @@ packages=(
   nlohmann-json3-dev
   clang llvm
   desktop-file-utils appstream dpkg-dev
+  python3-scipy  # bench/fit_quality.py
 )
 
 missing=()

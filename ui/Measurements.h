@@ -56,6 +56,26 @@ enum class MeasureSay {
     TargetMissing,   // a target file was asked for but none chosen
     TargetRefused,   // %1 file, %2 reason
     EqBypassed,      // %1 channel: its EQ is bypassed
+    FitAutoRange,    // the range check box
+    FitBoostQ,       // the narrowest boosting peak
+    SmoothingAuto,
+    FitEq,           // %1 mean EQ, %2 highest boost (dB)
+    FitPreamp,       // %1 preamp (dB), %2 bands needed of the fitted ones ("4 of 9")
+    FitRangeUsed,    // %1 from (with why), %2 to (with why)
+    RangeDefault,    // why a range end lies where it does
+    RangeGiven,
+    RangeMeasurement,
+    RangeGrid,
+    RangeRollOff,
+    RangeCrossover,
+    RangeTargetFile,
+    AssumedThrough,  // the measurement and the crossovers
+    AssumedBare,
+    DipsIgnored,     // %1 the dips' frequencies
+    WarnTargetShort,   // %1 from, %2 to
+    WarnCrossovers,    // %1 the filters ("a high-pass at 80 Hz")
+    WarnBandAtEnd,     // %1 band, %2 frequency
+    WarnPreamp,        // %1 dB
 };
 
 // The text in the current language; %1 and %2 replaced by the arguments given.

@@ -15,6 +15,7 @@
 #include "curves/CurveAssembly.h"
 #include "curves/Plot.h"
 #include "curves/Tables.h"
+#include "measure/ChannelPart.h"
 #include "measure/Fit.h"
 #include "measure/Measurement.h"
 #include "model/FileIo.h"
@@ -27,24 +28,33 @@ namespace {
 
 constexpr std::string_view kFitHelp =
     "Usage: merida-cli fit MEASUREMENT --channel CH PRESET.prs|PRESET.json [--bands N]\n"
-    "         [--range LO-HI] [--target flat|tilt:DB|FILE] [--max-boost DB] [--shelves]\n"
-    "         [--with-crossovers] [--smooth 1/N] [--json]\n"
+    "         [--range LO-HI] [--target flat|tilt:DB|FILE] [--max-boost DB] [--max-boost-q Q]\n"
+    "         [--shelves] [--with-crossovers] [--smooth auto|none|1/N] [--json]\n"
     "Fits channel CH's first N PEQ bands (default: all, 8 on inputs, 9 on outputs) so that\n"
     "the measurement plus the channel's response comes closest to the target, and rewrites\n"
-    "PRESET in place. Every band is one the unit holds: its centre on the 1/30-octave grid,\n"
-    "Q from the unit's table, gain in 0.1 dB steps from -12 dB to the maximum boost; at no\n"
-    "frequency do the fitted bands together boost more than that. The other bands stay.\n"
+    "PRESET in place. Every band is one the unit holds: its centre on the 1/30-octave grid\n"
+    "inside the range, Q from the unit's table, gain in 0.1 dB steps from -12 dB to the\n"
+    "maximum boost; at no frequency do the fitted bands together boost more than that. The\n"
+    "level is kept: the target sits at the measurement's own mean over the range. Narrow\n"
+    "dips (under 1/6 octave, over 3 dB deep) count for nothing, a band under 0.5 dB is set\n"
+    "to 0 dB. The other bands stay.\n"
     "MEASUREMENT  REW text export, FRD (frequency, level[, phase]) or CSV with a header\n"
-    "--range      the frequencies that count, in Hz, 'k' allowed (default 40-16k)\n"
+    "--range      the frequencies that count, in Hz, 'k' allowed (default 40-16k, starting\n"
+    "             above the speaker's low-frequency roll-off and inside a target file)\n"
     "--target     flat (default), tilt:DB (DB per octave around 1 kHz, e.g. tilt:-0.8), or a\n"
     "             target curve file in any of the measurement forms\n"
     "--max-boost  the highest boost in dB, 0 ... 12 (default 6)\n"
+    "--max-boost-q  the narrowest boosting peak, Q 0.4 ... 128 (default 6)\n"
     "--shelves    the lowest band may become a low shelf, the highest a high shelf\n"
-    "--with-crossovers  the channel's high-pass and low-pass count in the response\n"
-    "--smooth     smooth the measurement first: 1/3, 1/6, 1/12, 1/24 or 1/48 octave\n"
+    "--with-crossovers  the measurement is of the bare speaker: the channel's high-pass and\n"
+    "             low-pass count in the response (without it the measurement is taken to\n"
+    "             have been made through the processor, with them already in it)\n"
+    "--smooth     auto (default: 1/12 octave, 1/6 above 8 kHz, for data denser than 1/24\n"
+    "             octave), none, or 1/3, 1/6, 1/12, 1/24, 1/48 octave\n"
     "--json       print the result as a JSON document\n"
-    "Prints the RMS deviation from the target before and after (dB over 1/48-octave points\n"
-    "of the range, the mean level removed) and the bands. Linked channels get the bands too.\n"
+    "Prints the range used and why, the RMS deviation from the target before and after (dB\n"
+    "over 1/48-octave points of the range), the EQ's mean gain, its highest summed boost, the\n"
+    "preamp the result needs, the bands and what to look at. Linked channels get the bands too.\n"
     "CH is InA ... InD or Out1 ... Out8.\n";
 
 constexpr std::string_view kMeasurementHelp =
@@ -61,9 +71,51 @@ std::string Fixed(double v, int decimals) {
 
 std::string HzText(double hz) { return hz >= 1000.0 ? Fixed(hz / 1000.0, 2) + " kHz" : Fixed(hz, 1) + " Hz"; }
 
+std::string_view RangeWhy(measure::RangeEnd why, bool low) {
+    using measure::RangeEnd;
+    switch (why) {
+    case RangeEnd::Default: return "default";
+    case RangeEnd::Given: return "--range";
+    case RangeEnd::Measurement: return "the measurement ends there";
+    case RangeEnd::Grid: return low ? "the unit's lowest centre" : "the unit's highest centre";
+    case RangeEnd::RollOff: return "above the low-frequency roll-off, 6 dB under the 200 Hz - 2 kHz mean";
+    case RangeEnd::Crossover: return low ? "a third of an octave above the high-pass" : "a third of an octave below the low-pass";
+    case RangeEnd::TargetFile: return "the target file ends there";
+    }
+    return {};
+}
+
+std::string SmoothingText(const measure::FitResult& r) {
+    if (r.smoothingAuto) return "1/12 octave, 1/6 above 8 kHz (the data is denser than 1/24 octave)";
+    return r.smoothing == 0 ? std::string("none") : "1/" + std::to_string(r.smoothing) + " octave";
+}
+
+std::string Describe(const measure::FitWarning& w) {
+    using Kind = measure::FitWarning::Kind;
+    switch (w.kind) {
+    case Kind::TargetShort:
+        return "the target file covers only " + HzText(w.a) + " - " + HzText(w.b) +
+               "; beyond it the target is held at its end values";
+    case Kind::CrossoversNotCounted: {
+        std::string what;
+        if (w.a > 0.0) what = "a high-pass at " + HzText(w.a);
+        if (w.b > 0.0) what += (what.empty() ? "a low-pass at " : " and a low-pass at ") + HzText(w.b);
+        return "the channel has " + what +
+               " that the fit does not count: it takes the measurement as made through the processor (add "
+               "--with-crossovers for a measurement of the bare speaker)";
+    }
+    case Kind::BandAtRangeEnd:
+        return "band " + std::to_string(static_cast<int>(w.a)) + " at " + HzText(w.b) +
+               " lies within 1/6 octave of a range end: what lies beyond the range pulls on it unseen";
+    case Kind::PreampOver:
+        return "the result needs " + Fixed(w.a, 1) + " dB of preamp to stay below 0 dB";
+    }
+    return {};
+}
+
 struct FitArgs {
     std::vector<std::string> positional;
-    std::string channel, range, target = "flat", maxBoost, smooth;
+    std::string channel, range, target = "flat", maxBoost, maxBoostQ, smooth;
     std::optional<int> bands;
     bool shelves = false, withCrossovers = false, json = false;
 };
@@ -89,8 +141,10 @@ std::optional<std::string> ParseFitArgs(const Args& args, FitArgs& o) {
             if (!value(o.target)) return "--target needs flat, tilt:DB or a file";
         } else if (a == "--max-boost") {
             if (!value(o.maxBoost)) return "--max-boost needs a level in dB (0 ... 12)";
+        } else if (a == "--max-boost-q") {
+            if (!value(o.maxBoostQ)) return "--max-boost-q needs a Q (0.4 ... 128)";
         } else if (a == "--smooth") {
-            if (!value(o.smooth)) return "--smooth needs 1/3, 1/6, 1/12, 1/24 or 1/48";
+            if (!value(o.smooth)) return "--smooth needs auto, none, 1/3, 1/6, 1/12, 1/24 or 1/48";
         } else if (a == "--shelves") {
             o.shelves = true;
         } else if (a == "--with-crossovers") {
@@ -147,6 +201,7 @@ int Fit(const Args& args, Io io) {
         return UsageError(io, "fit: --bands must be 1 ... " + std::to_string(bandCount) + " on " + o.channel);
     if (!o.range.empty() && !measure::ParseRange(o.range, fo.lowHz, fo.highHz))
         return UsageError(io, "fit: --range '" + o.range + "' is not LO-HI in Hz with LO < HI (e.g. 40-16k)");
+    fo.rangeGiven = !o.range.empty();
     if (!o.maxBoost.empty()) {
         char* end = nullptr;
         const double v = std::strtod(o.maxBoost.c_str(), &end);
@@ -154,11 +209,17 @@ int Fit(const Args& args, Io io) {
             return UsageError(io, "fit: --max-boost '" + o.maxBoost + "' must be 0 ... 12 dB");
         fo.maxBoostDb = v;
     }
-    int smoothing = 0;
-    if (!o.smooth.empty()) {
+    if (!o.maxBoostQ.empty()) {
+        char* end = nullptr;
+        const double v = std::strtod(o.maxBoostQ.c_str(), &end);
+        if (end == o.maxBoostQ.c_str() || *end != '\0' || !(v >= kMinQ && v <= kMaxQ))
+            return UsageError(io, "fit: --max-boost-q '" + o.maxBoostQ + "' must be 0.4 ... 128");
+        fo.maxBoostQ = v;
+    }
+    if (!o.smooth.empty() && o.smooth != "auto") {
         const auto s = measure::ParseSmoothing(o.smooth);
-        if (!s) return UsageError(io, "fit: --smooth '" + o.smooth + "' must be 1/3, 1/6, 1/12, 1/24 or 1/48");
-        smoothing = *s;
+        if (!s) return UsageError(io, "fit: --smooth '" + o.smooth + "' must be auto, none, 1/3, 1/6, 1/12, 1/24 or 1/48");
+        fo.smoothing = *s;
     }
     fo.shelves = o.shelves;
     if (const auto t = measure::ParseTarget(o.target)) {
@@ -178,37 +239,18 @@ int Fit(const Args& args, Io io) {
     std::string error;
     auto meas = ReadMeasurement(measPath, error);
     if (!meas) return UsageError(io, "fit: " + error + "; nothing changed");
-    if (smoothing > 0) meas = measure::Smooth(*meas, smoothing);
     const auto image = LoadPresetDocument(presetPath, error);
     if (!image) return UsageError(io, "fit: " + presetPath + ": " + error);
     UnitModel model;
     model.ReplaceImage(*image);
 
     // What the fit does not change: the other bands, and the crossovers when they count.
-    curves::Plot plot;
-    std::vector<PeqBand> current;
-    for (int b = 0; b < bandCount; ++b) {
-        const PeqBand band = model.GetPeqBand(*ch, b);
-        const bool bypassed = model.IsPeqBandBypassed(*ch, b);
-        if (b < fo.bands) {
-            PeqBand now = band;
-            if (bypassed) now.gain = kEqGainZero;
-            current.push_back(now);
-            plot.SetFilter(b, 0.0, 1000.0, 3.0, curves::FilterCode::Flat);
-        } else if (bypassed) {
-            plot.SetFilter(b, 0.0, 1000.0, 3.0, curves::FilterCode::Flat);
-        } else {
-            plot.SetFilter(b, curves::DrawnGain(band.gain), curves::DrawnFrequency(band.frequency), QIndexToQ(band.q),
-                           curves::PeqCode(band.type));
-        }
-    }
-    if (o.withCrossovers) {
-        curves::RefreshHighPassCurve(plot, *ch, model);
-        curves::RefreshLowPassCurve(plot, *ch, model);
-    }
-    plot.SumTotal(*ch);
-    const auto fixedValues = plot.Values(curves::TotalSlot);
-    const std::vector<double> fixed(fixedValues.begin(), fixedValues.end());
+    const auto part = measure::TakeChannelPart(model, *ch, fo.bands, o.withCrossovers);
+    fo.highPassHz = part.highPassHz;
+    fo.lowPassHz = part.lowPassHz;
+    fo.crossoversCounted = o.withCrossovers;
+    const auto& fixed = part.fixed;
+    const auto& current = part.current;
 
     const auto result = measure::Fit(*meas, fo, fixed, current);
     if (!result.ok()) return UsageError(io, "fit: " + measPath + ": " + result.error + "; nothing changed");
@@ -216,19 +258,34 @@ int Fit(const Args& args, Io io) {
     if (const auto e = SavePresetDocument(presetPath, model.image())) return UsageError(io, "fit: " + presetPath + ": " + *e);
 
     const std::string label(ChannelLabel(*ch));
+    const auto round = [](double v, double unit) { return std::round(v / unit) * unit; };
+    const std::string smoothing = SmoothingText(result);
+    const std::string assumed = !o.withCrossovers ? "measured through the processor (its crossovers already in it)"
+                                                  : "bare speaker (the channel's crossovers added)";
     if (o.json) {
         nlohmann::ordered_json doc;
         doc["measurement"] = measPath;
         doc["channel"] = label;
         doc["preset"] = presetPath;
-        doc["range_hz"] = {result.lowHz, result.highHz};
+        doc["range_hz"] = {round(result.lowHz, 0.01), round(result.highHz, 0.01)};
+        doc["range_why"] = {std::string(RangeWhy(result.lowWhy, true)), std::string(RangeWhy(result.highWhy, false))};
         doc["target"] = fo.target.Describe();
         doc["max_boost_db"] = fo.maxBoostDb;
-        doc["smoothing"] = smoothing == 0 ? std::string("none") : "1/" + std::to_string(smoothing);
+        doc["max_boost_q"] = fo.maxBoostQ;
+        doc["smoothing"] = smoothing;
         doc["with_crossovers"] = o.withCrossovers;
+        doc["measurement_assumed"] = o.withCrossovers ? "bare speaker" : "through the processor";
         doc["points"] = result.points;
-        doc["rms_before_db"] = std::round(result.rmsBefore * 1000.0) / 1000.0;
-        doc["rms_after_db"] = std::round(result.rmsAfter * 1000.0) / 1000.0;
+        auto dips = nlohmann::ordered_json::array();
+        for (const auto& [lo, hi] : result.ignoredDips) dips.push_back({round(lo, 0.01), round(hi, 0.01)});
+        doc["ignored_dips_hz"] = dips;
+        doc["level_db"] = round(result.levelDb, 0.001);
+        doc["rms_before_db"] = round(result.rmsBefore, 0.001);
+        doc["rms_after_db"] = round(result.rmsAfter, 0.001);
+        doc["mean_eq_db"] = round(result.meanEqDb, 0.01);
+        doc["highest_boost_db"] = round(result.highestBoostDb, 0.01);
+        doc["preamp_db"] = round(result.preampDb, 0.01);
+        doc["bands_needed"] = result.bandsNeeded;
         auto bands = nlohmann::ordered_json::array();
         for (std::size_t b = 0; b < result.bands.size(); ++b) {
             const auto& band = result.bands[b];
@@ -244,16 +301,30 @@ int Fit(const Args& args, Io io) {
             bands.push_back(j);
         }
         doc["bands"] = bands;
+        auto warnings = nlohmann::ordered_json::array();
+        for (const auto& w : result.warnings) warnings.push_back(Describe(w));
+        doc["warnings"] = warnings;
         io.out << doc.dump(2) << '\n';
         return kExitOk;
     }
-    io.out << measPath << " -> " << label << " of " << presetPath << ": " << fo.bands << " band(s) fitted over "
-           << HzText(result.lowHz) << " - " << HzText(result.highHz) << ", target " << fo.target.Describe() << ", max boost +"
-           << Fixed(fo.maxBoostDb, 1) << " dB\n";
+    io.out << measPath << " -> " << label << " of " << presetPath << ": " << fo.bands << " band(s), target "
+           << fo.target.Describe() << ", max boost +" << Fixed(fo.maxBoostDb, 1) << " dB at Q " << Fixed(fo.maxBoostQ, 1)
+           << " or broader, smoothing " << smoothing << '\n';
+    io.out << "Range: " << HzText(result.lowHz) << " (" << RangeWhy(result.lowWhy, true) << ") - " << HzText(result.highHz)
+           << " (" << RangeWhy(result.highWhy, false) << "); measurement " << assumed << '\n';
+    if (!result.ignoredDips.empty()) {
+        io.out << "Narrow dips left out:";
+        for (const auto& [lo, hi] : result.ignoredDips) io.out << ' ' << HzText(lo) << " - " << HzText(hi) << ';';
+        io.out << '\n';
+    }
     io.out << "RMS deviation: before " << Fixed(result.rmsBefore, 2) << " dB, after " << Fixed(result.rmsAfter, 2) << " dB ("
-           << result.points << " points, level-matched)\n";
+           << result.points << " points, level kept)\n";
+    io.out << "EQ: mean " << Fixed(result.meanEqDb, 2) << " dB over the range, highest boost " << Fixed(result.highestBoostDb, 2)
+           << " dB, preamp " << Fixed(result.preampDb, 1) << " dB; " << result.bandsNeeded << " of " << fo.bands
+           << " band(s) needed\n";
     for (std::size_t b = 0; b < result.bands.size(); ++b)
         io.out << "Band " << b + 1 << ": " << filters::DescribeBand(result.bands[b]) << '\n';
+    for (const auto& w : result.warnings) io.out << "Warning: " << Describe(w) << '\n';
     return kExitOk;
 }
 

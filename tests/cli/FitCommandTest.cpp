@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "CliRun.h"
+#include "curves/Grid.h"
 #include "measure/Fit.h"
 #include "model/FileIo.h"
 #include "model/PresetFile.h"
@@ -49,7 +50,7 @@ TEST(FitCli, FitsTheBandsIntoThePresetAndReportsThem) {
     needed.push_back(untouched);
     WriteBytes(frd, TextBytes(InverseFrd(needed)));
 
-    const auto r = RunCli({"fit", frd, "--channel", "Out2", prs, "--bands", "8", "--json"});
+    const auto r = RunCli({"fit", frd, "--channel", "Out2", prs, "--bands", "8", "--smooth", "none", "--json"});
     ASSERT_EQ(r.status, 0) << r.err;
     const auto doc = nlohmann::json::parse(r.out);
     EXPECT_EQ(doc["channel"], "Out2");
@@ -68,10 +69,19 @@ TEST(FitCli, FitsTheBandsIntoThePresetAndReportsThem) {
         saved.push_back(band);
     }
     EXPECT_EQ(PeqBand::Read(after, layout::Band(5, 8)), untouched);
-    // The saved bands do what the report says.
-    saved.push_back(untouched);
+    // The saved bands do what the report says (band 9 counts in the level as a fixed part).
     measure::Measurement m = *measure::Read(InverseFrd(needed)).measurement;
-    EXPECT_NEAR(measure::LevelMatchedRms(m, {}, 40.0, 16000.0, {}, saved), doc["rms_after_db"].get<double>(), 0.001);
+    std::vector<double> fixed(curves::kGridSize);
+    for (int i = 0; i < curves::kGridSize; ++i)
+        fixed[static_cast<std::size_t>(i)] = measure::BandResponseDb(untouched, curves::GridFrequency(i));
+    ASSERT_TRUE(doc["ignored_dips_hz"].empty());
+    EXPECT_NEAR(measure::DeviationRms(m, {}, doc["range_hz"][0].get<double>(), doc["range_hz"][1].get<double>(), fixed, saved),
+                doc["rms_after_db"].get<double>(), 0.001);
+    // What the EQ asks of the channel.
+    for (const char* field : {"mean_eq_db", "highest_boost_db", "preamp_db", "bands_needed", "range_why", "warnings"})
+        EXPECT_TRUE(doc.contains(field)) << field;
+    EXPECT_LE(doc["highest_boost_db"].get<double>(), 6.0);
+    EXPECT_EQ(doc["measurement_assumed"], "through the processor");
     // Nothing else changed.
     for (int ch = 0; ch < kChannelCount; ++ch) {
         if (ch == 5) continue;
@@ -83,9 +93,42 @@ TEST(FitCli, FitsTheBandsIntoThePresetAndReportsThem) {
     // The text report.
     const auto t = RunCli({"fit", frd, "--channel", "out2", prs, "--bands", "8", "--max-boost", "3", "--smooth", "1/12"});
     ASSERT_EQ(t.status, 0) << t.err;
-    for (const char* part : {" -> Out2 of ", ": 8 band(s) fitted over 40.0 Hz - 16.00 kHz, target flat, max boost +3.0 dB\n",
-                             "RMS deviation: before ", "Band 1: ", "Band 8: "})
+    for (const char* part : {" -> Out2 of ", ": 8 band(s), target flat, max boost +3.0 dB at Q 6.0 or broader, smoothing 1/12 octave\n",
+                             "Range: 40.0 Hz (default) - 16.00 kHz (default); measurement measured through the processor",
+                             "RMS deviation: before ", "EQ: mean ", "Band 1: ", "Band 8: "})
         EXPECT_NE(t.out.find(part), std::string::npos) << part << "\n" << t.out;
+}
+
+TEST(FitCli, SaysWhatItAssumesOfTheCrossoversAndKeepsInsideThem) {
+    // Out1 with a 24 dB/oct high-pass at 80 Hz, fitted to a published measurement.
+    TempDir dir;
+    const auto prs = (dir / "show.prs").string();
+    Image image = DefaultImage();
+    XoverParams x = XoverParams::Read(image, layout::Xover(4));
+    x.highPassFrequency = static_cast<std::uint16_t>(HzToFreqIndex(80.0));
+    x.highPassType = 6;  // Butterworth 24
+    x.Write(image, layout::Xover(4));
+    ASSERT_EQ(SavePresetFile(prs, image), PresetFileError::None);
+    const auto meas = kData + "kef-r3-in-room.txt";
+    struct Case {
+        bool counted;
+        const char* assumed;
+        bool warned;
+    };
+    for (const Case& c : {Case{false, "through the processor", true}, Case{true, "bare speaker", false}}) {
+        SCOPED_TRACE(c.assumed);
+        std::vector<std::string> args{"fit", meas, "--channel", "Out1", prs, "--bands", "4", "--json"};
+        if (c.counted) args.emplace_back("--with-crossovers");
+        const auto r = RunCli(args);
+        ASSERT_EQ(r.status, 0) << r.err;
+        const auto doc = nlohmann::json::parse(r.out);
+        EXPECT_EQ(doc["measurement_assumed"], c.assumed);
+        EXPECT_GE(doc["range_hz"][0].get<double>(), 100.0);
+        EXPECT_EQ(doc["range_why"][0], "a third of an octave above the high-pass");
+        bool warned = false;
+        for (const auto& w : doc["warnings"]) warned = warned || w.get<std::string>().find("high-pass at 8") != std::string::npos;
+        EXPECT_EQ(warned, c.warned) << doc["warnings"].dump();
+    }
 }
 
 TEST(FitCli, ARefusedInputChangesNothing) {
@@ -107,9 +150,10 @@ TEST(FitCli, ARefusedInputChangesNothing) {
         {{"fit", good, "--channel", "Out1", prs, "--target", bad}, "target "},
         {{"fit", good, "--channel", "InA", prs, "--bands", "9"}, "--bands must be 1 ... 8 on InA"},
         {{"fit", good, "--channel", "Out1", prs, "--range", "16k-40"}, "--range"},
-        {{"fit", good, "--channel", "Out1", prs, "--range", "25k-30k"}, "less than a third of an octave"},
+        {{"fit", good, "--channel", "Out1", prs, "--range", "25k-30k"}, "shorter than a third of an octave"},
         {{"fit", good, "--channel", "Out1", prs, "--max-boost", "13"}, "--max-boost"},
         {{"fit", good, "--channel", "Out1", prs, "--smooth", "1/5"}, "--smooth"},
+        {{"fit", good, "--channel", "Out1", prs, "--max-boost-q", "0.2"}, "--max-boost-q"},
         {{"fit", good, "--channel", "Out1", prs, "--target", "tilt:-9"}, "tilt must be"},
         {{"fit", (dir / "missing.txt").string(), "--channel", "Out1", prs}, "cannot open"},
         {{"fit", good, prs}, "--channel is needed"},

@@ -15,10 +15,12 @@
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 #include <cmath>
 
 #include "controls/ResponsePlot.h"
 #include "curves/Plot.h"
+#include "curves/Tables.h"
 #include "protocol/Commands.h"
 #include "session/Session.h"
 #include "tests/gui/SimFixture.h"
@@ -45,7 +47,8 @@ protected:
         return out;
     }
     ChannelPage& Page(int ch) const { return *window->pageAs<ChannelPage>(ch); }
-    // The predicted curve as drawn is the level-matched measurement plus the channel's total.
+    // The predicted curve as drawn is the level-matched measurement plus the channel's total,
+    // within the chart's level range.
     void ExpectPredictionFollowsTotal(int ch) const {
         const Measurements::Entry* e = window->context().measurements().Of(ch);
         ASSERT_NE(e, nullptr);
@@ -53,7 +56,7 @@ protected:
         const std::vector<double> drawn = Page(ch).eq().chart()->GetPlotY(MeasurementView::kPredictedCurve);
         ASSERT_EQ(drawn.size(), e->levels.size());
         for (std::size_t k = 0; k < drawn.size(); k += 97)
-            EXPECT_NEAR(drawn[k], e->levels[k] + total[static_cast<std::size_t>(e->firstGrid) + k], 1e-9) << k;
+            EXPECT_NEAR(drawn[k], std::clamp(e->levels[k] + total[static_cast<std::size_t>(e->firstGrid) + k], -18.0, 18.0), 1e-9) << k;
     }
     QString WriteFile(const QByteArray& bytes) {
         const QString path = dir.filePath(QStringLiteral("bad.txt"));
@@ -93,7 +96,11 @@ TEST_F(MeasureFitTest, LoadFitApplyReachesTheUnitAndUndoRestoresIt) {
     ASSERT_NE(e, nullptr);
     EXPECT_EQ(e->name, QStringLiteral("edifier-r1280t-in-room.txt"));
     EXPECT_GT(chart->GetPlotNumPoints(MeasurementView::kMeasuredCurve), 1000);
-    EXPECT_EQ(chart->GetPlotY(MeasurementView::kMeasuredCurve), e->levels);
+    // Drawn as it is, a part beyond the chart's level range along its edge.
+    const auto measured = chart->GetPlotY(MeasurementView::kMeasuredCurve);
+    ASSERT_EQ(measured.size(), e->levels.size());
+    for (std::size_t k = 0; k < measured.size(); ++k) EXPECT_EQ(measured[k], std::clamp(e->levels[k], -18.0, 18.0)) << k;
+    EXPECT_EQ(measured.front(), -18.0);  // the measurement's low end lies under the chart
     ExpectPredictionFollowsTotal(kOut2);
     EXPECT_TRUE(Page(kOut2).measurement().toggle()->isVisible());
     EXPECT_TRUE(sent.empty());
@@ -133,6 +140,11 @@ TEST_F(MeasureFitTest, LoadFitApplyReachesTheUnitAndUndoRestoresIt) {
     EXPECT_EQ(sentBeforeApply, 0);
     EXPECT_LT(shown->rmsAfter, shown->rmsBefore);
     EXPECT_TRUE(resultText.contains(QString::asprintf("after %.2f dB", shown->rmsAfter))) << resultText.toStdString();
+    // What the EQ asks of the channel, beside the RMS.
+    for (const QString& part : {QString::asprintf("EQ mean %+.1f dB", shown->meanEqDb),
+                                QString::asprintf("highest boost %+.1f dB", shown->highestBoostDb),
+                                QString::asprintf("preamp %.1f dB", shown->preampDb)})
+        EXPECT_TRUE(resultText.contains(part)) << part.toStdString() << "\n" << resultText.toStdString();
 
     // Applied: the five bands in the model, the rest as they were, one command per band.
     const auto fitted = Bands(kOut2);
@@ -211,7 +223,7 @@ TEST_F(MeasureFitTest, OfflineFitIsOneStepAndTheToggleHidesTheCurves) {
         ASSERT_EQ(drawn.size(), e->levels.size());
         for (std::size_t k = 0; k < drawn.size(); k += 97) {
             const std::size_t i = static_cast<std::size_t>(e->firstGrid) + k;
-            EXPECT_NEAR(drawn[k], e->levels[k] + hp[i] + lp[i], 1e-9) << k;
+            EXPECT_NEAR(drawn[k], std::clamp(e->levels[k] + hp[i] + lp[i], -18.0, 18.0), 1e-9) << k;
         }
     }
     Button(QStringLiteral("vrbEqBypassInB"))->click();
@@ -285,3 +297,18 @@ TEST_F(MeasureFitTest, ARefusedFileIsShownWithItsLineAndChangesNothing) {
 
 }  // namespace
 }  // namespace merida::test
+
+namespace {
+
+// The prediction is told apart from every channel's curve and from the measurement.
+TEST(MeasurementColours, PredictedHasAColourOfItsOwn) {
+    using namespace merida;
+    const auto distance = [](curves::Rgb a, curves::Rgb b) {
+        return std::hypot(a.r - b.r, a.g - b.g, a.b - b.b);
+    };
+    for (int ch = 0; ch < 12; ++ch)
+        EXPECT_GT(distance(MeasurementView::kPredictedColour, curves::TotalColour(ch)), 90.0) << ch;
+    EXPECT_GT(distance(MeasurementView::kPredictedColour, MeasurementView::kMeasuredColour), 90.0);
+}
+
+}  // namespace

@@ -12,14 +12,15 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QStringList>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <vector>
 
-#include "curves/CurveAssembly.h"
-#include "curves/Plot.h"
 #include "curves/Tables.h"
+#include "measure/ChannelPart.h"
 #include "model/FilterImport.h"
 #include "model/UnitModel.h"
 #include "model/Scales.h"
@@ -34,7 +35,7 @@ namespace merida {
 
 namespace {
 
-constexpr std::array<int, 6> kSmoothing{0, 3, 6, 12, 24, 48};
+constexpr std::array<int, 7> kSmoothing{measure::kAutoSmoothing, 0, 3, 6, 12, 24, 48};
 enum TargetKind { kFlat = 0, kTilt = 1, kFile = 2 };
 
 QString FromStd(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
@@ -43,34 +44,35 @@ QString HzText(double hz) {
     return hz >= 1000.0 ? QString::asprintf("%.2f kHz", hz / 1000.0) : QString::asprintf("%.1f Hz", hz);
 }
 
-// What a fit of channel ch's first `count` bands leaves as it is (the other bands, and the
-// crossovers when they count) on the response model's grid, and those bands as they are
-// now (a bypassed one as 0 dB).
-void FixedPart(const UnitModel& model, int ch, int count, bool withCrossovers, std::vector<double>& fixed,
-               std::vector<PeqBand>& current) {
-    curves::Plot plot;
-    for (int b = 0; b < PeqBandCount(ch); ++b) {
-        const PeqBand band = model.GetPeqBand(ch, b);
-        const bool bypassed = model.IsPeqBandBypassed(ch, b);
-        if (b < count) {
-            PeqBand now = band;
-            if (bypassed) now.gain = kEqGainZero;
-            current.push_back(now);
-        }
-        if (b < count || bypassed) {
-            plot.SetFilter(b, 0.0, 1000.0, 3.0, curves::FilterCode::Flat);
-        } else {
-            plot.SetFilter(b, curves::DrawnGain(band.gain), curves::DrawnFrequency(band.frequency), QIndexToQ(band.q),
-                           curves::PeqCode(band.type));
-        }
+QString RangeWhy(const Texts& texts, measure::RangeEnd why) {
+    using measure::RangeEnd;
+    switch (why) {
+    case RangeEnd::Default: return MeasureText(texts, MeasureSay::RangeDefault);
+    case RangeEnd::Given: return MeasureText(texts, MeasureSay::RangeGiven);
+    case RangeEnd::Measurement: return MeasureText(texts, MeasureSay::RangeMeasurement);
+    case RangeEnd::Grid: return MeasureText(texts, MeasureSay::RangeGrid);
+    case RangeEnd::RollOff: return MeasureText(texts, MeasureSay::RangeRollOff);
+    case RangeEnd::Crossover: return MeasureText(texts, MeasureSay::RangeCrossover);
+    case RangeEnd::TargetFile: return MeasureText(texts, MeasureSay::RangeTargetFile);
     }
-    if (withCrossovers) {
-        curves::RefreshHighPassCurve(plot, ch, model);
-        curves::RefreshLowPassCurve(plot, ch, model);
+    return {};
+}
+
+QString WarningText(const Texts& texts, const measure::FitWarning& w) {
+    using Kind = measure::FitWarning::Kind;
+    switch (w.kind) {
+    case Kind::TargetShort: return MeasureText(texts, MeasureSay::WarnTargetShort, HzText(w.a), HzText(w.b));
+    case Kind::CrossoversNotCounted: {
+        QStringList filters;
+        if (w.a > 0.0) filters << QStringLiteral("HPF ") + HzText(w.a);
+        if (w.b > 0.0) filters << QStringLiteral("LPF ") + HzText(w.b);
+        return MeasureText(texts, MeasureSay::WarnCrossovers, filters.join(QStringLiteral(", ")));
     }
-    plot.SumTotal(ch);
-    const auto values = plot.Values(curves::TotalSlot);
-    fixed.assign(values.begin(), values.end());
+    case Kind::BandAtRangeEnd:
+        return MeasureText(texts, MeasureSay::WarnBandAtEnd, QString::number(static_cast<int>(w.a)), HzText(w.b));
+    case Kind::PreampOver: return MeasureText(texts, MeasureSay::WarnPreamp, QString::asprintf("%.1f", w.a));
+    }
+    return {};
 }
 
 }  // namespace
@@ -91,6 +93,7 @@ FitDialog::FitDialog(EditorContext& context, QWidget* parent)
       lbBands_(new QLabel(this)),
       sbBands_(new QSpinBox(this)),
       lbRange_(new QLabel(this)),
+      cbAutoRange_(new QCheckBox(this)),
       sbLow_(new QSpinBox(this)),
       sbHigh_(new QSpinBox(this)),
       lbTarget_(new QLabel(this)),
@@ -100,11 +103,14 @@ FitDialog::FitDialog(EditorContext& context, QWidget* parent)
       lbTargetFile_(new QLabel(this)),
       lbMaxBoost_(new QLabel(this)),
       sbMaxBoost_(new QDoubleSpinBox(this)),
+      lbBoostQ_(new QLabel(this)),
+      sbBoostQ_(new QDoubleSpinBox(this)),
       lbSmoothing_(new QLabel(this)),
       cbSmoothing_(new QComboBox(this)),
       cbShelves_(new QCheckBox(this)),
       cbCrossovers_(new QCheckBox(this)),
       lbResult_(new QLabel(this)),
+      lbDetails_(new QLabel(this)),
       lbProposed_(new QLabel(this)),
       mmBands_(new QPlainTextEdit(this)),
       btnFit_(new QPushButton(this)),
@@ -120,6 +126,17 @@ FitDialog::FitDialog(EditorContext& context, QWidget* parent)
     }};
     for (const auto& [w, name] : names) w->setObjectName(QLatin1String(name));
     btnClose_->setObjectName(QStringLiteral("btnClose"));
+    cbAutoRange_->setObjectName(QStringLiteral("cbAutoRange"));
+    lbBoostQ_->setObjectName(QStringLiteral("lbBoostQ"));
+    sbBoostQ_->setObjectName(QStringLiteral("sbBoostQ"));
+    lbDetails_->setObjectName(QStringLiteral("lbDetails"));
+    lbDetails_->setWordWrap(true);
+    cbAutoRange_->setChecked(true);
+    lbBoostQ_->setBuddy(sbBoostQ_);
+    sbBoostQ_->setRange(kMinQ, kMaxQ);
+    sbBoostQ_->setDecimals(1);
+    sbBoostQ_->setSingleStep(0.5);
+    sbBoostQ_->setValue(measure::kDefaultMaxBoostQ);
     lbProposed_->setObjectName(QStringLiteral("lbProposed"));
     lbFile_->setWordWrap(true);
     lbResult_->setWordWrap(true);
@@ -146,7 +163,7 @@ FitDialog::FitDialog(EditorContext& context, QWidget* parent)
     sbMaxBoost_->setSuffix(QStringLiteral(" dB"));
     sbMaxBoost_->setValue(measure::kDefaultMaxBoostDb);
     for (int i = 0; i < 3; ++i) cbTarget_->addItem(QString());
-    for (const int s : kSmoothing) cbSmoothing_->addItem(s == 0 ? QString() : QStringLiteral("1/%1").arg(s));
+    for (const int s : kSmoothing) cbSmoothing_->addItem(s <= 0 ? QString() : QStringLiteral("1/%1").arg(s));
     mmBands_->setReadOnly(true);
     mmBands_->setLineWrapMode(QPlainTextEdit::NoWrap);
     mmBands_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
@@ -160,6 +177,7 @@ FitDialog::FitDialog(EditorContext& context, QWidget* parent)
     grid->addWidget(lbRange_, 1, 0);
     grid->addWidget(sbLow_, 1, 1);
     grid->addWidget(sbHigh_, 1, 2);
+    grid->addWidget(cbAutoRange_, 1, 3);
     grid->addWidget(lbTarget_, 2, 0);
     grid->addWidget(cbTarget_, 2, 1);
     grid->addWidget(sbTilt_, 2, 2);
@@ -167,11 +185,13 @@ FitDialog::FitDialog(EditorContext& context, QWidget* parent)
     grid->addWidget(lbTargetFile_, 3, 2);
     grid->addWidget(lbMaxBoost_, 4, 0);
     grid->addWidget(sbMaxBoost_, 4, 1);
+    grid->addWidget(lbBoostQ_, 4, 2, Qt::AlignRight);
+    grid->addWidget(sbBoostQ_, 4, 3);
     grid->addWidget(lbSmoothing_, 5, 0);
     grid->addWidget(cbSmoothing_, 5, 1);
-    grid->addWidget(cbShelves_, 6, 0, 1, 3);
-    grid->addWidget(cbCrossovers_, 7, 0, 1, 3);
-    grid->setColumnStretch(3, 1);
+    grid->addWidget(cbShelves_, 6, 0, 1, 4);
+    grid->addWidget(cbCrossovers_, 7, 0, 1, 4);
+    grid->setColumnStretch(4, 1);
     auto* fitRow = new QHBoxLayout;
     fitRow->addWidget(btnFit_);
     fitRow->addWidget(lbResult_, 1);
@@ -183,16 +203,18 @@ FitDialog::FitDialog(EditorContext& context, QWidget* parent)
     layout->addWidget(lbFile_);
     layout->addLayout(grid);
     layout->addLayout(fitRow);
+    layout->addWidget(lbDetails_);
     layout->addWidget(lbProposed_);
     layout->addWidget(mmBands_);
     layout->addLayout(ButtonRow({btnApply_, btnClose_}));
 
     for (QSpinBox* s : {sbBands_, sbLow_, sbHigh_}) connect(s, &QSpinBox::valueChanged, this, &FitDialog::OptionChanged);
-    for (QDoubleSpinBox* s : {sbTilt_, sbMaxBoost_})
+    for (QDoubleSpinBox* s : {sbTilt_, sbMaxBoost_, sbBoostQ_})
         connect(s, &QDoubleSpinBox::valueChanged, this, &FitDialog::OptionChanged);
     for (QComboBox* c : {cbTarget_, cbSmoothing_})
         connect(c, &QComboBox::currentIndexChanged, this, &FitDialog::OptionChanged);
-    for (QCheckBox* c : {cbShelves_, cbCrossovers_}) connect(c, &QCheckBox::toggled, this, &FitDialog::OptionChanged);
+    for (QCheckBox* c : {cbAutoRange_, cbShelves_, cbCrossovers_})
+        connect(c, &QCheckBox::toggled, this, &FitDialog::OptionChanged);
     connect(btnTargetFile_, &QPushButton::clicked, this, [this] {
         const QString name = context_.runner().OpenFileName(this, QStringLiteral("Target (*.txt *.frd *.csv);;All files (*)"));
         if (name.isEmpty()) return;
@@ -237,7 +259,10 @@ std::optional<measure::FitOptions> FitDialog::Options(QString& error) const {
     o.bands = sbBands_->value();
     o.lowHz = sbLow_->value();
     o.highHz = sbHigh_->value();
+    o.rangeGiven = !cbAutoRange_->isChecked();
     o.maxBoostDb = sbMaxBoost_->value();
+    o.maxBoostQ = sbBoostQ_->value();
+    o.smoothing = kSmoothing[static_cast<std::size_t>(std::clamp(cbSmoothing_->currentIndex(), 0, static_cast<int>(kSmoothing.size()) - 1))];
     o.shelves = cbShelves_->isChecked();
     switch (cbTarget_->currentIndex()) {
     case kTilt:
@@ -272,13 +297,13 @@ void FitDialog::btnFitClick() {
         FormShow();
         return;
     }
-    const int smoothing = kSmoothing[static_cast<std::size_t>(std::clamp(cbSmoothing_->currentIndex(), 0, 5))];
-    const measure::Measurement m = smoothing > 0 ? measure::Smooth(entry->measurement, smoothing) : entry->measurement;
-    std::vector<double> fixed;
-    std::vector<PeqBand> current;
-    FixedPart(context_.model(), ch_, options->bands, cbCrossovers_->isChecked(), fixed, current);
+    const auto part = measure::TakeChannelPart(context_.model(), ch_, options->bands, cbCrossovers_->isChecked());
+    measure::FitOptions o = *options;
+    o.highPassHz = part.highPassHz;
+    o.lowPassHz = part.lowPassHz;
+    o.crossoversCounted = cbCrossovers_->isChecked();
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    measure::FitResult r = measure::Fit(m, *options, fixed, current);
+    measure::FitResult r = measure::Fit(entry->measurement, o, part.fixed, part.current);
     QApplication::restoreOverrideCursor();
     if (!r.ok()) {
         result_.reset();
@@ -321,7 +346,13 @@ void FitDialog::FormShow() {
     lbTargetFile_->setText(targetName_);
     lbMaxBoost_->setText(MeasureText(texts_, MeasureSay::FitMaxBoost));
     lbSmoothing_->setText(MeasureText(texts_, MeasureSay::FitSmoothing));
-    cbSmoothing_->setItemText(0, MeasureText(texts_, MeasureSay::SmoothingNone));
+    cbSmoothing_->setItemText(0, MeasureText(texts_, MeasureSay::SmoothingAuto));
+    cbSmoothing_->setItemText(1, MeasureText(texts_, MeasureSay::SmoothingNone));
+    cbAutoRange_->setText(MeasureText(texts_, MeasureSay::FitAutoRange));
+    sbLow_->setEnabled(!cbAutoRange_->isChecked());
+    sbHigh_->setEnabled(!cbAutoRange_->isChecked());
+    lbBoostQ_->setText(MeasureText(texts_, MeasureSay::FitBoostQ));
+    sbBoostQ_->setAccessibleName(lbBoostQ_->text());
     cbShelves_->setText(MeasureText(texts_, MeasureSay::FitShelves));
     cbCrossovers_->setText(MeasureText(texts_, MeasureSay::FitCrossovers));
     lbProposed_->setText(MeasureText(texts_, MeasureSay::ProposedBands));
@@ -344,12 +375,34 @@ void FitDialog::FormShow() {
         text = failure_;
     } else if (result_) {
         text = MeasureText(texts_, MeasureSay::FitResult, QString::asprintf("%.2f", result_->rmsBefore),
-                           QString::asprintf("%.2f", result_->rmsAfter));
+                           QString::asprintf("%.2f", result_->rmsAfter)) +
+               QLatin1Char('\n') +
+               MeasureText(texts_, MeasureSay::FitEq, QString::asprintf("%+.1f", result_->meanEqDb),
+                           QString::asprintf("%+.1f", result_->highestBoostDb)) +
+               QStringLiteral(", ") +
+               MeasureText(texts_, MeasureSay::FitPreamp, QString::asprintf("%.1f", result_->preampDb),
+                           QStringLiteral("%1/%2").arg(result_->bandsNeeded).arg(result_->bands.size()));
     } else {
         text = MeasureText(texts_, MeasureSay::FitPrompt);
     }
     if (context_.model().IsEqBypassed(ch_)) text += QLatin1Char('\n') + MeasureText(texts_, MeasureSay::EqBypassed, channel);
     lbResult_->setText(text);
+    QStringList details;
+    if (result_) {
+        const auto& r = *result_;
+        details << MeasureText(texts_, MeasureSay::FitRangeUsed,
+                               QStringLiteral("%1 (%2)").arg(HzText(r.lowHz), RangeWhy(texts_, r.lowWhy)),
+                               QStringLiteral("%1 (%2)").arg(HzText(r.highHz), RangeWhy(texts_, r.highWhy)));
+        details << MeasureText(texts_, cbCrossovers_->isChecked() ? MeasureSay::AssumedBare : MeasureSay::AssumedThrough);
+        if (!r.ignoredDips.empty()) {
+            QStringList dips;
+            for (const auto& [lo, hi] : r.ignoredDips) dips << HzText(std::sqrt(lo * hi));
+            details << MeasureText(texts_, MeasureSay::DipsIgnored, dips.join(QStringLiteral(", ")));
+        }
+        for (const auto& w : r.warnings) details << QStringLiteral("\u26A0 ") + WarningText(texts_, w);
+    }
+    lbDetails_->setText(details.join(QLatin1Char('\n')));
+    lbDetails_->setVisible(!details.isEmpty());
     QString bands;
     if (result_) {
         for (std::size_t b = 0; b < result_->bands.size(); ++b)

@@ -2,10 +2,12 @@
 // Fit bands... (File menu): PEQ bands of a channel fitted to the measurement loaded onto its
 // chart, on the unit's own grid (measure::Fit).
 //
-// The user sets the number of bands, the range, the target (flat, a tilt, or a target
-// file), the highest boost, whether the outermost bands may be shelves, whether the
-// crossovers count, and a smoothing of the measurement. Fit computes and shows the RMS
-// deviation before and after and the proposed bands; nothing changes until Apply, which
+// The user sets the number of bands, the range (found, or as set), the target (flat, a
+// tilt, or a target file), the highest boost and the narrowest boosting peak, whether the
+// outermost bands may be shelves, whether the crossovers count, and a smoothing of the
+// measurement. Fit computes and shows the RMS deviation before and after, the EQ's mean
+// gain, its highest boost and the preamp it needs, the range used and why, what was
+// assumed of the crossovers, the narrow dips left out, the warnings, and the proposed bands; nothing changes until Apply, which
 // sets them through the model's setters as one undo step (the unit receives each band as
 // after a drag). Changing an option drops the result, so Apply only ever sets the bands on
 // view. The other bands of the channel stay as they are.
@@ -66,6 +68,7 @@ private:
     QLabel* lbBands_;
     QSpinBox* sbBands_;
     QLabel* lbRange_;
+    QCheckBox* cbAutoRange_;
     QSpinBox* sbLow_;
     QSpinBox* sbHigh_;
     QLabel* lbTarget_;
@@ -75,11 +78,14 @@ private:
     QLabel* lbTargetFile_;
     QLabel* lbMaxBoost_;
     QDoubleSpinBox* sbMaxBoost_;
+    QLabel* lbBoostQ_;
+    QDoubleSpinBox* sbBoostQ_;
     QLabel* lbSmoothing_;
     QComboBox* cbSmoothing_;
     QCheckBox* cbShelves_;
     QCheckBox* cbCrossovers_;
     QLabel* lbResult_;
+    QLabel* lbDetails_;
     QLabel* lbProposed_;
     QPlainTextEdit* mmBands_;
     QPushButton* btnFit_;

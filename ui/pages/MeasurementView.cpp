@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QWidget>
+#include <algorithm>
 #include <cmath>
 
 #include "controls/CurveColour.h"
@@ -124,7 +125,9 @@ void MeasurementView::Draw() {
     // A new curve goes under the ones already drawn: the measurement lies under the total.
     chart_->RemovePlot(kMeasuredCurve);
     chart_->RemovePlot(kPredictedCurve);
-    chart_->FFTDraw(e->xs, e->levels, kMeasuredCurve, ToQColor(kMeasuredColour), ResponsePlot::kStyleLine);
+    drawnValues_.resize(e->levels.size());
+    for (std::size_t k = 0; k < e->levels.size(); ++k) drawnValues_[k] = std::clamp(e->levels[k], chart_->YMin(), chart_->YMax());
+    chart_->FFTDraw(e->xs, drawnValues_, kMeasuredCurve, ToQColor(kMeasuredColour), ResponsePlot::kStyleLine);
     drawn_ = true;
     DrawPrediction();
 }
@@ -147,7 +150,9 @@ void MeasurementView::DrawPrediction() {
         const double response = i >= total.size() ? 0.0 : total[i];
         predicted_[k] = e->levels[k] + response;
     }
-    chart_->FFTDraw(e->xs, predicted_, kPredictedCurve, ToQColor(kPredictedColour), ResponsePlot::kStyleLine);
+    drawnValues_.resize(n);
+    for (std::size_t k = 0; k < n; ++k) drawnValues_[k] = std::clamp(predicted_[k], chart_->YMin(), chart_->YMax());
+    chart_->FFTDraw(e->xs, drawnValues_, kPredictedCurve, ToQColor(kPredictedColour), ResponsePlot::kStyleLine);
 }
 
 }  // namespace merida

@@ -7,7 +7,8 @@
 // The prediction follows every edit: the channel's plot reports each new total (a drag, a
 // typed value, a crossover, an undo, a refresh) and the prediction is the measurement plus
 // that total, point by point, with nothing recomputed. In the phase view neither curve is
-// drawn.
+// drawn. Both are drawn within the chart's level range: a part beyond it runs along the
+// edge instead of leaving the chart.
 
 #include <QObject>
 #include <vector>
@@ -31,7 +32,8 @@ public:
     static constexpr int kMeasuredCurve = 48;
     static constexpr int kPredictedCurve = 49;
     static constexpr curves::Rgb kMeasuredColour{255, 140, 0};
-    static constexpr curves::Rgb kPredictedColour{150, 255, 200};
+    // Apart from every channel's colour (pink: no channel is drawn in it).
+    static constexpr curves::Rgb kPredictedColour{255, 150, 200};
 
     MeasurementView(EditorContext& context, int ch, QWidget* heading, EqEditor& eq, QObject* owner);
     ~MeasurementView() override;
@@ -61,6 +63,7 @@ private:
     QPushButton* clear_;
     bool drawn_ = false;
     std::vector<double> predicted_;
+    std::vector<double> drawnValues_;  // the values drawn, within the chart's level range
 };
 
 }  // namespace merida
