@@ -70,8 +70,12 @@ bool HasOutsideQuotes(std::string_view line, char c) {
     return false;
 }
 
+// How a number used its comma: "1000,5" as the decimal mark; "20,000" read as thousands
+// although a decimal comma would read it too (three digits after one comma, no dot).
+enum class Comma : unsigned char { None, Decimal, Thousands, AmbiguousThousands };
+
 // "1,000.49" (thousands), "1000,5" (decimal comma), "+85.2", "nan", "-inf".
-std::optional<double> Number(std::string_view field, bool semicolonFile) {
+std::optional<double> Number(std::string_view field, bool semicolonFile, Comma* use = nullptr) {
     field = Trim(field);
     if (!field.empty() && field.front() == '+') field.remove_prefix(1);
     if (field.empty() || field.size() > 64) return std::nullopt;
@@ -94,9 +98,11 @@ std::optional<double> Number(std::string_view field, bool semicolonFile) {
         }
         if (thousands) {
             if (hasDot && text.rfind(',') > text.find('.')) return std::nullopt;
+            if (use) *use = !hasDot && text.find(',', comma + 1) == std::string::npos ? Comma::AmbiguousThousands : Comma::Thousands;
             text.erase(std::remove(text.begin(), text.end(), ','), text.end());
         } else {
             if (text.find(',', comma + 1) != std::string::npos || hasDot) return std::nullopt;
+            if (use) *use = Comma::Decimal;
             text[comma] = '.';
         }
     }
@@ -154,6 +160,27 @@ std::string Hz(double v) {
     return buf;
 }
 
+// Text from the file as a terminal may show it: control characters (C0, DEL, C1) as \xNN.
+std::string Shown(std::string_view text) {
+    std::string out;
+    char buf[8];
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto b = static_cast<unsigned char>(text[i]);
+        const auto next = i + 1 < text.size() ? static_cast<unsigned char>(text[i + 1]) : 0u;
+        if (b < 0x20 || b == 0x7F) {
+            std::snprintf(buf, sizeof buf, "\\x%02X", unsigned{b});
+            out += buf;
+        } else if (b == 0xC2 && next >= 0x80 && next <= 0x9F) {
+            std::snprintf(buf, sizeof buf, "\\x%02X", unsigned{next});
+            out += buf;
+            ++i;
+        } else {
+            out += static_cast<char>(b);
+        }
+    }
+    return out;
+}
+
 ReadResult Refuse(int line, std::string text) {
     ReadResult r;
     r.line = line;
@@ -181,6 +208,11 @@ ReadResult Read(std::string_view text) {
     bool sawStarHeader = false;
     bool allPhase = true;
     int lineNo = 0;
+    // Between blanks a comma is a decimal mark or a thousands separator; one file does not
+    // use it both ways, and "20,000" is read either way: refused once the file shows which.
+    int decimalCommaLine = 0;     // first data line with a decimal comma
+    int ambiguousCommaLine = 0;   // first data line with "20,000" read as thousands
+    std::string ambiguousToken;
     std::size_t pos = 0;
     while (pos < text.size()) {
         const std::size_t end = text.find('\n', pos);
@@ -206,6 +238,21 @@ ReadResult Read(std::string_view text) {
         };
         std::optional<double> fq, lv, ph;
         numbersIn(fields, fq, lv, ph);
+        // Whether the fields were cut at blanks, leaving commas inside the numbers.
+        bool blankFields = sep == 0 || sep == '\t';
+        const auto noteCommas = [&] {
+            if (!blankFields) return;
+            for (const std::size_t column : {cols.freq, cols.level}) {
+                if (column >= fields.size()) continue;
+                Comma use = Comma::None;
+                if (!Number(fields[column], semicolon, &use)) continue;
+                if (use == Comma::Decimal && decimalCommaLine == 0) decimalCommaLine = lineNo;
+                if (use == Comma::AmbiguousThousands && ambiguousCommaLine == 0) {
+                    ambiguousCommaLine = lineNo;
+                    ambiguousToken = Shown(fields[column].substr(0, 40));
+                }
+            }
+        };
         if ((!fq || !lv) && sep == ',') {
             // "1,000.49 85.2": blanks between the fields, commas inside the numbers.
             const auto blank = Split(line, 0);
@@ -213,6 +260,7 @@ ReadResult Read(std::string_view text) {
             numbersIn(blank, f2, l2, p2);
             if (f2 && l2) {
                 fields = blank;
+                blankFields = true;
                 fq = f2, lv = l2, ph = p2;
             }
         }
@@ -220,13 +268,25 @@ ReadResult Read(std::string_view text) {
             if (!m.freq.empty()) {
                 if (cols.freq >= fields.size() || cols.level >= fields.size())
                     return Refuse(lineNo, "a frequency and a level are needed on every data line");
-                return Refuse(lineNo, "not a number: '" + std::string(fields[fq ? cols.level : cols.freq]).substr(0, 40) + "'");
+                return Refuse(lineNo, "not a number: '" + Shown(fields[fq ? cols.level : cols.freq].substr(0, 40)) + "'");
             }
             if (const auto c = HeaderColumns(fields)) cols = *c;
             continue;  // a title or header line before the data
         }
+        noteCommas();
+        if (decimalCommaLine != 0 && ambiguousCommaLine != 0)
+            return Refuse(ambiguousCommaLine,
+                          "'" + ambiguousToken + "' reads as a thousands separator, but line " +
+                              std::to_string(decimalCommaLine) +
+                              " uses the comma as the decimal mark; write the number without a thousands separator "
+                              "or with a decimal point (20000 or 20.000)");
         if (!std::isfinite(*fq)) return Refuse(lineNo, "the frequency is not a finite number");
         if (!std::isfinite(*lv)) return Refuse(lineNo, "the level is not a finite number");
+        if (std::abs(*lv) > kMaxLevelDb) {
+            char level[40];
+            std::snprintf(level, sizeof level, "%.6g", *lv);
+            return Refuse(lineNo, "level " + std::string(level) + " dB is outside -300 ... +300 dB");
+        }
         if (*fq <= 0.0) return Refuse(lineNo, "frequency " + Hz(*fq) + " is not above 0 Hz");
         if (!m.freq.empty()) {
             if (*fq == m.freq.back()) return Refuse(lineNo, "duplicate frequency " + Hz(*fq));

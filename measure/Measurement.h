@@ -29,6 +29,8 @@ namespace merida::measure {
 
 inline constexpr std::size_t kMaxFileBytes = 4u << 20;
 inline constexpr std::size_t kMinPoints = 10;
+// Levels beyond this (dB, either sign) are no measurement: refused with their line.
+inline constexpr double kMaxLevelDb = 300.0;
 
 struct Measurement {
     std::vector<double> freq;   // Hz, strictly rising, > 0

@@ -138,6 +138,7 @@ public:
     struct DownloadState {
         bool started = false;      // the reset was sent
         bool unitReset = false;    // the unit acknowledged its reset: its presets are gone
+        bool settingsWritten = false;  // the unit acknowledged the settings block
         bool finished = false;     // every record was written and the restart sent
         std::uint32_t toWrite = 0;  // bit n: the file's preset n + 1 is stored
         std::uint32_t written = 0;  // bit n: every page of preset n + 1 was echoed
@@ -185,7 +186,14 @@ public:
     // File > Download with the chosen file's bytes: resets the unit, writes the settings
     // block and every stored record, restarts the unit. "SID_INFO_CON_FIRST" or
     // "SID_INFO_ERROR_DOWNLAOD" and false when it cannot start.
-    bool StartDownload(ByteView unitFile);
+    // Where a restore that was cut short goes on (merida-cli restore --resume): the unit
+    // was reset then, so no reset now; the settings block again unless the unit took it;
+    // then the stored records from `firstPreset` on, and the restart.
+    struct DownloadResume {
+        bool writeSettings = true;
+        int firstPreset = 1;  // 1-20
+    };
+    bool StartDownload(ByteView unitFile, std::optional<DownloadResume> resume = std::nullopt);
     // File > Open with the chosen preset file's bytes: applies it to the model and, with a
     // unit, plays it parameter by parameter (385 commands, then the 0x40 end marker).
     // "SID_INFO_ERROR_FILE" and false for a wrong file (nothing changes).

@@ -49,8 +49,11 @@ inline constexpr int kLastPage = 28;
 inline constexpr std::size_t kStatusLockByte = 5;
 // How often a sequence asks again for an answer that came back malformed before it ends.
 inline constexpr int kMalformedResends = 3;
-// Reads of one preset after the first before the upload gives up on two that agree.
-inline constexpr int kMaxPresetReads = 3;
+// Tries of one preset after the first before the backup gives up on reads that agree.
+inline constexpr int kMaxPresetReads = 5;
+// The least time a try of a preset counts as having taken when the backup waits before
+// the next try (milliseconds).
+inline constexpr int kDisturbedReadWaitMs = 150;
 inline constexpr int kReadAllProgressMax = 29;
 inline constexpr int kPresetStoreProgressMax = 2;
 inline constexpr int kRecallProgressMax = 29;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstdio>
+#include <random>
 #include <string>
 
 #include "model/PresetFile.h"
@@ -381,6 +382,21 @@ bool Session::StartUpload() {
     return true;
 }
 
+Session::Backup::Backup(Session& session, int firstPreset)
+    : Transfer(session, SessionSequence::Upload), preset_(firstPreset) {
+    std::random_device device;
+    random_ = device() | 1u;
+    wait_ = session.scheduler_.CreateTimer([this] { BeginRead(preset_, 0); });
+}
+
+std::uint32_t Session::Backup::Random() {
+    // xorshift32: pauses no other client can predict, so two in step fall out of it.
+    random_ ^= random_ << 13;
+    random_ ^= random_ >> 17;
+    random_ ^= random_ << 5;
+    return random_;
+}
+
 Session::Step Session::Backup::Start() {
     s_.StopLevelPolling();
     s_.SetTimeOut(s_.StepTimeOut());
@@ -390,56 +406,113 @@ Session::Step Session::Backup::Start() {
     return Step::Going;
 }
 
-void Session::Backup::SelectPreset(int number) {
+namespace {
+// The page at `position` of a read: the first read goes up from page 1, the second down
+// from page 28, and both end with page 0, whose name bytes say which preset answered.
+int PageAt(int pass, int position) {
+    if (position >= kLastPage) return 0;
+    return pass == 0 ? position + 1 : kLastPage - position;
+}
+
+bool SameName(ByteView a, ByteView b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        // The unit pads a name with spaces or with zero bytes; both read as a space.
+        const std::uint8_t x = a[i] == 0 ? ' ' : a[i];
+        const std::uint8_t y = b[i] == 0 ? ' ' : b[i];
+        if (x != y) return false;
+    }
+    return true;
+}
+}  // namespace
+
+void Session::Backup::BeginRead(int number, int pass) {
     preset_ = number;
-    awaitingAck_ = true;
-    Send(CM_MCS_CMD(s_.unitId_, code::SelectPreset, static_cast<unsigned>(number)), kKeep, code::Ack);
+    pass_ = pass;
+    if (pass == 0) readStarted_ = s_.scheduler_.Now();
+    namesToAsk_ = 1 + static_cast<int>(Random() % (pass == 0 ? 2u : 8u));
+    RequestName();
+}
+
+void Session::Backup::RequestName() {
+    const int index = preset_ - 1;
+    Send(CM_MCS_CMD(s_.unitId_, code::ReadPresetName, static_cast<unsigned>(index)), kKeep, code::ReadPresetName,
+         index);
+}
+
+void Session::Backup::RequestPage(int position) {
+    position_ = position;
+    const int page = PageAt(pass_, position);
+    Send(CM_MCS_CMD(s_.unitId_, code::ReadPresetPage, static_cast<unsigned>(page)), kKeep, code::ReadPresetPage, page);
 }
 
 Session::Step Session::Backup::OnReply(const Command& reply) {
     switch (reply.code) {
         case code::ReadEeprom:
             s_.model_.SetSettings(ByteView(reply.data).first(kSettingsSize));
-            SelectPreset(preset_);
+            BeginRead(preset_, 0);
+            return Step::Going;
+        case code::ReadPresetName:
+            std::copy_n(reply.data.begin() + 1, kPresetNameSize, name_.begin());
+            if (--namesToAsk_ > 0) {
+                RequestName();
+            } else {
+                awaitingAck_ = true;
+                Send(CM_MCS_CMD(s_.unitId_, code::SelectPreset, static_cast<unsigned>(preset_)), kKeep, code::Ack);
+            }
             return Step::Going;
         case code::Ack:
             if (!awaitingAck_) return Step::Going;
             awaitingAck_ = false;
             s_.SetTimeOut(s_.StepTimeOut());
-            Send(CM_MCS_CMD(s_.unitId_, code::ReadPresetPage, 0), kKeep, code::ReadPresetPage, 0);
+            RequestPage(0);
             return Step::Going;
         case code::ReadPresetPage: break;
         default: return Step::Going;
     }
     const int page = reply.data[0];
-    s_.model_.StorePage(page, ByteView(reply.data).subspan(1, kPageSize));
-    if (page < kLastPage) {
-        Send(CM_MCS_CMD(s_.unitId_, code::ReadPresetPage, static_cast<unsigned>(page + 1)), kKeep, code::ReadPresetPage,
-             page + 1);
+    auto& read = reads_[static_cast<std::size_t>(pass_)];
+    std::copy_n(reply.data.begin() + 1, kPageSize, read.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(page) * kPageSize));
+    if (position_ < kLastPage) {
+        RequestPage(position_ + 1);
         return Step::Going;
     }
-    // Another client may have selected another preset in the middle of this read: only a
-    // read that the next one repeats byte for byte is taken.
-    if (!previousRead_ || *previousRead_ != s_.model_.GetPages()) {
-        if (reads_ >= kMaxPresetReads) {
+    nameMatched_[static_cast<std::size_t>(pass_)] =
+        SameName(ByteView(read).subspan(layout::kPresetName, kPresetNameSize), name_);
+    if (pass_ == 0) {
+        BeginRead(preset_, 1);
+        return Step::Going;
+    }
+    return ReadEnded();
+}
+
+Session::Step Session::Backup::ReadEnded() {
+    if (!nameMatched_[0] || !nameMatched_[1] || reads_[0] != reads_[1]) {
+        if (attempts_ >= kMaxPresetReads) {
             return Failed({Failure::Kind::PresetsKeptChanging, SessionSequence::Upload,
                            "Another client is using the unit: preset " + PresetText(preset_) + " read differently " +
-                               std::to_string(reads_ + 1) +
+                               std::to_string(attempts_ + 1) +
                                " times in a row, as its selection kept changing. Nothing was saved; try again when "
                                "no other editor is connected to the unit."});
         }
-        previousRead_ = s_.model_.GetPages();
-        ++reads_;
-        SelectPreset(preset_);
+        ++attempts_;
+        // Nothing is outstanding while it waits: a late answer is dropped, no resend goes.
+        s_.EndSequence();
+        // As long as a read took, or longer, at random: the other client's reads take as
+        // long as this one's on the same unit.
+        const Millis took = std::max<Millis>(s_.scheduler_.Now() - readStarted_, kDisturbedReadWaitMs);
+        const auto spread = static_cast<std::uint32_t>(took * attempts_);
+        wait_->Start(took + static_cast<Millis>(Random() % spread));
         return Step::Going;
     }
-    previousRead_.reset();
-    reads_ = 0;
+    attempts_ = 0;
+    for (int page = 0; page <= kLastPage; ++page)
+        s_.model_.StorePage(page, ByteView(reads_[1]).subspan(static_cast<std::size_t>(page) * kPageSize, kPageSize));
     s_.model_.StorePresetSlotFromPages(preset_);
     for (int number = preset_ + 1; number <= kPresetCount; ++number)
         if (s_.model_.IsPresetInUse(number - 1)) {
             s_.SetProgressPosition(s_.progressPosition_ + 1);
-            SelectPreset(number);
+            BeginRead(number, 0);
             return Step::Going;
         }
     return Step::Done;
@@ -465,7 +538,7 @@ std::vector<std::uint8_t> Session::UnitFileBytes() const { return MakeUnitFile(m
 
 // ---- Restore (whole-unit download) ------------------------------------------------------------
 
-bool Session::StartDownload(ByteView unitFile) {
+bool Session::StartDownload(ByteView unitFile, std::optional<DownloadResume> resume) {
     if (!HasUnit()) {
         view_.SequenceFailed({Failure::Kind::NotConnected, SessionSequence::Download, {}});
         return false;
@@ -475,7 +548,8 @@ bool Session::StartDownload(ByteView unitFile) {
         view_.SequenceFailed({Failure::Kind::NotAUnitFile, SessionSequence::Download, {}});
         return false;
     }
-    Run(std::make_unique<Restore>(*this, std::move(data)));
+    if (resume && (resume->firstPreset < 1 || resume->firstPreset > kPresetCount)) resume.reset();
+    Run(std::make_unique<Restore>(*this, std::move(data), resume));
     return true;
 }
 
@@ -486,12 +560,27 @@ Session::Step Session::Restore::Start() {
     for (std::size_t k = 0; k < kPresetCount; ++k)
         if (file_->IsStored(k)) record.toWrite |= 1u << k;
     s_.StopLevelPolling();
-    s_.SetTimeOut(replytime::kDownload);
-    ack_ = Ack::UnitCleared;
-    Send(CM_MCS_CMD(s_.unitId_, code::FactoryDefault), kKeep, code::Ack);
     s_.view_.SetMainWindowEnabled(false);
     s_.ShowProgress(TransferStage::WritingPresets, 0, static_cast<int>(file_->StoredCount()));
     s_.OpenProgressDialog(false);
+    if (resume_) {
+        // The unit was reset by the restore this one finishes: the records written in full
+        // before `firstPreset` stay, the rest is written again from its first page.
+        record.unitReset = true;
+        for (int n = 1; n < resume_->firstPreset; ++n) record.written |= record.toWrite & (1u << (n - 1));
+        preset_ = resume_->firstPreset;
+        s_.SetTimeOut(s_.StepTimeOut());
+        if (resume_->writeSettings) {
+            ack_ = Ack::SettingsWritten;
+            Send(CM_MCS_WRITE_EEPROM(s_.unitId_, 1, ByteView(file_->settings).subspan(1)), kKeep, code::Ack);
+            return Step::Going;
+        }
+        record.settingsWritten = true;
+        return NextPreset();
+    }
+    s_.SetTimeOut(replytime::kDownload);
+    ack_ = Ack::UnitCleared;
+    Send(CM_MCS_CMD(s_.unitId_, code::FactoryDefault), kKeep, code::Ack);
     return Step::Going;
 }
 
@@ -505,7 +594,10 @@ Session::Step Session::Restore::OnReply(const Command& reply) {
             Send(CM_MCS_WRITE_EEPROM(s_.unitId_, 1, ByteView(file_->settings).subspan(1)), kKeep, code::Ack);
             return Step::Going;
         }
-        if (acknowledged == Ack::SettingsWritten) return NextPreset();
+        if (acknowledged == Ack::SettingsWritten) {
+            s_.download_.settingsWritten = true;
+            return NextPreset();
+        }
         return Step::Going;
     }
     if (reply.code != code::Download || preset_ < 1 || preset_ > kPresetCount) return Step::Going;

@@ -12,6 +12,7 @@
 //
 // Private to the session's implementation files.
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -124,12 +125,28 @@ public:
 };
 
 // Reads the settings block and every stored preset (File > Upload, merida-cli backup).
-// Each preset is read until two reads in a row agree: the preset selected for reading is
-// one setting of the whole unit, which another client may change between two page
-// requests.
+//
+// The preset selected for reading is one setting of the whole unit, which another client
+// (a second editor, merida-cli on the serial port while this one uses the network) may
+// change between two page requests; a page request says nothing about the preset it was
+// answered from. So each preset is read twice, and a read counts only when
+//  - it ends with page 0, whose name bytes must be the preset's own name as the unit
+//    reports it by index (0x29, which no selection affects), asked for just before; and
+//  - the second read, in the opposite page order after a pause of a random number of
+//    name requests, gives every page byte for byte as the first.
+// A client in step with this one (the same program on the other port, moving on to the
+// next preset just after this one selected) answers a whole read from its preset: the
+// closing name check sees that. A client that moves its selection only forwards (every
+// backup does) can put its pages into a read whose closing name is right only by moving
+// on to this preset during it; it then stays there or goes further, so the second read
+// is either clean or caught by its own closing name, and the two reads differ. Presets
+// that share a name are told apart by the second read alone, with the random pause
+// keeping a client in step from answering both reads alike. A preset whose reads disagree
+// is read again after a random wait (one to `tries` + 1 times as long as the try took), so that two backups started
+// together stop meeting: the other one finishes while this one waits.
 class Session::Backup final : public Session::Transfer {
 public:
-    Backup(Session& session, int firstPreset) : Transfer(session, SessionSequence::Upload), preset_(firstPreset) {}
+    Backup(Session& session, int firstPreset);
     Step Start() override;
     Step OnReply(const Command& reply) override;
     bool AwaitsAck() const override { return awaitingAck_; }
@@ -137,12 +154,25 @@ public:
     void Abort() override;
 
 private:
-    void SelectPreset(int number);
+    // Starts read `pass` (0 or 1) of preset `number`: its name, then the selection.
+    void BeginRead(int number, int pass);
+    void RequestName();
+    void RequestPage(int position);
+    std::uint32_t Random();
+    Step ReadEnded();
 
     int preset_;  // the preset being read (1-20)
-    std::optional<PageBuffer> previousRead_;
-    int reads_ = 0;  // reads of it after the first
+    int pass_ = 0;  // 0: the first read, 1: the one that checks it
+    int position_ = 0;  // the request's place in the pass's page order
+    int namesToAsk_ = 0;  // name requests left before the selection
+    PresetName name_{};  // the preset's name, by index
+    std::array<PageBuffer, 2> reads_{};
+    std::array<bool, 2> nameMatched_{};
+    int attempts_ = 0;  // reads of the preset that did not count
     bool awaitingAck_ = false;
+    std::uint32_t random_;  // xorshift state for the pauses
+    std::unique_ptr<Timer> wait_;  // before reading a disturbed preset again
+    Millis readStarted_ = 0;  // when the current try began
 };
 
 // Writes a unit file into the unit: reset, the settings block, every stored record page by
@@ -150,8 +180,8 @@ private:
 // in the session's DownloadState.
 class Session::Restore final : public Session::Transfer {
 public:
-    Restore(Session& session, std::unique_ptr<UnitFileData> file)
-        : Transfer(session, SessionSequence::Download), file_(std::move(file)) {}
+    Restore(Session& session, std::unique_ptr<UnitFileData> file, std::optional<DownloadResume> resume)
+        : Transfer(session, SessionSequence::Download), file_(std::move(file)), resume_(resume) {}
     Step Start() override;
     Step OnReply(const Command& reply) override;
     bool AwaitsAck() const override { return ack_ != Ack::None; }
@@ -164,6 +194,7 @@ private:
     void SendPage(int page);
 
     std::unique_ptr<UnitFileData> file_;
+    std::optional<DownloadResume> resume_;
     int preset_ = 1;  // the preset being written (1-20)
     Ack ack_ = Ack::None;
 };

@@ -11,6 +11,7 @@
 #include "app/cli/Cli.h"
 #include "app/cli/PresetDoc.h"
 #include "model/FileIo.h"
+#include "app/cli/OnlineCommandsRunner.h"
 #include "model/FilterImport.h"
 #include "model/UnitModel.h"
 #include "model/PresetFile.h"
@@ -130,7 +131,7 @@ int Import(const Args& args, Io io) {
     if (const auto error = ParseOptions(args, true, o)) return UsageError(io, "filters import: " + *error);
     if (o.positional.size() != 2) return UsageError(io, "filters import: FILE and PRESET are needed (try --help)");
     const auto ch = ChannelFromLabel(o.channel);
-    if (!ch) return UsageError(io, "filters import: no channel '" + o.channel + "' (InA ... InD, Out1 ... Out8)");
+    if (!ch) return UsageError(io, "filters import: no channel '" + Visible(o.channel) + "' (InA ... InD, Out1 ... Out8)");
     const auto& filterPath = o.positional[0];
     const auto& presetPath = o.positional[1];
     if (!IsJson(presetPath) && !IsPrs(presetPath))
@@ -141,21 +142,28 @@ int Import(const Args& args, Io io) {
         return UsageError(io, "filters import: " + filterPath + ": " + std::string(filters::kTooLargeError));
     if (!file.ok()) return UsageError(io, "filters import: " + filterPath + ": " + std::string(Describe(file.error)));
     const auto result = filters::Import(file.bytes, filters::DefaultBands(*ch), o.section);
-    if (!result.plan) return UsageError(io, "filters import: " + filterPath + ": " + result.error + "; nothing changed");
+    if (!result.plan) return UsageError(io, "filters import: " + Visible(filterPath) + ": " + Visible(result.error) + "; nothing changed");
 
     std::string error;
     auto image = LoadPresetDocument(presetPath, error);
-    if (!image) return UsageError(io, "filters import: " + presetPath + ": " + error);
+    if (!image) return UsageError(io, "filters import: " + Visible(presetPath) + ": " + Visible(error));
     UnitModel model;
     model.ReplaceImage(*image);
     filters::Apply(model, *ch, *result.plan);
-    if (const auto e = SavePresetDocument(presetPath, model.image())) return UsageError(io, "filters import: " + presetPath + ": " + *e);
+    if (const auto e = SavePresetDocument(presetPath, model.image())) return UsageError(io, "filters import: " + Visible(presetPath) + ": " + Visible(*e));
 
     const auto label = std::string(ChannelLabel(*ch));
-    io.out << filterPath << " -> " << label << " of " << presetPath << ": " << result.plan->filtersSet << " filter(s) set\n";
+    io.out << Visible(filterPath) << " -> " << label << " of " << Visible(presetPath) << ": " << result.plan->filtersSet
+           << " filter(s) set\n";
     if (const auto others = LinkedOthers(model, *ch); !others.empty())
-        io.out << label << " is linked with " << others << ": they have the same bands now\n";
-    io.out << filters::Report(*result.plan);
+        io.out << label << " is linked with " << Visible(others) << ": they have the same bands now\n";
+    // The report quotes the file (filter types, names): line by line, made safe.
+    const std::string report = filters::Report(*result.plan);
+    for (std::size_t at = 0; at < report.size();) {
+        const auto end = std::min(report.find('\n', at), report.size());
+        io.out << Visible(std::string_view(report).substr(at, end - at)) << (end < report.size() ? "\n" : "");
+        at = end + 1;
+    }
     return kExitOk;
 }
 

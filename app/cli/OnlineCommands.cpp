@@ -19,6 +19,7 @@
 #include <unistd.h>
 
 #include "app/cli/Cli.h"
+#include "app/cli/Journal.h"
 #include "app/cli/OnlineCommandsRunner.h"
 #include "app/cli/PresetDoc.h"
 #include "curves/ControlRanges.h"
@@ -53,11 +54,16 @@ constexpr CommandHelp kHelp[] = {
     {"push", "push IN.prs [--force]",
      "Plays a preset file to the unit parameter by parameter, then reads the unit back and lists\n"
      "any difference (exit status 1 when there is one). A file holding values the unit's controls\n"
-     "cannot hold (raw steps) is refused unless --force is given."},
+     "cannot hold (raw steps) is refused unless --force is given. A journal on this PC says a push\n"
+     "is under way until the read-back; the next command on the unit names one that was cut short."},
     {"backup", "backup OUT.unt", "Reads the settings block and every stored preset into a unit file."},
-    {"restore", "restore IN.unt",
+    {"restore", "restore IN.unt [--force] [--resume]",
      "Resets the unit, writes the unit file's settings block and stored presets, restarts the unit,\n"
-     "then reads it back and lists any difference (exit status 1 when there is one)."},
+     "then reads it back and lists any difference (exit status 1 when there is one). A file whose\n"
+     "presets hold values the unit's controls cannot hold is refused unless --force is given.\n"
+     "A journal on this PC ($XDG_STATE_HOME/merida, else ~/.local/state/merida) says a restore is\n"
+     "under way until the read-back; the next command on the unit names one that was cut short.\n"
+     "--resume finishes such a restore of the same file: no reset, only what was not yet written."},
     {"recall", "recall N", "Recalls preset N (0 = the factory preset F00, 1-20 = U01-U20)."},
     {"store", "store N NAME", "Stores the live settings into preset N (1-20) under NAME (at most 14 characters)."},
     {"factory-reset", "factory-reset", "Resets the whole unit to its factory settings and reads it again."},
@@ -310,6 +316,91 @@ std::string RestoreStopped(const Session::DownloadState& state, const std::strin
 
 using CommandHandler = int (*)(OnlineRun& run, const OnlineOptions& options, const std::vector<std::string>& args);
 
+// The journal of the unit `run` talks to, kept up to date while a restore or push writes.
+class JournalKeeper {
+public:
+    JournalKeeper(OnlineRun& run, const OnlineOptions& options) : run_(run) {
+        if (const auto folder = JournalFolder()) path_ = JournalPath(*folder, run.Where(), options.unitId);
+        journal_.unit = run.Where();
+        journal_.unitId = options.unitId;
+    }
+    std::optional<Journal> Existing() const {
+        if (path_.empty()) return std::nullopt;
+        return ReadJournal(path_, journal_.unit, journal_.unitId);
+    }
+    // Written before the first record goes out; false (and a warning) when it cannot be.
+    void Begin(Journal::Kind kind, const std::string& file, ByteView bytes) {
+        journal_.kind = kind;
+        journal_.file = file;
+        journal_.fingerprint = Fingerprint(bytes);
+        Save();
+    }
+    Journal& Current() { return journal_; }
+    // Saves it when it changed.
+    void Save() {
+        const std::string text = Serialize(journal_);
+        if (text == saved_) return;
+        if (path_.empty() || !WriteJournal(path_, journal_)) {
+            if (!warned_)
+                run_.io().err << "merida-cli: cannot keep a journal of this write"
+                              << (path_.empty() ? std::string(" (no HOME)") : " in " + path_.parent_path().string())
+                              << "; if it is cut short, nothing on this PC will say so\n";
+            warned_ = true;
+            return;
+        }
+        saved_ = text;
+    }
+    // The unit was checked: the journal goes, and any half-written copy a killed run left.
+    void End() {
+        if (path_.empty()) return;
+        std::error_code ignored;
+        std::filesystem::remove(path_, ignored);
+        const std::string stale = path_.filename().string() + ".tmp-";
+        for (const auto& entry : std::filesystem::directory_iterator(path_.parent_path(), ignored))
+            if (entry.path().filename().string().starts_with(stale)) std::filesystem::remove(entry.path(), ignored);
+        saved_.clear();
+    }
+
+private:
+    OnlineRun& run_;
+    std::filesystem::path path_;
+    Journal journal_;
+    std::string saved_;
+    bool warned_ = false;
+};
+
+void Record(Journal& journal, const Session::DownloadState& state) {
+    journal.unitReset = state.unitReset;
+    journal.settingsWritten = state.settingsWritten;
+    journal.written = state.written;
+    if (state.partialPreset >= 1) {
+        journal.preset = state.partialPreset;
+        journal.pages = state.partialPages;
+        return;
+    }
+    // Between two presets: the next one to write, no page of it yet.
+    journal.preset = 0;
+    journal.pages = 0;
+    for (int n = 1; n <= 20; ++n)
+        if ((state.toWrite & ~state.written) & (1u << (n - 1))) {
+            journal.preset = state.settingsWritten ? n : 0;
+            break;
+        }
+}
+
+// Values of the file's stored presets that no control of the unit can hold, each named
+// with its preset ("U03 Input A gain: steps 5891").
+std::vector<std::string> RecordValuesOutsideTheControls(const UnitFileData& data) {
+    std::vector<std::string> found;
+    for (std::size_t k = 0; k < kPresetMemoryCount; ++k) {
+        if (!data.IsStored(k)) continue;
+        const auto image = data.RecordImage(k);
+        if (!image) continue;
+        for (auto& what : ValuesOutsideTheControls(*image)) found.push_back(PresetLabel(static_cast<int>(k + 1)) + " " + what);
+    }
+    return found;
+}
+
 int Info(OnlineRun& run, const OnlineOptions& options, const std::vector<std::string>&) {
     auto& out = run.io().out;
     run.session().SetReadDepth(Session::ReadDepth::Names);  // what it prints, not the live image
@@ -371,11 +462,37 @@ int Push(OnlineRun& run, const OnlineOptions& options, const std::vector<std::st
     }
     if (!run.Connect(options.code)) return run.ExitStatus();
     auto& session = run.session();
+    JournalKeeper journal(run, options);
+    constexpr int kPlayCount = static_cast<int>(kPresetPlayCount);
+    journal.Current().settingsTotal = kPlayCount;
+    journal.Begin(Journal::Kind::Push, args[0], file.bytes);
+    run.OnTick([&] {
+        journal.Current().settings = std::clamp(run.ProgressPosition(), 0, kPlayCount);
+        journal.Save();
+    });
+    run.SetQuiet(true);
     session.PlayPresetFile(file.bytes);
-    if (!run.WaitFor(SessionSequence::FilePlayer)) return run.ExitStatus();
+    const bool played = run.WaitFor(SessionSequence::FilePlayer);
+    run.SetQuiet(false);
+    run.OnTick({});
+    if (!played) {
+        // Every setting sent changed the live sound at once: say that the unit is now
+        // neither what it was nor the file.
+        const int sent = std::clamp(run.ProgressPosition(), 0, kPlayCount);
+        journal.Current().settings = sent;
+        journal.Save();
+        const std::string why = run.FailureText().empty() ? "no reason given" : run.FailureText();
+        const int status = run.ExitStatus() == kExitOk ? kExitDevice : run.ExitStatus();
+        run.ClearFailure();
+        return run.Fail("the push stopped part way (" + why + ") after the unit took " + std::to_string(sent) + " of " +
+                            std::to_string(kPlayCount) +
+                            " settings: its live settings are now partly changed; run the push again to finish it",
+                        status);
+    }
     // Read the unit back.
     session.RereadUnit();
     if (!run.WaitFor(SessionSequence::ReadAll)) return run.ExitStatus();
+    journal.End();
     Image expected = run.model().image();
     ApplyPresetFile(file.bytes, expected);
     std::ostringstream diff;
@@ -407,11 +524,61 @@ int Restore(OnlineRun& run, const OnlineOptions& options, const std::vector<std:
     UnitFileData data;
     if (const auto error = ReadUnitFileExact(file.bytes, data); error != UnitFileError::None)
         return run.Fail(args[0] + ": " + std::string(Describe(error)), kExitUsage);
+    if (!options.force) {
+        // A stored preset is put live by a recall as it stands: the same check as push.
+        const auto outside = RecordValuesOutsideTheControls(data);
+        if (!outside.empty())
+            return run.Fail(args[0] + " holds " + std::to_string(outside.size()) +
+                                " value(s) the unit's controls cannot hold (first: " + outside.front() +
+                                "); give --force to write them as they stand",
+                            kExitUsage);
+    }
+    JournalKeeper journal(run, options);
+    std::optional<Session::DownloadResume> resume;
+    if (options.resume) {
+        const auto existing = journal.Existing();
+        if (!existing || existing->kind != Journal::Kind::Restore)
+            return run.Fail("no restore to " + run.Where() + " was cut short on this PC: there is nothing to resume "
+                            "(run the restore without --resume)",
+                            kExitUsage);
+        if (existing->fingerprint != Fingerprint(file.bytes))
+            return run.Fail(args[0] + " is not the file whose restore to this unit was cut short (that was " +
+                                Visible(existing->file) + ", or it has changed since); run the restore without --resume",
+                            kExitUsage);
+        if (existing->unitReset) {
+            resume = Session::DownloadResume{!existing->settingsWritten, std::max(existing->preset, 1)};
+            journal.Current() = *existing;
+        } else {
+            run.io().err << "merida-cli: the restore that was cut short had not reset the unit yet; "
+                            "running the whole restore\n";
+        }
+    }
     if (!run.Connect(options.code)) return run.ExitStatus();
+    // Before the first record: a restore cut short by anything leaves the journal.
+    if (resume) {
+        journal.Current().file = args[0];
+        journal.Save();
+    } else {
+        journal.Current() = Journal{};
+        journal.Current().unit = run.Where();
+        journal.Current().unitId = options.unitId;
+        journal.Begin(Journal::Kind::Restore, args[0], file.bytes);
+    }
+    run.OnTick([&] {
+        const auto& state = run.session().LastDownload();
+        if (!state.started) return;
+        Record(journal.Current(), state);
+        journal.Save();
+    });
     // A failure from here on may leave the unit reset and half-written: say so instead.
     run.SetQuiet(true);
-    const bool downloaded = run.session().StartDownload(file.bytes) && run.WaitFor(SessionSequence::Download);
+    const bool downloaded = run.session().StartDownload(file.bytes, resume) && run.WaitFor(SessionSequence::Download);
     run.SetQuiet(false);
+    run.OnTick({});
+    if (run.session().LastDownload().started) {
+        Record(journal.Current(), run.session().LastDownload());
+        journal.Save();
+    }
     if (!downloaded) {
         const auto& state = run.session().LastDownload();
         if (!state.started) return run.Report();
@@ -484,6 +651,8 @@ int Restore(OnlineRun& run, const OnlineOptions& options, const std::vector<std:
                                      kUnitRecordImageBytes - 1);
         }
     }
+    // The unit was read back: what it holds is known and said below.
+    journal.End();
     if (count > 0) {
         run.io().out << "The unit differs from " << args[0] << " in " << count << " place(s):\n" << diff.str();
         return run.Fail("the unit did not take everything in " + args[0]);
@@ -626,12 +795,13 @@ struct OnlineCommand {
     std::size_t maxArgs;
     bool count;
     CommandHandler run;
-    bool force = false;  // takes --force
+    bool force = false;   // takes --force
+    bool resume = false;  // takes --resume
 };
 
 constexpr OnlineCommand kCommands[] = {
     {"info", 0, 0, false, Info},          {"pull", 1, 1, false, Pull},       {"push", 1, 1, false, Push, true},
-    {"backup", 1, 1, false, Backup},      {"restore", 1, 1, false, Restore}, {"recall", 1, 1, false, Recall},
+    {"backup", 1, 1, false, Backup},      {"restore", 1, 1, false, Restore, true, true}, {"recall", 1, 1, false, Recall},
     {"store", 2, 2, false, Store},        {"factory-reset", 0, 0, false, FactoryReset},
     {"levels", 0, 0, true, Levels},       {"tone", 1, 2, false, Tone},       {"lock", 1, 1, false, Lock},
     {"unlock", 1, 1, false, Unlock},      {"copy", 2, 2, false, Copy},
@@ -649,11 +819,23 @@ int RunOnline(std::string_view name, const Args& args, Io io, const OnlineEnviro
         return kExitOk;
     }
     OnlineOptions options;
-    if (auto error = ParseOnlineOptions(args, options, command->count, command->force)) return UsageError(io, *error);
+    if (auto error = ParseOnlineOptions(args, options, command->count, command->force, command->resume))
+        return UsageError(io, *error);
     if (options.positional.size() < command->minArgs || options.positional.size() > command->maxArgs)
         return UsageError(io, "usage: merida-cli " + std::string(help->usage) + " CONNECTION (see --help)");
     SignalGuard signalGuard;
     OnlineRun run(options, io, env);
+    // A restore or push to this unit cut short earlier (the process killed, the PC off):
+    // the unit may hold a half-written preset that looks like any other. Say so first.
+    if (!(command->name == "restore" && options.resume))
+        if (const auto folder = JournalFolder())
+            if (const auto journal = ReadJournal(JournalPath(*folder, run.Where(), options.unitId), run.Where(),
+                                                 options.unitId)) {
+                io.err << "merida-cli: " << InterruptedText(*journal) << '\n';
+                if (journal->kind == Journal::Kind::Restore && journal->unitReset)
+                    io.err << "merida-cli: `merida-cli restore --resume " << Visible(journal->file)
+                           << "` writes only what is missing\n";
+            }
     const int status = command->run(run, options, options.positional);
     run.Finish();
     return run.Failed() ? run.ExitStatus() : status;

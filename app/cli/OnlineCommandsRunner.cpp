@@ -75,7 +75,7 @@ private:
 }  // namespace
 
 std::optional<std::string> ParseOnlineOptions(const Args& args, OnlineOptions& options, bool allowCount,
-                                              bool allowForce) {
+                                              bool allowForce, bool allowResume) {
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         auto value = [&](std::string& out) -> bool {
@@ -131,6 +131,8 @@ std::optional<std::string> ParseOnlineOptions(const Args& args, OnlineOptions& o
             options.count = *count;
         } else if (allowForce && a == "--force") {
             options.force = true;
+        } else if (allowResume && a == "--resume") {
+            options.resume = true;
         } else if (a.size() > 1 && a[0] == '-' && a != "-") {
             return "unknown option " + a;
         } else {
@@ -190,11 +192,20 @@ SignalGuard::SignalGuard() {
     action.sa_flags = static_cast<int>(SA_RESETHAND);
     ::sigaction(SIGINT, &action, &previousInt_);
     ::sigaction(SIGTERM, &action, &previousTerm_);
+    ::sigaction(SIGHUP, &action, &previousHup_);
+    // With the terminal gone, the pipe to an SSH client may be too: the part-way message
+    // then reaches nobody, but the command must still stop cleanly and keep its journal.
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    ::sigaction(SIGPIPE, &ignore, &previousPipe_);
 }
 
 SignalGuard::~SignalGuard() {
     ::sigaction(SIGINT, &previousInt_, nullptr);
     ::sigaction(SIGTERM, &previousTerm_, nullptr);
+    ::sigaction(SIGHUP, &previousHup_, nullptr);
+    ::sigaction(SIGPIPE, &previousPipe_, nullptr);
     gSignal = 0;
 }
 
@@ -346,6 +357,7 @@ void OnlineRun::Run(const std::function<bool()>& done) {
     check.setInterval(10);
     lastProgress_ = scheduler_->Now();
     QObject::connect(&check, &QTimer::timeout, &loop, [&] {
+        if (tick_) tick_();
         if (failed_ || done()) {
             loop.quit();
             return;
@@ -448,7 +460,7 @@ bool OnlineRun::WaitFor(SessionSequence sequence) {
 
 bool OnlineRun::WaitForClose() {
     expectClose_ = true;
-    // After Ctrl-C or SIGTERM the link closes as soon as the disconnect notice has left,
+    // After Ctrl-C, SIGTERM or SIGHUP the link closes as soon as the disconnect notice has left,
     // not when the session's own 300 ms disconnect timer ends it.
     const bool interrupted = PendingSignal() != 0;
     Run([&] { return closed_ || !session_->ActiveLinkKind() || (interrupted && session_->DisconnectNoticeSent()); });
@@ -473,7 +485,7 @@ void OnlineRun::Finish() {
     failed_ = false;       // run the loop for the goodbye even after a failure
     signalsFail_ = false;  // and after an interruption
     if (session_->IsOnline()) session_->ConnectClick();
-    // After Ctrl-C or SIGTERM the link closes as soon as the disconnect notice has left,
+    // After Ctrl-C, SIGTERM or SIGHUP the link closes as soon as the disconnect notice has left,
     // not when the session's own 300 ms disconnect timer ends it.
     const bool interrupted = PendingSignal() != 0;
     const auto until = scheduler_->Now() + 2000;
@@ -641,6 +653,13 @@ void OnlineRun::SearchFailed() {
         Fail("the unit at " + Where() + " answered the connect request, but not the requests after it in time");
     } else if (options_.host && !options_.serial && !options_.usb && !provider_->networkConnected) {
         Fail("nothing accepts a connection at " + Where() + " (refused or unreachable)");
+    } else if (options_.host && provider_->networkConnected && !options_.serial && !options_.usb) {
+        // A unit takes one network connection at a time and may accept another without
+        // ever serving it: the likely cause is a program that holds the unit, not a
+        // missing unit.
+        Fail("the connection to " + Where() +
+             " was accepted, but nothing answered: another program (an editor, another merida-cli) may hold the "
+             "unit's network connection; close it and try again, or use the serial port");
     } else {
         Fail("no unit answered at " + Where() + (options_.host && provider_->networkConnected
                                                      ? " (the connection was made, but nothing replied)"

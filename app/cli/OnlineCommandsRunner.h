@@ -51,14 +51,15 @@ struct OnlineOptions {
     bool trace = false;
     std::vector<std::string> positional;
     std::optional<long> count;  // levels --count
-    bool force = false;         // push --force
+    bool force = false;         // push and restore --force
+    bool resume = false;        // restore --resume
 };
 
 // Parses the connection options and the command's own (`--count` when allowCount,
-// `--force` when allowForce); the
-// rest are positional. Returns the usage error text, or nullopt.
+// `--force` when allowForce, `--resume` when allowResume); the rest are positional.
+// Returns the usage error text, or nullopt.
 std::optional<std::string> ParseOnlineOptions(const Args& args, OnlineOptions& options, bool allowCount = false,
-                                              bool allowForce = false);
+                                              bool allowForce = false, bool allowResume = false);
 
 // What the online commands run against; tests substitute a virtual HID bus.
 struct OnlineEnvironment {
@@ -75,9 +76,10 @@ struct OnlineEnvironment {
 // C1, are shown as \xNN.
 std::string Visible(std::string_view utf8);
 
-// SIGINT and SIGTERM while an online command runs: the number of the signal that arrived
-// (0: none). The waits notice it within 50 ms and fail with "interrupted", exit status
-// 128 + the signal; a second signal ends the program at once.
+// SIGINT, SIGTERM and SIGHUP (a closed terminal, a dropped SSH session) while an online
+// command runs: the number of the signal that arrived (0: none). The waits notice it
+// within 50 ms and fail with "interrupted", exit status 128 + the signal; a second signal
+// ends the program at once.
 int PendingSignal();
 // Installs the handlers for the lifetime of the object and clears a pending signal.
 class SignalGuard {
@@ -90,7 +92,7 @@ public:
     static void Raise(int signal);
 
 private:
-    struct sigaction previousInt_ {}, previousTerm_ {};
+    struct sigaction previousInt_ {}, previousTerm_ {}, previousHup_ {}, previousPipe_ {};
 };
 
 // Runs online command `name` (info, pull, push, ...) with its arguments. The public
@@ -149,6 +151,10 @@ public:
     void OnMeters(std::function<bool(const MeterFrame&)> handler) { onMeters_ = std::move(handler); }
     // Runs the event loop for `ms` milliseconds (or until a failure).
     void Pause(int ms);
+    // Called on every check of a wait (every 10 ms), e.g. to keep a journal up to date.
+    void OnTick(std::function<void()> tick) { tick_ = std::move(tick); }
+    // The progress as the session last showed it.
+    int ProgressPosition() const { return progressPosition_; }
     // Runs the event loop until `done` holds (checked every 50 ms and after each event),
     // a failure or a stall. False on failure.
     bool RunUntil(const std::function<bool()>& done);
@@ -251,6 +257,7 @@ private:
     std::string currentName_;
     std::vector<std::uint8_t> uploaded_;
     std::function<bool(const MeterFrame&)> onMeters_;
+    std::function<void()> tick_;
 };
 
 }  // namespace merida::cli

@@ -227,6 +227,13 @@ unsigned Members(const Json& j, const std::string& path, std::span<const std::st
 void ReadName(const Json& j, const std::string& path, std::span<std::uint8_t> out, CodePage cp) {
     if (!j.is_string()) Fail(path, "expected a text, found " + TypeName(j));
     const auto text = j.get<std::string>();
+    // As `store` refuses them: ESC, BEL and the other C0 controls in a name reach every
+    // terminal and window that shows it. NUL stays (the unit's own padding byte), and so do
+    // U+0080-U+009F, which carry the code page's undefined bytes (each shown escaped).
+    for (const char c : text) {
+        const auto b = static_cast<unsigned char>(c);
+        if ((b >= 0x01 && b < 0x20) || b == 0x7F) Fail(path, "a name cannot hold control characters");
+    }
     const auto converted = Utf8ToAnsiExact(text, cp);
     if (!converted)
         Fail(path, "only characters of the unit's code page (" + std::string(CodePageScript(cp)) + ", " +

@@ -115,12 +115,35 @@ TEST(PresetJson, EveryStepOfEveryScaleSurvivesARoundTrip) {
     for (int n = 0; !sweeper.Done(); ++n) ExpectRoundTrip(sweeper.Next(), "image " + std::to_string(n));
 }
 
+// A name with ESC or BEL would reach every terminal and window that shows it: refused, as
+// `store` refuses it (the unit's 0x00 padding stays a name byte).
+TEST(PresetJson, ControlCharactersInNamesAreRefused) {
+    const auto text = PresetToJson(DefaultImage());
+    for (const std::string& name : {std::string("Stage\x1b[2J"), std::string("Bell\x07"), std::string("Del\x7f")}) {
+        auto doc = Json::parse(text);
+        doc["name"] = name;
+        const auto back = PresetFromJson(doc.dump(), DefaultImage());
+        EXPECT_FALSE(back.image) << name;
+        EXPECT_NE(back.error.find("control characters"), std::string::npos) << back.error;
+        doc = Json::parse(text);
+        doc["inputs"][0]["name"] = name;
+        EXPECT_FALSE(PresetFromJson(doc.dump(), DefaultImage()).image) << name;
+    }
+}
+
 TEST(PresetJson, ForeignBytesSurviveAsRawSteps) {
     // Values no scale or list holds (a damaged or foreign file): kept as {"steps": N}.
     std::mt19937 random(7);
     for (int seed = 0; seed < 20; ++seed) {
         Image image;
         for (auto& b : image) b = static_cast<std::uint8_t>(random());
+        // Names carry text: control characters are refused in them (below).
+        const auto printable = [](std::span<std::uint8_t> name) {
+            for (auto& b : name)
+                if ((b >= 0x01 && b < 0x20) || b == 0x7F) b = '?';
+        };
+        printable(std::span(image).subspan(layout::kPresetName, layout::kPresetNameSize));
+        for (int ch = 0; ch < 12; ++ch) printable(std::span(image).subspan(layout::Name(ch), layout::kNameSize));
         ExpectRoundTrip(image, "random image " + std::to_string(seed));
     }
     Image image = DefaultImage();

@@ -18,6 +18,7 @@
 
 #include "app/cli/Cli.h"
 #include "app/cli/OnlineCommandsRunner.h"
+#include "curves/ControlRanges.h"
 #include "model/FileIo.h"
 #include "model/UnitModel.h"
 #include "model/PresetFile.h"
@@ -130,7 +131,8 @@ Image StoredMemory(int seed) {
     std::fill(image.begin() + 2, image.begin() + 16, ' ');
     std::copy(name.begin(), name.end(), image.begin() + 2);
     image[1445] = image[1446] = image[1447] = 0;
-    return image;
+    // Values every control can hold: restore refuses others without --force.
+    return ClampedToTheControls(image);
 }
 
 TEST(CliOnline, InfoConnectsAndReadsInTheEditorsOrder) {
@@ -457,8 +459,9 @@ TEST(CliOnline, SilentUnitRefusedAddressAndEchoingLine) {
     Unit silent({}, sim::FaultPlan{.silent = true});
     auto r = Cli("info", {}, silent);
     EXPECT_EQ(r.status, 1);
-    EXPECT_TRUE(Contains(r.err, "no unit answered at 127.0.0.1:" + std::to_string(silent.server.Port()) +
-                                    " (the connection was made, but nothing replied)\n"))
+    // The connection stands and nothing answers: most often another program holds the unit.
+    EXPECT_TRUE(Contains(r.err, "the connection to 127.0.0.1:" + std::to_string(silent.server.Port()) +
+                                    " was accepted, but nothing answered: another program"))
         << r.err;
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1);
 
@@ -680,11 +683,13 @@ TEST(CliOnlineFaults, RestoreLostDuringItsReadBackSaysOnlyTheCheckIsMissing) {
 TEST(CliOnlineFaults, InterruptedRestoreAndBackup) {
     TempDir dir;
     const std::string file = TwoMemoryFile(dir);
-    {
+    // Ctrl-C, and a closed terminal or a dropped SSH session (SIGHUP), alike.
+    for (const int signal : {SIGINT, SIGHUP}) {
+        SCOPED_TRACE(signal);
         Unit target({}, sim::FaultPlan{.latencyMs = 5});
-        WhenThen interrupt([&] { return target.core.IsMemoryInUse(1); }, [] { cli::SignalGuard::Raise(SIGINT); });
+        WhenThen interrupt([&] { return target.core.IsMemoryInUse(1); }, [signal] { cli::SignalGuard::Raise(signal); });
         const auto r = Cli("restore", {file}, target);
-        EXPECT_EQ(r.status, 130) << r.err;
+        EXPECT_EQ(r.status, 128 + signal) << r.err;
         EXPECT_TRUE(Contains(r.err, "(interrupted)")) << r.err;
         EXPECT_TRUE(Contains(r.err, "the unit was reset")) << r.err;
         EXPECT_TRUE(Contains(r.err, "run the restore again")) << r.err;
@@ -825,6 +830,30 @@ TEST(CliOnlineFaults, PushOfValuesNoControlHoldsNeedsForce) {
     r = Cli("push", {dir / "odd.prs", "--force"}, unit);
     EXPECT_NE(r.status, 2) << r.err;
     EXPECT_EQ(Cli("push", {dir / "odd.prs", "--bogus"}, unit).status, 2);
+}
+
+// A stored preset goes live as it stands on a recall: restore checks the file's presets
+// as push checks a preset file, and names the first value with its preset.
+TEST(CliOnlineFaults, RestoreOfValuesNoControlHoldsNeedsForce) {
+    TempDir dir;
+    const std::string file = TwoMemoryFile(dir);
+    auto bytes = ReadWholeFile(file, 1 << 20).bytes;
+    ASSERT_EQ(bytes.size(), kUnitFileSize);
+    // U07's record: its number, then image bytes 0-1444.
+    const std::size_t gain = kUnitFileHeaderSize + 6 * kUnitRecordSize + 1 + layout::Gain(5);
+    bytes[gain] = 0xE7;
+    bytes[gain + 1] = 0x03;  // 999 steps
+    ASSERT_EQ(WriteFileAtomic(dir / "odd.unt", bytes), FileError::None);
+    Unit unit;
+    auto r = Cli("restore", {dir / "odd.unt", "--trace"}, unit);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_TRUE(Contains(r.err, "value(s) the unit's controls cannot hold (first: U07 Output 2 gain: steps 999)"))
+        << r.err;
+    EXPECT_TRUE(WrittenCodes(r.err).empty());
+    EXPECT_FALSE(unit.core.IsMemoryInUse(1));
+    r = Cli("restore", {dir / "odd.unt", "--force"}, unit);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(unit.core.IsMemoryInUse(7));
 }
 
 // Commands that do not need the unit's parameters read only the flags after the

@@ -11,7 +11,22 @@
 #include <QString>
 #include <QStringList>
 
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <csignal>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <sstream>
 #include <string>
+#include <vector>
+
+#include "model/UnitImage.h"
 
 namespace {
 
@@ -174,3 +189,156 @@ TEST(Programs, EditorPictureOfAFittedMeasurement) {
 }
 
 }  // namespace
+
+namespace {
+
+// A unit file whose stored presets 1-5 differ from each other in three channel gains only
+// (a few pages), each under its own name.
+std::vector<std::uint8_t> FivePresetFile() {
+    const std::string mark = "***MERIDAV010***";
+    std::vector<std::uint8_t> bytes(mark.begin(), mark.end());
+    for (int i = 0; i < 18; ++i) bytes.push_back(static_cast<std::uint8_t>(i));
+    for (int n = 1; n <= 20; ++n) {
+        if (n > 5) {
+            bytes.insert(bytes.end(), 1446, 0x64);
+        } else {
+            merida::Image image = merida::DefaultImage();
+            image[0] = 0xFF;
+            const std::string name = "Preset " + std::to_string(n) + "       ";
+            std::copy_n(name.begin(), 14, image.begin() + 2);
+            for (const int ch : {0, 6, 11}) merida::WriteWord(image, merida::layout::Gain(ch), static_cast<unsigned>(200 + 10 * n));
+            bytes.push_back(static_cast<std::uint8_t>(n));
+            bytes.insert(bytes.end(), image.begin(), image.begin() + 1445);
+        }
+        bytes.push_back(0x0D);
+        bytes.push_back(0x0A);
+    }
+    return bytes;
+}
+
+std::string Slurp(const QString& path) {
+    std::ifstream in(path.toStdString(), std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+bool WriteBytes(const QString& path, const std::vector<std::uint8_t>& bytes) {
+    std::ofstream out(path.toStdString(), std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    return static_cast<bool>(out);
+}
+
+}  // namespace
+
+// Two backups of one unit at the same moment, one over the network and one over the
+// serial line: the preset selected for reading is one setting of the whole unit, and
+// two copies of the same program fall into step (each selecting just after the other).
+// Whatever happens, a backup that exits 0 holds exactly what the unit holds.
+TEST(Programs, TwoBackupsAtOnceNeverSaveAMixedFile) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString unit = dir.filePath("unit.unt");
+    ASSERT_TRUE(WriteBytes(unit, FivePresetFile()));
+    Sim sim;
+    ASSERT_TRUE(sim.Start({"--load", unit}));
+    if (sim.pty.isEmpty()) GTEST_SKIP() << "no pseudo-terminal";
+    const QString reference = dir.filePath("reference.unt");
+    ASSERT_EQ(Cli({"backup", reference, "--address", sim.tcp}).status, 0);
+    const std::string expected = Slurp(reference);
+    int saved = 0;
+    std::vector<std::string> mixed;
+    for (int pair = 0; pair < 12; ++pair) {
+        const QString a = dir.filePath(QString("a%1.unt").arg(pair));
+        const QString b = dir.filePath(QString("b%1.unt").arg(pair));
+        QProcess overTcp, overPty;
+        overTcp.start(MERIDA_CLI_PROGRAM, {"backup", a, "--address", sim.tcp});
+        overPty.start(MERIDA_CLI_PROGRAM, {"backup", b, "--serial", sim.pty});
+        ASSERT_TRUE(overTcp.waitForFinished(60000));
+        ASSERT_TRUE(overPty.waitForFinished(60000));
+        for (auto [process, file] : {std::pair{&overTcp, a}, std::pair{&overPty, b}}) {
+            if (process->exitStatus() != QProcess::NormalExit || process->exitCode() != 0) continue;
+            ++saved;
+            if (Slurp(file) != expected) mixed.push_back(file.toStdString());
+        }
+    }
+    EXPECT_TRUE(mixed.empty()) << mixed.size() << " backup(s) exited 0 with a file that differs from the unit, first "
+                               << mixed.front();
+    EXPECT_GT(saved, 0);
+}
+
+// A restore cut short leaves a journal on the PC. SIGHUP (a closed terminal) gets the
+// part-way message; after SIGKILL the next command on the unit names the preset and page
+// it stopped at, and `restore --resume` writes the rest and checks the whole unit.
+TEST(Programs, RestoreCutShortIsJournaledAndResumed) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString file = dir.filePath("five.unt");
+    ASSERT_TRUE(WriteBytes(file, FivePresetFile()));
+    const QString state = dir.filePath("state");
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("XDG_STATE_HOME", state);
+    Sim sim;
+    ASSERT_TRUE(sim.Start({"--latency", "4"}));
+    const auto journalPreset = [&]() -> int {
+        std::error_code ec;
+        for (const auto& entry : std::filesystem::directory_iterator((state + "/merida").toStdString(), ec)) {
+            if (entry.path().extension() != ".journal") continue;
+            std::istringstream lines(Slurp(QString::fromStdString(entry.path().string())));
+            std::string line;
+            while (std::getline(lines, line))
+                if (line.starts_with("preset ")) return std::stoi(line.substr(7));
+        }
+        return -1;
+    };
+    const auto start = [&](QProcess& cli, const QStringList& args) {
+        cli.setProcessEnvironment(env);
+        cli.start(MERIDA_CLI_PROGRAM, args);
+        return cli.waitForStarted(5000);
+    };
+    const auto waitForPreset = [&](QProcess& cli, int preset) {
+        while (journalPreset() < preset && cli.state() != QProcess::NotRunning) cli.waitForFinished(5);
+        return cli.state() != QProcess::NotRunning;
+    };
+    const auto run = [&](const QStringList& args) {
+        QProcess cli;
+        ::Run r;
+        if (!start(cli, args) || !cli.waitForFinished(60000)) return r;
+        r.status = cli.exitCode();
+        r.out = cli.readAllStandardOutput().toStdString();
+        r.err = cli.readAllStandardError().toStdString();
+        return r;
+    };
+    {
+        QProcess cli;
+        ASSERT_TRUE(start(cli, {"restore", file, "--address", sim.tcp}));
+        ASSERT_TRUE(waitForPreset(cli, 2));
+        ::kill(static_cast<pid_t>(cli.processId()), SIGHUP);
+        ASSERT_TRUE(cli.waitForFinished(10000));
+        const std::string err = cli.readAllStandardError().toStdString();
+        EXPECT_EQ(cli.exitCode(), 129) << err;
+        EXPECT_NE(err.find("the restore stopped part way (interrupted)"), std::string::npos) << err;
+        EXPECT_NE(err.find("run the restore again"), std::string::npos) << err;
+    }
+    {
+        QProcess cli;
+        ASSERT_TRUE(start(cli, {"restore", file, "--address", sim.tcp}));
+        ASSERT_TRUE(waitForPreset(cli, 3));
+        cli.kill();  // SIGKILL: nothing of the program runs any more
+        cli.waitForFinished(10000);
+    }
+    auto r = run({"info", "--address", sim.tcp});
+    EXPECT_EQ(r.status, 0) << r.err;
+    const std::string said = "merida-cli: A restore of " + file.toStdString() + " to this unit was interrupted at U0";
+    EXPECT_NE(r.err.find(said), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(" of 29); run `merida-cli restore " + file.toStdString() + "` again to finish"),
+              std::string::npos)
+        << r.err;
+    r = run({"restore", "--resume", file, "--address", sim.tcp});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("read back, identical"), std::string::npos) << r.out << r.err;
+    EXPECT_EQ(journalPreset(), -1) << "the journal goes after the read-back";
+    r = run({"info", "--address", sim.tcp});
+    EXPECT_EQ(r.err.find("interrupted"), std::string::npos) << r.err;
+    // Nothing left to resume.
+    r = run({"restore", "--resume", file, "--address", sim.tcp});
+    EXPECT_EQ(r.status, 2) << r.err;
+}

@@ -88,6 +88,14 @@ TEST(MeasurementReader, RefusesWithTheLineNumber) {
         {"no data", "Frequency,SPL\n", 0, "only 0 data point(s)"},
         {"binary", std::string("20 80\n\0\0", 8) + ok, 0, "not a text file"},
         {"over 4 MiB", std::string(kMaxFileBytes + 1, ' '), 0, "larger than 4 MiB"},
+        {"level far above", "1 80\n2 1e160\n" + ok, 2, "level 1e+160 dB is outside -300 ... +300 dB"},
+        {"level below -300 dB", "1 -300.5\n" + ok, 1, "outside -300 ... +300 dB"},
+        // Blanks between the fields and a decimal comma: "20,000" is 20 here, not 20000.
+        {"thousands among decimal commas", "1000,5 80,2\n20,000 81,0\n" + ok, 2,
+         "'20,000' reads as a thousands separator, but line 1 uses the comma as the decimal mark"},
+        {"decimal comma after thousands", "20,000 80\n30000 81,5\n" + ok, 1, "line 2 uses the comma as the decimal mark"},
+        // Terminal controls from the file are shown escaped, never raw.
+        {"escape sequence", "1 80\n2 \x1b[2J\a\n" + ok, 2, "not a number: '\\x1B[2J\\x07'"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

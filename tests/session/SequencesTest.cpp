@@ -1,8 +1,11 @@
 // Reply-driven sequences against a scripted unit: read-all, pending actions, presets,
 // whole-unit transfers, the preset-file player, and replies that are too short.
 
+#include <algorithm>
 #include <functional>
+#include <map>
 #include <optional>
+#include <vector>
 
 #include "model/PresetFile.h"
 #include "model/UnitFile.h"
@@ -15,7 +18,12 @@ namespace {
 // What the next acknowledgement moves on (none: nothing).
 using Awaited = std::optional<SessionSequence>;
 
-using Sequences = SessionTest;
+class Sequences : public SessionTest {
+protected:
+    std::function<void(std::uint8_t, const Bytes&)> Replier() {
+        return [this](std::uint8_t c, const Bytes& payload) { Reply(c, payload); };
+    }
+};
 
 // The codes posted, written as LinkRecord::Codes writes them.
 std::string CodeList(std::initializer_list<std::uint8_t> codes) {
@@ -357,6 +365,60 @@ TEST_F(Sequences, OnlineLinkChangeLetsFollowersGoBeforeCopying) {
     EXPECT_EQ(link->posts[before + 1].cmd.data, (Bytes{0, 2}));
 }
 
+// A unit's preset memories as the backup reads them: a selection for the whole unit, a
+// page request answered from the selected memory, a name request by index. `OnSelect`
+// runs after each selection the backup makes, as another client's request would.
+struct Memories {
+    std::map<int, PageBuffer> memory;
+    int selected = 1;
+    std::function<void(Memories&)> onSelect;
+    int selects = 0;
+    std::vector<int> pageOrder;  // pages asked for, in order
+
+    static PageBuffer Filled(std::uint8_t fill, const std::string& name) {
+        PageBuffer pages{};
+        pages.fill(fill);
+        pages[0] = 0xFF;
+        std::fill_n(pages.begin() + 2, 14, ' ');
+        std::copy(name.begin(), name.end(), pages.begin() + 2);
+        return pages;
+    }
+};
+
+// Answers every request the backup posts until it posts none (it waits, or it is done),
+// or `limit` of them.
+void AnswerBackup(const std::function<void(std::uint8_t, const Bytes&)>& reply, LinkRecord& link, Memories& unit,
+                  int limit = 1 << 20) {
+    for (std::size_t handled = link.posts.size() - 1; handled < link.posts.size() && limit-- > 0; ++handled) {
+        const Command request = link.posts[handled].cmd;
+        const std::uint8_t first = request.data.empty() ? 0 : request.data[0];
+        if (request.code == code::ReadPresetName) {
+            Bytes answer(15, 0);
+            answer[0] = first;
+            const auto& m = unit.memory[first + 1];
+            std::copy_n(m.begin() + 2, 14, answer.begin() + 1);
+            reply(code::ReadPresetName, answer);
+        } else if (request.code == code::SelectPreset) {
+            unit.selected = first;
+            ++unit.selects;
+            if (unit.onSelect) unit.onSelect(unit);
+            reply(code::Ack, {});
+        } else if (request.code == code::ReadPresetPage) {
+            unit.pageOrder.push_back(first);
+            Bytes answer(51);
+            answer[0] = first;
+            const auto& m = unit.memory[unit.selected];
+            std::copy_n(m.begin() + first * 50, 50, answer.begin() + 1);
+            reply(code::ReadPresetPage, answer);
+        }
+    }
+}
+
+bool RecordHolds(const UnitFileData& data, int number, const PageBuffer& pages) {
+    const auto& record = data.records[static_cast<std::size_t>(number - 1)];
+    return record[0] == number && std::equal(record.begin() + 1, record.begin() + 1446, pages.begin());
+}
+
 TEST_F(Sequences, UploadReadsOnlyPresetsInUse) {
     ConnectNetwork();
     Bytes flags(20, 0);
@@ -372,34 +434,36 @@ TEST_F(Sequences, UploadReadsOnlyPresetsInUse) {
     EXPECT_EQ(link->Last().cmd.data, (Bytes{0, 0, 18}));
     EXPECT_EQ(view.progressMaximum, 2);
 
+    Memories unit;
+    unit.memory[3] = Memories::Filled(3, "Three");
+    unit.memory[17] = Memories::Filled(17, "Seventeen");
     Bytes settings(18);
     for (std::size_t i = 0; i < 18; ++i) settings[i] = static_cast<std::uint8_t>(0xA0 + i);
     Reply(code::ReadEeprom, settings);
-    EXPECT_EQ(link->Last().cmd.code, code::SelectPreset);
-    EXPECT_EQ(link->Last().cmd.data, Bytes{3});
-    for (int preset : {3, 17}) {
-        // Read twice: only two reads that agree are taken (another client may move the
-        // selection in the middle of one).
-        for (int read = 0; read < 2; ++read) {
-            Reply(code::Ack);
-            EXPECT_EQ(link->Last().cmd.code, code::ReadPresetPage);
-            EXPECT_EQ(link->Last().cmd.data, Bytes{0});
-            for (int p = 0; p < 29; ++p) {
-                Bytes page = Page(p, static_cast<std::uint8_t>(preset));
-                if (p == 0) page[1] = 0xFF;
-                Reply(code::ReadPresetPage, page);
-            }
-            if (read == 0) {
-                EXPECT_EQ(link->Last().cmd.code, code::SelectPreset);
-                EXPECT_EQ(link->Last().cmd.data, Bytes{static_cast<std::uint8_t>(preset)});
-            }
+    AnswerBackup(Replier(), *link, unit);
+    // Each preset read twice, each read ending with page 0 (its name).
+    EXPECT_EQ(unit.selects, 4);
+    ASSERT_EQ(unit.pageOrder.size(), 4u * 29);
+    for (std::size_t read = 0; read < 4; ++read) {
+        EXPECT_EQ(unit.pageOrder[read * 29 + 28], 0) << read;
+        std::vector<int> pages(unit.pageOrder.begin() + static_cast<std::ptrdiff_t>(read * 29),
+                               unit.pageOrder.begin() + static_cast<std::ptrdiff_t>(read * 29 + 29));
+        std::sort(pages.begin(), pages.end());
+        for (int p = 0; p < 29; ++p) EXPECT_EQ(pages[static_cast<std::size_t>(p)], p);
+    }
+    // The second read goes the other way.
+    EXPECT_EQ(unit.pageOrder[0], 1);
+    EXPECT_EQ(unit.pageOrder[29], 28);
+    for (std::size_t i = before; i < link->posts.size(); ++i) {
+        const auto& post = link->posts[i];
+        if (post.cmd.code == code::SelectPreset) {
+            EXPECT_TRUE(post.cmd.data == Bytes{3} || post.cmd.data == Bytes{17});
         }
-        if (preset == 3) {
-            EXPECT_EQ(link->Last().cmd.code, code::SelectPreset);
-            EXPECT_EQ(link->Last().cmd.data, Bytes{17});
-            EXPECT_EQ(view.progressPosition, 1);
+        if (post.cmd.code == code::ReadPresetName) {
+            EXPECT_TRUE(post.cmd.data == Bytes{2} || post.cmd.data == Bytes{16});
         }
     }
+    EXPECT_EQ(view.progressPosition, 1);
     EXPECT_EQ(link->Last().cmd.code, code::Poll);
     EXPECT_FALSE(link->Last().keep);
     EXPECT_TRUE(view.savedUnitFile.empty());
@@ -410,67 +474,98 @@ TEST_F(Sequences, UploadReadsOnlyPresetsInUse) {
     ASSERT_EQ(ReadUnitFile(view.savedUnitFile, data), UnitFileError::None);
     EXPECT_EQ(Bytes(data.settings.begin(), data.settings.end()), settings);
     EXPECT_EQ(data.StoredCount(), 2u);
-    EXPECT_EQ(data.records[2][0], 3);
-    EXPECT_EQ(data.records[16][0], 17);
-    EXPECT_EQ(data.records[16][2], 17);
+    EXPECT_TRUE(RecordHolds(data, 3, unit.memory[3]));
+    EXPECT_TRUE(RecordHolds(data, 17, unit.memory[17]));
     EXPECT_EQ(data.records[0][0], 0x64);
-    for (std::size_t i = before; i < link->posts.size(); ++i) {
-        const auto& post = link->posts[i];
-        if (post.cmd.code == code::SelectPreset) {
-            EXPECT_TRUE(post.cmd.data == Bytes{3} || post.cmd.data == Bytes{17});
-        }
-    }
     EXPECT_TRUE(session->IsLevelPolling());
 }
+
+// Another client on the unit's other port moves the selection to its own preset just
+// after the backup selected: in step, it does so at every selection, so every page of a
+// read comes from its preset and two reads agree. The closing name gives it away; where
+// the names are alike, the second read (after a pause) differs. The backup waits, reads
+// again, and keeps only reads of the right preset.
+class UploadBesideAnotherClient : public Sequences {
+protected:
+    // The other client follows `disturbed` of the backup's selections of preset 2 with
+    // its own of preset 5, which differs from it in one page and is named `otherName`.
+    void Run(const std::string& otherName, int disturbed) {
+        ConnectNetwork();
+        Bytes flags(20, 0);
+        flags[1] = 0xFF;  // preset 2
+        flags[4] = 0xFF;  // preset 5
+        AnswerReadAll(flags);
+        auto link = LastLink();
+        ASSERT_TRUE(session->StartUpload());
+        Memories unit;
+        unit.memory[2] = Memories::Filled(2, "Same");
+        unit.memory[5] = unit.memory[2];
+        std::fill_n(unit.memory[5].begin() + 2, 14, ' ');
+        std::copy(otherName.begin(), otherName.end(), unit.memory[5].begin() + 2);
+        unit.memory[5][12 * 50 + 7] = 0x55;  // page 12 alone differs
+        int moved = 0;
+        unit.onSelect = [&](Memories& m) {
+            // In step: its selection lands after the backup's, for the whole read.
+            if (m.selected == 2 && moved < disturbed) {
+                ++moved;
+                m.selected = 5;
+            }
+        };
+        Reply(code::ReadEeprom, Bytes(18, 0));
+        for (int round = 0; round < 20 && view.savedUnitFile.empty(); ++round) {
+            AnswerBackup(Replier(), *link, unit);
+            clock.Advance(5000);  // the wait before the next try, then the file
+        }
+        EXPECT_EQ(moved, disturbed);
+        ASSERT_EQ(view.savedUnitFile.size(), kUnitFileSize);
+        UnitFileData data;
+        ASSERT_EQ(ReadUnitFile(view.savedUnitFile, data), UnitFileError::None);
+        EXPECT_TRUE(RecordHolds(data, 2, unit.memory[2]));
+        EXPECT_TRUE(RecordHolds(data, 5, unit.memory[5]));
+    }
+};
+
+// Another client on the unit's other port moves the selection to its own preset just
+// after the backup selected: in step, every page of a read comes from its preset and two
+// reads agree. The closing name gives it away; where the names are alike, the second
+// read (after a pause the other client cannot foresee) differs. The backup waits, reads
+// again, and keeps only reads of the right preset.
+TEST_F(UploadBesideAnotherClient, ANameOfItsOwnGivesEveryDisturbedReadAway) { Run("Other", 4); }
+TEST_F(UploadBesideAnotherClient, AnAlikeNameLeavesItToTheSecondRead) { Run("Same", 1); }
 
 // A reply slower than the time-out gets its request resent and answered twice; the second
 // answer, or any late one, is not taken for the answer to the request after it.
 TEST_F(Sequences, UploadTakesEachPageOnceFromItsOwnRequest) {
     ConnectNetwork();
     Bytes flags(20, 0);
-    flags[2] = 0xFF;   // preset 3
-    flags[16] = 0xFF;  // preset 17
+    flags[2] = 0xFF;  // preset 3
     AnswerReadAll(flags);
     auto link = LastLink();
     ASSERT_TRUE(session->StartUpload());
+    Memories unit;
+    unit.memory[3] = Memories::Filled(3, "Three");
+    int pages = 0;
+    unit.onSelect = [&](Memories&) {};
     Reply(code::ReadEeprom, Bytes(18, 0x5A));
-    Reply(code::Ack);
-    for (int p = 0; p < 29; ++p) {
-        Reply(code::ReadPresetPage, Page(p, 3));
-        if (p == 7) {
-            const auto posts = link->posts.size();
-            Reply(code::ReadPresetPage, Page(5, 0xEE));  // late answer to page 5, while page 8 is asked for
-            Reply(code::ReadPresetPage, Page(7, 0xEE));  // repeated answer to page 7
-            EXPECT_EQ(link->posts.size(), posts);
-        }
+    // Answer by hand up to the eighth page of the first read, then stray answers.
+    while (link->Last().cmd.code != code::ReadPresetPage && ++pages < 20) AnswerBackup(Replier(), *link, unit, 1);
+    for (int n = 0; n < 8; ++n) {
+        const int page = link->Last().cmd.data[0];
+        Bytes reply(51, 3);
+        reply[0] = static_cast<std::uint8_t>(page);
+        Reply(code::ReadPresetPage, reply);
     }
-    ASSERT_EQ(link->Last().cmd.code, code::SelectPreset);
-    EXPECT_EQ(link->Last().cmd.data, Bytes{3});  // the second read of preset 3
-    Reply(code::Ack);
-    for (int p = 0; p < 29; ++p) Reply(code::ReadPresetPage, Page(p, 3));
-    ASSERT_EQ(link->Last().cmd.code, code::SelectPreset);
-    EXPECT_EQ(link->Last().cmd.data, Bytes{17});
     const auto posts = link->posts.size();
-    Reply(code::ReadPresetPage, Page(28, 3));  // page 28 answered twice while preset 17 is being selected
+    Reply(code::ReadPresetPage, Page(5, 0xEE));  // late answer to page 5, while page 9 is asked for
+    Reply(code::ReadPresetPage, Page(8, 0xEE));  // repeated answer to page 8
     EXPECT_EQ(link->posts.size(), posts);
-    EXPECT_EQ(session->AcknowledgementAwaited(), SessionSequence::Upload);
-    for (int read = 0; read < 2; ++read) {
-        Reply(code::Ack);
-        ASSERT_EQ(link->Last().cmd.code, code::ReadPresetPage);
-        EXPECT_EQ(link->Last().cmd.data, Bytes{0});
-        for (int p = 0; p < 29; ++p) Reply(code::ReadPresetPage, Page(p, 17));
-    }
-    Reply(code::ReadPresetPage, Page(28, 17));  // after the end
+    AnswerBackup(Replier(), *link, unit);
+    Reply(code::ReadPresetPage, Page(0, 3));  // after the end
     clock.Advance(1000);
     EXPECT_EQ(view.Count("SaveUnitFile"), 1);
     UnitFileData data;
     ASSERT_EQ(ReadUnitFile(view.savedUnitFile, data), UnitFileError::None);
-    EXPECT_EQ(data.records[2][0], 3);
-    EXPECT_TRUE(std::all_of(data.records[2].begin() + 1, data.records[2].begin() + 1446,
-                            [](std::uint8_t b) { return b == 3; }));
-    EXPECT_EQ(data.records[16][0], 17);
-    EXPECT_TRUE(std::all_of(data.records[16].begin() + 1, data.records[16].begin() + 1446,
-                            [](std::uint8_t b) { return b == 17; }));
+    EXPECT_TRUE(RecordHolds(data, 3, unit.memory[3]));
 }
 
 TEST_F(Sequences, UploadWithoutStoredPresetsRefuses) {
@@ -717,6 +812,7 @@ public:
     void Answer(std::uint8_t code, const Bytes& payload = {}) { Reply(code, payload); }
     void ReadAll(Bytes flags = Bytes(20, 0)) { AnswerReadAll(std::move(flags)); }
     Session& Unit() { return *session; }
+    std::uint8_t LastCode() const { return LastLink()->Last().cmd.code; }
 };
 
 Bytes NameReply(int index) {
@@ -760,6 +856,8 @@ void UploadToSettings(MalformedAnswer& f) {
 void UploadToPages(MalformedAnswer& f) {
     UploadToSettings(f);
     f.Answer(code::ReadEeprom, Bytes(18, 0));
+    // The preset's name (once or twice), then its selection.
+    while (f.LastCode() == code::ReadPresetName) f.Answer(code::ReadPresetName, NameReply(0));
     f.Answer(code::Ack);
 }
 
