@@ -13,9 +13,13 @@
 #include <QTimer>
 
 #include <csignal>
+#include <streambuf>
+
+#include <signal.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <random>
 #include <sstream>
 #include <string>
@@ -65,10 +69,13 @@ public:
         EXPECT_FALSE(address_.empty()) << "merida-test-proxy did not start";
     }
     ~Proxy() {
+        Freeze(false);
         process_.terminate();
         if (!process_.waitForFinished(5000)) process_.kill();
     }
     const std::string& Address() const { return address_; }
+    // Freezes and thaws the relay: nothing passes while it is frozen.
+    void Freeze(bool frozen) { ::kill(static_cast<pid_t>(process_.processId()), frozen ? SIGSTOP : SIGCONT); }
     // Replies spoilt so far, as of the last connection the client closed.
     unsigned long Spoilt() {
         process_.waitForReadyRead(200);
@@ -216,6 +223,80 @@ INSTANTIATE_TEST_SUITE_P(
                                                    ? std::to_string(param.param.every)
                                                    : std::string());
     });
+
+// An output stream that hands each complete line to a callback as it is written.
+class LineStream final : public std::streambuf {
+public:
+    explicit LineStream(std::function<void(const std::string&)> onLine) : onLine_(std::move(onLine)) {}
+    std::string all;
+
+protected:
+    int_type overflow(int_type c) override {
+        if (c == traits_type::eof()) return c;
+        all.push_back(static_cast<char>(c));
+        line_.push_back(static_cast<char>(c));
+        if (c == '\n') {
+            onLine_(line_);
+            line_.clear();
+        }
+        return c;
+    }
+
+private:
+    std::function<void(const std::string&)> onLine_;
+    std::string line_;
+};
+
+// Ctrl-C while a request waits for its answer: the CLI stops with its part-way message
+// without waiting for that answer. The relay is frozen the moment the request is written,
+// so the answer cannot come; after the interrupt nothing more is written, neither a
+// resend of that request nor a disconnect notice stuck behind it.
+TEST(InterruptedTransfer, CtrlCWithAnAnswerOutstandingStopsWithoutWaitingForIt) {
+    TempDir dir;
+    Unit source;
+    source.core.SetMemory(3, StoredMemory(3));
+    ASSERT_EQ(Cli("backup", dir / "unit.unt", "127.0.0.1:" + std::to_string(source.Port())).status, 0);
+    struct Case {
+        const char* command;
+        std::string file;
+        const char* request;  // the written frame the interrupt follows: "NET W 10 02 00 01 LL CODE"
+        const char* message;
+    };
+    const std::vector<Case> cases = {
+        {"backup", dir / "b.unt", " 28 ", "merida-cli: interrupted"},
+        {"restore", dir / "unit.unt", " 25 ", "the restore stopped part way (interrupted)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        Unit unit;
+        unit.core.SetMemory(3, StoredMemory(3));
+        Proxy proxy(unit.Port(), "clean", 0);
+        std::size_t linesAtInterrupt = 0;
+        std::size_t lines = 0;
+        LineStream err([&](const std::string& line) {
+            ++lines;
+            if (linesAtInterrupt != 0 || !line.starts_with("NET W ") || line.substr(20, 4) != c.request) return;
+            proxy.Freeze(true);
+            linesAtInterrupt = lines;
+            cli::SignalGuard::Raise(SIGINT);
+        });
+        std::ostream errStream(&err);
+        std::ostringstream out;
+        cli::OnlineEnvironment env;
+        const int status =
+            cli::RunOnline(c.command, {c.file, "--address", proxy.Address(), "--trace"}, {out, errStream}, env);
+        EXPECT_EQ(status, 130);
+        ASSERT_NE(linesAtInterrupt, 0u);
+        std::istringstream after(err.all);
+        std::string line;
+        std::vector<std::string> written;
+        for (std::size_t i = 0; std::getline(after, line); ++i)
+            if (i >= linesAtInterrupt && line.starts_with("NET ")) written.push_back(line);
+        EXPECT_TRUE(written.empty()) << written.front();
+        EXPECT_NE(err.all.find(c.message), std::string::npos) << err.all.substr(err.all.size() - 400);
+    }
+    EXPECT_FALSE(fs::exists(dir / "b.unt"));
+}
 
 }  // namespace
 }  // namespace merida::test
