@@ -21,6 +21,7 @@ void CheckFrame(ByteView frame, const FrameCutter& cutter) {
     FUZZ_CHECK(frame.size() >= 8 && frame.size() <= kMaxFrameSize);
     FUZZ_CHECK(frame[0] == kDle && frame[1] == kStx);
     FUZZ_CHECK(frame.size() == std::size_t{frame[4]} + kFrameOverhead);
+    FUZZ_CHECK(frame[frame.size() - 3] == kDle && frame[frame.size() - 2] == kEtx);
     FUZZ_CHECK(cutter.Pending() == 0);
     const auto cmd = Command::Decode(frame);
     if (frame[4] == 0) {
@@ -92,13 +93,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             single.Feed(ByteView(&b, 1), [&](ByteView frame) {
                 ++again;
                 FUZZ_CHECK(frame.size() == std::size_t{frame[4]} + kFrameOverhead);
-                FUZZ_CHECK(XorOf(frame.first(frame.size() - 1)) == frame.back());
             });
             FUZZ_CHECK(single.Pending() < kMaxFrameSize);
         }
         FUZZ_CHECK(again == frames);
         FUZZ_CHECK(single.Dropped() == cutter.Dropped());
         FUZZ_CHECK(single.Rejected() == cutter.Rejected());
+        FUZZ_CHECK(single.CheckByteWrong() == cutter.CheckByteWrong());
+        FUZZ_CHECK(single.BogusStartsDropped() == cutter.BogusStartsDropped());
     }
     return 0;
 }

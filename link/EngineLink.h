@@ -2,6 +2,7 @@
 // What TcpLink, SerialLink and UsbLink share: a Link made of the LinkEngine and a
 // transport (the derived class), plus the traffic-log sink.
 
+#include <string>
 #include <string_view>
 #include <utility>
 
@@ -44,6 +45,15 @@ public:
 protected:
     // Written bytes the transport still buffers.
     virtual bool BytesWaitingToLeave() const { return false; }
+    // "NET check byte wrong, accepted: 10 02 ..." and the like, for every link.
+    void FrameNoted(Note note, ByteView frame) override {
+        if (!sink_) return;
+        const char* kind = Kind() == LinkKind::Network ? "NET " : Kind() == LinkKind::Serial ? "COM " : "USB ";
+        const char* what = note == Note::CheckByteWrong ? "check byte wrong, accepted: "
+                           : note == Note::FoundInNoise ? "frame found inside noise, noise dropped: "
+                                                        : "not the answer to the request in flight: ";
+        sink_(FormatTrafficLine(std::string(kind) + what, frame, TrafficDirection::Received));
+    }
     bool Logging() const { return static_cast<bool>(sink_); }
     void Log(std::string_view prefix, ByteView bytes, TrafficDirection direction) {
         if (sink_) sink_(FormatTrafficLine(prefix, bytes, direction));

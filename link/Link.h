@@ -32,6 +32,16 @@ public:
     virtual void OnLinkFrame(ByteView frame, std::uint32_t elapsedMs) = 0;
     // Reported asynchronously, never from inside a call into the link.
     virtual void OnLinkError(LinkError error, std::uint8_t detail) = 0;
+    // Asked before a frame is delivered while a request is in flight: whether the frame is
+    // that request's answer. A frame that is not (a late or repeated answer to an earlier
+    // request) is still delivered, but the request stays in flight and is asked again
+    // when its wait runs out, as if its answer had been lost. No side effects; the default
+    // takes every frame as the answer.
+    virtual bool AnswersRequest(ByteView frame, ByteView request) const {
+        (void)frame;
+        (void)request;
+        return true;
+    }
 };
 
 class Link {

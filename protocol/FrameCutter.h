@@ -6,11 +6,25 @@
 // buffer holds at least `minimumCheck` bytes (9; the serial link checks from 5) and its
 // length equals N + 8.
 //
-// A complete frame is handed on only when it ends in 10 03 and its check byte is the XOR
-// of the bytes before it. A frame start with a bogus length byte (noise, a frame cut short)
-// otherwise swallows the genuine frames after it until that length is reached: a complete
-// frame that fails either test is rejected, and its bytes from the second on are scanned
-// again, so every genuine frame among them is still found.
+// A complete frame that ends in 10 03 is handed on whatever its check byte says: the unit
+// is documented never to have a reply refused for its checksum, so a frame with a wrong
+// check byte is accepted (and counted, CheckByteWrong). A complete frame without 10 03 is
+// rejected, and its bytes from the second on are scanned again, so every genuine frame
+// among them is still found.
+//
+// Noise that reads 10 02 with a bogus length byte (10 02 01 00 FF claims 263 bytes) would
+// otherwise swallow every reply after it until that length is reached, and the unit sends
+// one reply per request, so that can take the whole link down. While a frame is being
+// collected, every byte is therefore also tried as the last byte of a frame that starts at
+// a later 10 02 of the buffer: when one such frame is complete, ends in 10 03 and its
+// check byte is right, it is handed on and everything collected before it is dropped as
+// noise (BogusStartsDropped). This is the one place the check byte decides anything: it
+// tells a frame that merely happens to fit from one that was sent.
+// The price: a genuine frame whose payload holds a complete frame with a right check byte
+// ending before its own end is cut at that inner frame and lost. Reply payloads (image
+// pages, names, levels) would have to carry DLE STX, a fitting length, DLE ETX and the
+// XOR of all that in the right places; for such data the request is simply asked again
+// and fails the same way, it never yields a wrong answer.
 //
 // Bounded memory: a collected frame whose length has passed N + 8 without matching can
 // never complete (this happens only for N = 0 when checking from 9 bytes). It is dropped at
@@ -45,7 +59,7 @@ public:
             rescanSize_ = 1;
             while (rescanSize_ > 0) {
                 if (!Step(rescan_[--rescanSize_])) continue;
-                const ByteView frame{buffer_.data(), completeSize_};
+                const ByteView frame{buffer_.data() + completeAt_, completeSize_};
                 if constexpr (std::is_same_v<std::invoke_result_t<OnFrame&, ByteView>, bool>) {
                     if (!onFrame(frame)) return;
                 } else {
@@ -57,7 +71,11 @@ public:
 
     std::size_t Pending() const { return size_; }  // bytes of a partial frame held
     std::size_t Dropped() const { return dropped_; }  // starts dropped as impossible
-    std::size_t Rejected() const { return rejected_; }  // complete frames failing 10 03 or the check byte
+    std::size_t Rejected() const { return rejected_; }  // complete frames without 10 03
+    // Frames handed on although their check byte is wrong.
+    std::size_t CheckByteWrong() const { return checkWrong_; }
+    // Frame starts dropped because a frame with a right check byte began inside them.
+    std::size_t BogusStartsDropped() const { return bogusDropped_; }
     void Clear() {
         size_ = 0;
         completeSize_ = 0;
@@ -65,21 +83,27 @@ public:
     }
 
 private:
-    // Takes one byte; true when it completed a frame that passed, shown by buffer_ and
-    // completeSize_ until the next Step.
+    // Takes one byte; true when it completed a frame that is handed on, shown by buffer_
+    // from completeAt_ on, completeSize_ bytes, until the next Step.
     bool Step(std::uint8_t byte);
+    // Whether a frame starting at a later 10 02 of the buffer ends with the byte taken last
+    // and passes both tests; sets completeAt_ and completeSize_ to the first such frame.
+    bool InnerFrameEndsHere();
     // Puts the held bytes from the second on back to be scanned before anything else.
     void ScanAgainFromSecondByte();
 
     std::size_t minimumCheck_;
     std::array<std::uint8_t, kMaxFrameSize> buffer_{};
     std::size_t size_ = 0;
+    std::size_t completeAt_ = 0;
     std::size_t completeSize_ = 0;
     // Bytes still to be scanned, the next one last.
     std::array<std::uint8_t, kMaxFrameSize + 1> rescan_{};
     std::size_t rescanSize_ = 0;
     std::size_t dropped_ = 0;
     std::size_t rejected_ = 0;
+    std::size_t checkWrong_ = 0;
+    std::size_t bogusDropped_ = 0;
 };
 
 }  // namespace merida

@@ -177,6 +177,18 @@ void Session::LeaveUnit(std::function<void()> left) {
 
 void Session::OnLinkFrame(ByteView frame, std::uint32_t /*elapsedMs*/) { HandleReply(frame); }
 
+bool Session::AnswersRequest(ByteView frame, ByteView request) const {
+    if (!outstanding_) return true;
+    const auto asked = Command::Decode(request);
+    if (!asked || asked->code != outstanding_->request.code || asked->data != outstanding_->request.data) return true;
+    const auto reply = Command::Decode(frame);
+    if (!reply || reply->id != unitId_) return true;
+    if (reply->code != outstanding_->reply) return false;
+    // A page or record of another index: an earlier answer again. A reply too short to
+    // carry an index is malformed; HandleReply asks for it again itself.
+    return outstanding_->index < 0 || reply->data.empty() || reply->data[0] == outstanding_->index;
+}
+
 void Session::HandleReply(ByteView frame) {
     auto decoded = Command::Decode(frame);
     if (!decoded) return;

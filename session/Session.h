@@ -256,6 +256,11 @@ public:
     // ---- LinkOwner ------------------------------------------------------------------------
     void OnLinkFrame(ByteView frame, std::uint32_t elapsedMs) override;
     void OnLinkError(LinkError error, std::uint8_t detail) override;
+    // While a transfer's step is the request in flight, only the reply it waits for (the
+    // awaited code, with the step's page or record index) answers it; any other frame
+    // from the unit (a repeated earlier answer) does not. Frames of other requests, of
+    // another unit or too short to tell are left to HandleReply as before.
+    bool AnswersRequest(ByteView frame, ByteView request) const override;
 
 private:
     class LinkSlot;

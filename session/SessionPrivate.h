@@ -74,6 +74,9 @@ public:
     void OnLinkError(LinkError error, std::uint8_t detail) override {
         if (alive_) session_.OnLinkError(error, detail);
     }
+    bool AnswersRequest(ByteView frame, ByteView request) const override {
+        return !alive_ || session_.AnswersRequest(frame, request);
+    }
     LinkKind kind() const { return kind_; }
     const std::string& port() const { return port_; }
     bool alive() const { return alive_; }

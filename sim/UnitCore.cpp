@@ -378,7 +378,7 @@ UnitSession::Output UnitSession::Feed(ByteView received) {
         return true;
     });
     for (std::size_t i = rejectedBefore; i < cutter_.Rejected(); ++i)
-        unit_.Log("frame without 10 03 trailer or with a wrong check byte: scanned again from its second byte");
+        unit_.Log("frame without 10 03 trailer: scanned again from its second byte");
     return output;
 }
 

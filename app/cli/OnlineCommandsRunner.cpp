@@ -2,13 +2,17 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QSocketNotifier>
 #include <QTimer>
 
+#include <cerrno>
 #include <charconv>
+#include <optional>
 #include <cstdio>
 #include <iostream>
 #include <ostream>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include "link/hid/HidApiController.h"
@@ -178,13 +182,29 @@ std::string Visible(std::string_view utf8) {
 
 namespace {
 volatile std::sig_atomic_t gSignal = 0;
-extern "C" void OnSignal(int signal) { gSignal = signal; }
+// Written by the handler so that the event loop wakes at once: a timer would notice the
+// signal only on its next tick.
+int gWake[2] = {-1, -1};
+
+void Wake() {
+    if (gWake[1] < 0) return;
+    const int saved = errno;
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t written = ::write(gWake[1], &byte, 1);
+    errno = saved;
+}
+
+extern "C" void OnSignal(int signal) {
+    gSignal = signal;
+    Wake();
+}
 }  // namespace
 
 int PendingSignal() { return gSignal; }
 
 SignalGuard::SignalGuard() {
     gSignal = 0;
+    if (gWake[0] < 0 && ::pipe2(gWake, O_NONBLOCK | O_CLOEXEC) != 0) gWake[0] = gWake[1] = -1;
     struct sigaction action {};
     action.sa_handler = OnSignal;
     sigemptyset(&action.sa_mask);
@@ -209,7 +229,10 @@ SignalGuard::~SignalGuard() {
     gSignal = 0;
 }
 
-void SignalGuard::Raise(int signal) { gSignal = signal; }
+void SignalGuard::Raise(int signal) {
+    gSignal = signal;
+    Wake();
+}
 
 // ---- Links ------------------------------------------------------------------------------------
 
@@ -349,14 +372,14 @@ bool OnlineRun::RunUntil(const std::function<bool()>& done) {
     return !failed_;
 }
 
-void OnlineRun::Run(const std::function<bool()>& done) {
+void OnlineRun::Run(const std::function<bool()>& done, int checkMs) {
     if (failed_ || done()) return;
     QEventLoop loop;
     QTimer check;
     // Woken by the view calls below; the timer only notices a stall.
-    check.setInterval(10);
+    check.setInterval(checkMs);
     lastProgress_ = scheduler_->Now();
-    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
+    const auto step = [&] {
         if (tick_) tick_();
         if (failed_ || done()) {
             loop.quit();
@@ -379,8 +402,21 @@ void OnlineRun::Run(const std::function<bool()>& done) {
             Fail("the unit stopped answering what was asked of it");
             loop.quit();
         }
-    });
+    };
+    QObject::connect(&check, &QTimer::timeout, &loop, step);
+    std::optional<QSocketNotifier> wake;
+    if (gWake[0] >= 0) {
+        wake.emplace(gWake[0], QSocketNotifier::Read);
+        QObject::connect(&*wake, &QSocketNotifier::activated, &loop, [&] {
+            char bytes[16];
+            while (::read(gWake[0], bytes, sizeof bytes) > 0) {
+            }
+            step();
+        });
+    }
     check.start();
+    // A signal that came before the loop started is seen on its first turn.
+    if (PendingSignal() != 0) QTimer::singleShot(0, &loop, step);
     loop.exec();
 }
 
@@ -463,7 +499,13 @@ bool OnlineRun::WaitForClose() {
     // After Ctrl-C, SIGTERM or SIGHUP the link closes as soon as the disconnect notice has left,
     // not when the session's own 300 ms disconnect timer ends it.
     const bool interrupted = PendingSignal() != 0;
-    Run([&] { return closed_ || !session_->ActiveLinkKind() || (interrupted && session_->DisconnectNoticeSent()); });
+    const auto until = scheduler_->Now() + kGoodbyeAfterSignalMs;
+    Run(
+        [&] {
+            return closed_ || !session_->ActiveLinkKind() ||
+                   (interrupted && (session_->DisconnectNoticeSent() || scheduler_->Now() >= until));
+        },
+        interrupted ? 1 : 10);
     if (interrupted && session_->ActiveLinkKind()) session_->CloseAllLinks();
     expectClose_ = false;
     return !failed_;
@@ -488,11 +530,13 @@ void OnlineRun::Finish() {
     // After Ctrl-C, SIGTERM or SIGHUP the link closes as soon as the disconnect notice has left,
     // not when the session's own 300 ms disconnect timer ends it.
     const bool interrupted = PendingSignal() != 0;
-    const auto until = scheduler_->Now() + 2000;
-    Run([&] {
-        return !session_->ActiveLinkKind() || (interrupted && session_->DisconnectNoticeSent()) ||
-               scheduler_->Now() >= until;
-    });
+    const auto until = scheduler_->Now() + (interrupted ? kGoodbyeAfterSignalMs : 2000);
+    Run(
+        [&] {
+            return !session_->ActiveLinkKind() || (interrupted && session_->DisconnectNoticeSent()) ||
+                   scheduler_->Now() >= until;
+        },
+        interrupted ? 1 : 10);
     if (session_->ActiveLinkKind()) session_->CloseAllLinks();
     failed_ = failed_ || wasFailed;
     signalsFail_ = signalsFailed;

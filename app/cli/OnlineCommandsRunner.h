@@ -77,9 +77,13 @@ struct OnlineEnvironment {
 std::string Visible(std::string_view utf8);
 
 // SIGINT, SIGTERM and SIGHUP (a closed terminal, a dropped SSH session) while an online
-// command runs: the number of the signal that arrived (0: none). The waits notice it
-// within 50 ms and fail with "interrupted", exit status 128 + the signal; a second signal
-// ends the program at once.
+// command runs: the number of the signal that arrived (0: none). The waits notice it at
+// once (the handler wakes the event loop) and fail with "interrupted", exit status 128 +
+// the signal; a second signal ends the program at once. The goodbye to the unit then gets
+// kGoodbyeAfterSignalMs at most: a request still in flight is not waited for (at 200 ms
+// latency its answer alone would outlast the 50 ms a user waits for Ctrl-C), and the link
+// is closed without the disconnect notice if that cannot leave in time.
+inline constexpr int kGoodbyeAfterSignalMs = 15;
 int PendingSignal();
 // Installs the handlers for the lifetime of the object and clears a pending signal.
 class SignalGuard {
@@ -208,7 +212,9 @@ public:
 
 private:
     class Provider;
-    void Run(const std::function<bool()>& done);
+    // Runs the event loop until done() holds, the run fails, a signal arrives (when signals
+    // fail it) or it stalls; done() is checked every checkMs and whenever a signal arrives.
+    void Run(const std::function<bool()>& done, int checkMs = 10);
     void Progressed();
     void DrawProgress(bool final);
 

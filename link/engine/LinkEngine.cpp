@@ -222,18 +222,34 @@ void LinkEngine::Process(ByteView bytes) {
 }
 
 void LinkEngine::Deliver(ByteView frame) {
+    ++framesDelivered_;
     transport_.FrameCut(frame);
+    if (cutter_.BogusStartsDropped() != foundInNoise_) {
+        foundInNoise_ = cutter_.BogusStartsDropped();
+        transport_.FrameNoted(LinkTransport::Note::FoundInNoise, frame);
+    }
+    if (XorOf(frame.first(frame.size() - 1)) != frame.back())
+        transport_.FrameNoted(LinkTransport::Note::CheckByteWrong, frame);
+    // Only an answer ends the exchange. Anything else (the unit repeating an earlier
+    // answer) would otherwise let the next request go while this one was never answered,
+    // and leave the owner waiting out its own, much longer, deadline.
+    const bool answers = !busy_ || owner_.AnswersRequest(frame, sendBuffer_);
+    if (!answers) {
+        ++notTheAnswer_;
+        transport_.FrameNoted(LinkTransport::Note::NotTheAnswer, frame);
+    }
     const Millis elapsed = std::max<Millis>(scheduler_.Now() - sentAt_, 0);
     const auto elapsedMs = static_cast<std::uint32_t>(
         std::min<Millis>(elapsed, std::numeric_limits<std::uint32_t>::max()));
 
-    if (busy_ && !resentCurrent_ && AdaptiveApplies(Request(), config_))
+    if (answers && busy_ && !resentCurrent_ && AdaptiveApplies(Request(), config_))
         resend_.roundTrip = WithRoundTrip(resend_.roundTrip, scheduler_.Now() - sentAt_);
     delivering_ = true;
     replyTimer_->Stop();
     owner_.OnLinkFrame(frame, elapsedMs);
     delivering_ = false;
-    if (open_) Advance();
+    // Not the answer: the request stays in flight; Received restarts its wait.
+    if (open_ && answers) Advance();
 }
 
 void LinkEngine::Advance() {

@@ -25,7 +25,10 @@
 //
 // Delivery: each complete frame goes to LinkOwner::OnLinkFrame synchronously, with the
 // milliseconds since the outstanding request was written; the queue advances only after
-// the handler returns. The handler returns at once (it runs no event loop of its own, so
+// the handler returns, and only when the owner took the frame as the answer to the
+// request in flight (LinkOwner::AnswersRequest). A frame that is not its answer leaves
+// the request in flight, gives no round trip, and its wait starts again from the frame's
+// arrival: a stale answer costs what a lost one costs. The handler returns at once (it runs no event loop of its own, so
 // no bytes and no time-out can come while it runs); it may Post (which only queues) or
 // Stop the link, but not destroy the engine: an owner that drops the link does so on a
 // deferred call. Bytes a peer hands over from inside a write are processed on a deferred
@@ -76,6 +79,16 @@ public:
     virtual void WriteFrame(ByteView frame, bool resend) = 0;
     // A complete received frame is about to be delivered.
     virtual void FrameCut(ByteView frame) { (void)frame; }
+    // Something worth a traffic-log line about a frame about to be delivered.
+    enum class Note {
+        CheckByteWrong,  // its check byte is wrong; accepted all the same
+        FoundInNoise,    // it began inside a bogus frame start, which was dropped
+        NotTheAnswer,    // the request in flight stays in flight
+    };
+    virtual void FrameNoted(Note note, ByteView frame) {
+        (void)note;
+        (void)frame;
+    }
 };
 
 class LinkEngine {
@@ -139,6 +152,10 @@ public:
     std::size_t EarlyResends() const { return resend_.earlyResends; }
     // Bytes of a frame begun but not yet complete.
     std::size_t PartialFrameBytes() const { return cutter_.Pending(); }
+    // Frames delivered since the start, and of them those that were not the answer to the
+    // request in flight.
+    std::size_t FramesDelivered() const { return framesDelivered_; }
+    std::size_t NotTheAnswer() const { return notTheAnswer_; }
 
 private:
     struct Entry {
@@ -190,6 +207,9 @@ private:
     ResendState resend_;
 
     FrameCutter cutter_;
+    std::size_t foundInNoise_ = 0;  // the cutter's BogusStartsDropped already logged
+    std::size_t framesDelivered_ = 0;
+    std::size_t notTheAnswer_ = 0;
     // The two cases where the engine is called back from inside its own call:
     //  - delivering_: the owner's handler runs. A frame it posts queues even when nothing
     //    is outstanding (a late duplicate reply), so that Advance, after the handler,

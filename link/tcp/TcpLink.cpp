@@ -381,9 +381,14 @@ void TcpLink::ReadAvailable() {
     if (!data.empty()) {
         const ByteView bytes(data.data(), data.size());
         if (Logging()) Log("NET R ", UpToFrameLength(bytes), TrafficDirection::Received);
-        if (bytes.size() > static_cast<std::size_t>(kShortRead)) {
-            engine_.Received(bytes);
-        } else if (!lastFrame_.empty()) {
+        // TCP keeps no message boundaries: a reply may come a byte at a time, or its last
+        // bytes a little later, so every read goes to the cutter. Only a short read that
+        // neither finished a frame nor left one begun is taken as the unit's hint to say
+        // it again.
+        const std::size_t delivered = engine_.FramesDelivered();
+        engine_.Received(bytes);
+        if (bytes.size() <= static_cast<std::size_t>(kShortRead) && engine_.IsOpen() && state_ == State::Connected &&
+            engine_.FramesDelivered() == delivered && engine_.PartialFrameBytes() == 0 && !lastFrame_.empty()) {
             Send(lastFrame_);
             Log("NET RW ", lastFrame_, TrafficDirection::Sent);
         }

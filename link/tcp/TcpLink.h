@@ -11,8 +11,10 @@
 // A connection the unit closes is a lost link: LINK_NO_REPLY at once (after what the unit
 // sent before closing has been delivered), as the time-outs would report it later.
 //
-// A read of 5 bytes or fewer cannot carry a frame: it is not passed on, and the last
-// frame is written again at once ("NET RW ") so that the unit answers it afresh.
+// Every read goes to the frame cutter, whatever its size: TCP keeps no message
+// boundaries, and a reply may arrive a byte at a time. A read of 5 bytes or fewer that
+// completes no frame and leaves none begun (noise) makes the link write the last frame
+// again at once ("NET RW ") so that the unit answers it afresh.
 //
 // Traffic log: "NET W " per frame written (resends included), "NET R " per read (up to
 // the length of its first frame), "NET RW " per immediate re-write.
@@ -36,7 +38,7 @@ class TcpLink final : public QObject, public EngineLink {
 public:
     static constexpr quint16 kDefaultPort = kUnitTcpPort;
     static constexpr int kDefaultConnectTimeOutMs = 3000;
-    // A read of at most this many bytes is not passed on; see above.
+    // A read of at most this many bytes that is only noise asks again; see above.
     static constexpr qint64 kShortRead = 5;
 
     // address: the unit's IPv4 address ("192.168.1.101") or host name; port: 9761 except

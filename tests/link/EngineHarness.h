@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "link/engine/LinkEngine.h"
@@ -38,10 +39,12 @@ public:
         if (onWrite) onWrite(frame);
     }
     void FrameCut(ByteView frame) override { cut.emplace_back(frame.begin(), frame.end()); }
+    void FrameNoted(Note note, ByteView frame) override { notes.emplace_back(note, Bytes(frame.begin(), frame.end())); }
 
     ManualScheduler& scheduler;
     std::vector<Written> writes;
     std::vector<Bytes> cut;
+    std::vector<std::pair<Note, Bytes>> notes;
     std::function<void(ByteView)> onWrite;
 };
 
@@ -58,8 +61,12 @@ public:
     void OnLinkError(LinkError error, std::uint8_t detail) override {
         errors.push_back({scheduler.Now(), error, detail});
     }
+    bool AnswersRequest(ByteView frame, ByteView request) const override {
+        return !answers || answers(frame, request);
+    }
 
     ManualScheduler& scheduler;
+    std::function<bool(ByteView frame, ByteView request)> answers;
     std::vector<Delivered> frames;
     std::vector<Reported> errors;
     std::function<void(ByteView)> onFrame;

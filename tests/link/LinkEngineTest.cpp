@@ -534,6 +534,62 @@ TEST(LinkEngine, AdaptiveResendRecoversALostReplyAfterAFewRoundTrips) {
     EXPECT_EQ(took[true], 90 * 10 + 10 * kAdaptiveFloorMs);
 }
 
+// A repeated earlier answer instead of the awaited one: it is delivered, but the request
+// stays in flight and the queue waits; the request is asked again after the same few
+// round trips a lost answer costs (counted from the stale frame's arrival), not after the
+// whole time-out.
+TEST(LinkEngine, StaleAnswerCostsWhatALostOneCosts) {
+    Millis resentAfter[2] = {};
+    for (const bool stale : {false, true}) {
+        SCOPED_TRACE(stale);
+        EngineHarness h(LinkKind::Network);
+        h.owner.answers = [](ByteView frame, ByteView request) { return frame[6] == request[6]; };
+        h.engine->SetAdaptiveResend(true);
+        h.engine->SetTimeOut(1000);
+        h.engine->SetPollSuspended(true);
+        h.engine->Start();
+        Exchange(h, 20, [](int) { return Millis{10}; });
+        const Millis t0 = h.scheduler.Now();
+        const std::size_t before = h.transport.writes.size();
+        h.engine->Post(Cmd(code::ReadPresetPage, {5}), true);
+        h.engine->Post(Cmd(code::ReadPresetPage, {6}), true);
+        h.scheduler.Advance(10);
+        if (stale) h.Receive(Reply(code::ReadPresetPage, {4}));
+        EXPECT_EQ(h.transport.writes.size(), before + 1) << "page 6 waits for page 5's answer";
+        EXPECT_TRUE(h.engine->Busy());
+        while (h.transport.writes.size() == before + 1) h.scheduler.Advance(1);
+        const Written& resend = h.transport.writes.back();
+        EXPECT_TRUE(resend.resend);
+        EXPECT_EQ(resend.frame, Cmd(code::ReadPresetPage, {5}));
+        resentAfter[stale] = resend.at - t0;
+        h.Receive(Reply(code::ReadPresetPage, {5}));
+        EXPECT_EQ(h.transport.writes.back().frame, Cmd(code::ReadPresetPage, {6}));
+        EXPECT_EQ(h.engine->NotTheAnswer(), stale ? 1u : 0u);
+        EXPECT_EQ(h.owner.frames.size(), 20u + (stale ? 2u : 1u)) << "the stale frame is still delivered";
+        EXPECT_EQ(h.transport.notes.size(), stale ? 1u : 0u);
+    }
+    EXPECT_EQ(resentAfter[false], kAdaptiveFloorMs);
+    EXPECT_EQ(resentAfter[true], 10 + kAdaptiveFloorMs);
+}
+
+// A late duplicate that comes after the answer (nothing in flight) is delivered as before
+// and asks nothing again, so a resend never sets off a chain of them.
+TEST(LinkEngine, DuplicateAnswerAfterTheAnswerAsksNothingAgain) {
+    EngineHarness h(LinkKind::Network);
+    h.owner.answers = [](ByteView frame, ByteView request) { return frame[6] == request[6]; };
+    h.engine->SetAdaptiveResend(true);
+    h.engine->SetTimeOut(1000);
+    h.engine->SetPollSuspended(true);
+    h.engine->Start();
+    Exchange(h, 20, [](int) { return Millis{10}; });
+    const std::size_t before = h.transport.writes.size();
+    h.Receive(Reply(code::ReadPresetPage, {19}));  // the last one, again
+    h.scheduler.Advance(500);
+    EXPECT_EQ(h.transport.writes.size(), before);
+    EXPECT_EQ(h.engine->NotTheAnswer(), 0u);
+    EXPECT_FALSE(h.engine->Busy());
+}
+
 // A unit that stops answering is given up on no sooner than with the specified time-outs,
 // and the slow steps (here a store) are never resent early.
 TEST(LinkEngine, AdaptiveResendGivesUpAsSpecifiedAndLeavesSlowStepsAlone) {
@@ -561,5 +617,37 @@ TEST(LinkEngine, AdaptiveResendGivesUpAsSpecifiedAndLeavesSlowStepsAlone) {
         }
         EXPECT_EQ(errorTimes[true], errorTimes[false]);
         EXPECT_EQ(errorTimes[true], std::vector<Millis>{2000});
+    }
+}
+
+// What the cutter let through that a reader of the traffic log should know about: a
+// wrong check byte (accepted), and a frame found inside a bogus start (the noise dropped).
+TEST(LinkEngine, NotesFramesWithAWrongCheckByteAndFramesFoundInNoise) {
+    using Note = LinkTransport::Note;
+    Bytes wrong = Reply(code::Ack);
+    wrong.back() ^= 0x40;
+    Bytes noisy = Hex("10 02 01 00 FF");
+    const Bytes ack = Reply(code::Ack);
+    noisy.insert(noisy.end(), ack.begin(), ack.end());
+    struct Case {
+        const char* name;
+        Bytes stream;
+        std::vector<std::pair<Note, Bytes>> notes;
+    };
+    const std::vector<Case> cases = {
+        {"clean", ack, {}},
+        {"wrong check byte", wrong, {{Note::CheckByteWrong, wrong}}},
+        {"noise before the answer", noisy, {{Note::FoundInNoise, ack}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EngineHarness h(LinkKind::Network);
+        h.engine->Start();
+        h.engine->Post(Cmd(code::Gain, {0, 0x90, 0x01}), true);
+        h.engine->Post(Cmd(code::Gain, {1, 0x90, 0x01}), true);
+        h.Receive(c.stream);
+        ASSERT_EQ(h.owner.frames.size(), 1u);
+        EXPECT_EQ(h.transport.writes.size(), 2u) << "taken as the answer: the queue moves on";
+        EXPECT_EQ(h.transport.notes, c.notes);
     }
 }

@@ -4,6 +4,7 @@
 #include <QTcpSocket>
 #include <QThreadPool>
 
+#include <algorithm>
 #include <array>
 #include <filesystem>
 #include <iterator>
@@ -91,21 +92,58 @@ TEST_F(NetFixture, ExchangesFramesAndLogsThem) {
                                                    "NET R 10 02 01 00 01 10 10 03 11 "}));
 }
 
-TEST_F(NetFixture, ShortReadIsNotPassedOnAndTheLastFrameGoesOutAgain) {
+// TCP keeps no message boundaries: the reply's bytes reach the cutter however they are
+// cut into reads, and only a short read that is nothing but noise (no frame begun, none
+// finished) makes the link write its last frame again.
+TEST(NetworkLink, ShortReadsGoToTheCutterAndOnlyNoiseAsksAgain) {
     const Bytes identify = Cmd(code::Identify);
-    link->Post(identify, true);
-    ASSERT_TRUE(peer.WaitReceived(identify.size()));
-    peer.Send(Hex("10 02 01"));
-    ASSERT_TRUE(peer.WaitReceived(2 * identify.size()));
-    EXPECT_EQ(Bytes(peer.received.begin() + static_cast<long>(identify.size()), peer.received.end()), identify);
-    EXPECT_EQ(log.lines.back(), "NET RW 10 02 00 01 01 13 10 03 12 ");
-    EXPECT_EQ(log.lines[log.lines.size() - 2], "NET R 10 02 01 ");
-    EXPECT_TRUE(owner.frames.empty());
-    // The answer to the re-written frame is taken as usual.
     const Bytes reply = Reply(code::Identify, Bytes{'M', 'E', 'R', 'I', 'D', 'A', ' ', 'V', '0', '1', '0'});
-    peer.Send(reply);
-    ASSERT_TRUE(WaitFor([&] { return !owner.frames.empty(); }));
-    EXPECT_EQ(owner.frames[0], reply);
+    const auto part = [&](std::size_t from, std::size_t to) {
+        return Bytes(reply.begin() + static_cast<long>(from), reply.begin() + static_cast<long>(to));
+    };
+    std::vector<Bytes> byteByByte;
+    for (std::size_t i = 0; i < reply.size(); ++i) byteByByte.push_back(part(i, i + 1));
+    struct Case {
+        const char* name;
+        std::vector<Bytes> reads;  // each one arrives once the one before was read
+        std::size_t rewrites;      // "NET RW" lines
+    };
+    const std::vector<Case> cases = {
+        {"a byte at a time", byteByByte, 0},
+        {"the last three bytes late", {part(0, reply.size() - 3), part(reply.size() - 3, reply.size())}, 0},
+        {"the first three bytes early", {part(0, 3), part(3, reply.size())}, 0},
+        {"noise, then the reply", {Hex("55 AA"), reply}, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedPeer peer;
+        QtScheduler scheduler;
+        QtOwner owner;
+        LineLog log;
+        TcpLink link(owner, scheduler, 1, QStringLiteral("127.0.0.1"), peer.Port());
+        link.SetTrafficLog(log.Sink());
+        ASSERT_TRUE(link.Open());
+        ASSERT_TRUE(WaitFor([&] { return peer.socket != nullptr && link.IsConnected(); }));
+        link.Post(identify, true);
+        ASSERT_TRUE(peer.WaitReceived(identify.size()));
+        for (const auto& read : c.reads) {
+            const std::size_t lines = log.lines.size();
+            peer.Send(read);
+            ASSERT_TRUE(WaitFor([&] { return log.lines.size() > lines; }));
+        }
+        ASSERT_TRUE(WaitFor([&] { return !owner.frames.empty(); }));
+        EXPECT_EQ(owner.frames, std::vector<Bytes>{reply});
+        const auto rewrites = static_cast<std::size_t>(std::count_if(
+            log.lines.begin(), log.lines.end(), [](const std::string& l) { return l.starts_with("NET RW "); }));
+        EXPECT_EQ(rewrites, c.rewrites);
+        ASSERT_TRUE(peer.WaitReceived((1 + c.rewrites) * identify.size()));
+        Spin(20);
+        EXPECT_EQ(peer.received.size(), (1 + c.rewrites) * identify.size()) << "nothing else was written";
+        if (c.rewrites > 0) {
+            EXPECT_NE(std::find(log.lines.begin(), log.lines.end(), "NET RW 10 02 00 01 01 13 10 03 12 "),
+                      log.lines.end());
+        }
+    }
 }
 
 TEST_F(NetFixture, LockCodeIsMaskedInTheLogButNotOnTheWire) {

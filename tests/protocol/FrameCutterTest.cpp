@@ -87,46 +87,68 @@ TEST(FrameCutter, ZeroLengthStartIsNeverAFrame) {
 }
 
 // A start whose length byte is wrong (noise that happens to read 10 02, a frame cut short)
-// collects the genuine frames after it until its length is reached. That frame fails its
-// end marker or its check byte, and every genuine frame among its bytes is still found.
-TEST(FrameCutter, FailedFramesAreScannedAgainFromTheirSecondByte) {
+// would collect the genuine frames after it until its length is reached. A frame with a
+// right check byte that begins inside it and ends first is taken at once and the bogus
+// start dropped; a complete frame without 10 03 is scanned again from its second byte.
+// Either way every genuine frame is found, and none waits for bytes the unit never sends.
+TEST(FrameCutter, BogusStartsGiveWayToTheFramesInsideThem) {
     const auto poll = Checked("10 02 01 00 01 12 10 03");                 // 9 bytes
     const auto gain = Checked("10 02 01 00 04 34 00 90 01 10 03");        // 11 bytes
     const auto page = Checked("10 02 01 00 21 23 00 01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F "
                               "10 11 12 13 14 15 16 17 18 19 1A 1B 1C 1D 1E 1F 10 03");  // 41 bytes
-    const auto bogus = Hex("10 02 00 01 20 55");  // the start: claims 40 bytes
+    // 24 bytes: a stored preset's name.
+    const auto name = Checked("10 02 01 00 10 29 03 50 72 65 73 65 74 20 34 20 20 20 20 20 20 10 03");
+    const auto bogus = Hex("10 02 00 01 20 55");  // claims 40 bytes
+    const auto noise = Hex("10 02 01 00 FF");      // claims 263 bytes
     const auto badCheck = Hex("10 02 01 00 01 12 10 03 14");
     const auto noTrailer = Checked("10 02 01 00 01 12 10 04");
-    // A genuine frame whose payload holds a whole frame: it passes, and is one frame.
     Bytes carrier = Concat({Hex("10 02 01 00 0A 24"), poll, Hex("10 03")});
     carrier.push_back(XorOf(carrier));
     struct Case {
         const char* name;
         Bytes stream;
         std::vector<Bytes> frames;
+        std::size_t pending;  // bytes still held at the end
     };
     const std::vector<Case> cases = {
+        {"noise, then one reply: delivered at once", Concat({noise, name}), {name}, 0},
+        {"noise before every reply", Concat({noise, name, noise, gain, noise, page}), {name, gain, page}, 0},
         {"bogus start, then frames past its length", Concat({bogus, poll, poll, poll, gain, poll}),
-         {poll, poll, poll, gain, poll}},
-        {"bogus start ending inside a long frame", Concat({bogus, poll, page, gain}), {poll, page, gain}},
+         {poll, poll, poll, gain, poll}, 0},
+        {"bogus start ending inside a long frame", Concat({bogus, poll, page, gain}), {poll, page, gain}, 0},
         {"bogus start inside a bogus start", Concat({bogus, Hex("10 02 00 01 10 66"), gain, poll, poll, gain, page}),
-         {gain, poll, poll, gain, page}},
-        {"bogus start not yet at its length: the frames wait", Concat({bogus, poll, gain}), {}},
-        {"wrong check byte, then a frame", Concat({badCheck, gain}), {gain}},
-        {"no 10 03 before the check byte, then a frame", Concat({noTrailer, poll}), {poll}},
-        {"frame inside a genuine frame", Concat({carrier, poll}), {carrier, poll}},
-        {"noise between frames", Concat({poll, Hex("10 10 02 10"), gain, poll}), {poll, gain, poll}},
+         {gain, poll, poll, gain, page}, 0},
+        // Inside a bogus start only a right check byte counts: the wrong one waits with it.
+        {"noise, then a frame with a wrong check byte", Concat({noise, badCheck}), {}, noise.size() + badCheck.size()},
+        {"wrong check byte on its own: accepted", Concat({badCheck, gain}), {badCheck, gain}, 0},
+        {"no 10 03 before the check byte, then a frame", Concat({noTrailer, poll}), {poll}, 0},
+        // The price of the rule: a payload holding a whole checked frame is cut there.
+        {"frame inside a genuine frame", Concat({carrier, poll}), {poll, poll}, 0},
+        {"noise between frames", Concat({poll, Hex("10 10 02 10"), gain, poll}), {poll, gain, poll}, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         for (const auto form : {FrameCutter::Form::Standard, FrameCutter::Form::Serial}) {
             FrameCutter whole(form);
             EXPECT_EQ(Cut(whole, c.stream), c.frames);
+            EXPECT_EQ(whole.Pending(), c.pending);
             FrameCutter single(form);
             EXPECT_EQ(CutByteByByte(single, c.stream), c.frames);
             EXPECT_EQ(single.Rejected(), whole.Rejected());
+            EXPECT_EQ(single.BogusStartsDropped(), whole.BogusStartsDropped());
         }
     }
+}
+
+TEST(FrameCutter, CountsWhatItAcceptedAndDropped) {
+    const auto name = Checked("10 02 01 00 10 29 03 50 72 65 73 65 74 20 34 20 20 20 20 20 20 10 03");
+    Bytes wrong = name;
+    wrong.back() ^= 0x5A;
+    FrameCutter cutter;
+    EXPECT_EQ(Cut(cutter, Concat({wrong, Hex("10 02 01 00 FF"), name, wrong})), (std::vector<Bytes>{wrong, name, wrong}));
+    EXPECT_EQ(cutter.CheckByteWrong(), 2u);
+    EXPECT_EQ(cutter.BogusStartsDropped(), 1u);
+    EXPECT_EQ(cutter.Rejected(), 0u);
 }
 
 TEST(FrameCutter, DroppedStartIsRescannedForTheNextFrame) {
