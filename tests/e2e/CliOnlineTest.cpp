@@ -18,6 +18,7 @@
 
 #include "app/cli/Cli.h"
 #include "app/cli/OnlineCommandsRunner.h"
+#include "tests/e2e/StoredMemory.h"
 #include "curves/ControlRanges.h"
 #include "model/FileIo.h"
 #include "model/UnitModel.h"
@@ -120,20 +121,6 @@ std::vector<int> WrittenCodes(const std::string& trace) {
     return codes;
 }
 
-// A stored memory with varied content: the stored marker, a name, and bytes that differ
-// from the default image everywhere the file format carries them.
-Image StoredMemory(int seed) {
-    Image image = DefaultImage();
-    std::mt19937 random(static_cast<unsigned>(seed));
-    for (std::size_t i = 2; i < 1445; ++i) image[i] = static_cast<std::uint8_t>(random());
-    image[0] = 0xFF;
-    const std::string name = "Memory " + std::to_string(seed);
-    std::fill(image.begin() + 2, image.begin() + 16, ' ');
-    std::copy(name.begin(), name.end(), image.begin() + 2);
-    image[1445] = image[1446] = image[1447] = 0;
-    // Values every control can hold: restore refuses others without --force.
-    return ClampedToTheControls(image);
-}
 
 TEST(CliOnline, InfoConnectsAndReadsInTheEditorsOrder) {
     Unit unit;

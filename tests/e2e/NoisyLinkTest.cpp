@@ -26,6 +26,7 @@
 
 #include "app/cli/Cli.h"
 #include "app/cli/OnlineCommandsRunner.h"
+#include "tests/e2e/StoredMemory.h"
 #include "model/FileIo.h"
 #include "model/UnitModel.h"
 #include "sim/UnitCore.h"
@@ -127,17 +128,15 @@ std::size_t Lines(const std::string& trace, const std::string& part) {
     return n;
 }
 
-// A stored memory with varied content (as the CLI's own end-to-end tests make them).
-Image StoredMemory(int seed) {
-    Image image = DefaultImage();
-    std::mt19937 random(static_cast<unsigned>(seed));
-    for (std::size_t i = 2; i < 1445; ++i) image[i] = static_cast<std::uint8_t>(random());
-    image[0] = 0xFF;
-    const std::string name = "Memory " + std::to_string(seed);
-    std::fill(image.begin() + 2, image.begin() + 16, ' ');
-    std::copy(name.begin(), name.end(), image.begin() + 2);
-    image[1445] = image[1446] = image[1447] = 0;
-    return image;
+// Requests written, but for the preset names a backup asks for: their number varies from
+// run to run at random (so that another client cannot keep in step), the rest does not.
+std::size_t RequestsButNames(const std::string& trace) {
+    std::size_t n = 0;
+    std::istringstream lines(trace);
+    std::string line;
+    while (std::getline(lines, line))
+        if (line.starts_with("NET W ") && line.substr(20, 4) != " 29 ") ++n;
+    return n;
 }
 
 struct Mode {
@@ -169,7 +168,7 @@ TEST_P(NoisyLink, BackupAndRestoreGiveTheUnitsExactBytes) {
         ASSERT_TRUE(got.ok());
         EXPECT_TRUE(got.bytes == expected.bytes) << "the backup differs from the unit";
         const unsigned long spoilt = proxy.Spoilt();
-        const std::size_t resends = Lines(backup.err, "NET W ") - Lines(reference.err, "NET W ");
+        const std::size_t resends = RequestsButNames(backup.err) - RequestsButNames(reference.err);
         if (std::string(mode.name) == "clean" || std::string(mode.name) == "split") {
             // Replies in pieces are whole replies: not one frame more than on a clean link.
             EXPECT_EQ(resends, 0u);
@@ -187,7 +186,8 @@ TEST_P(NoisyLink, BackupAndRestoreGiveTheUnitsExactBytes) {
         if (std::string(mode.name) == "drop" || std::string(mode.name) == "stale") {
             // About one resend per spoilt reply (one may have spoilt a resend's answer, or
             // an acknowledgement that nothing tells from another).
-            EXPECT_GE(resends + 2, spoilt);
+            // A spoilt answer to a name request is resent too, but not counted here.
+            EXPECT_GE(resends + 2, spoilt * 3 / 4);
             EXPECT_LE(resends, spoilt + spoilt / 2 + 1);
         }
         if (std::string(mode.name) == "stale") {
