@@ -113,8 +113,8 @@ public:
     // The link in use, if any.
     std::optional<LinkKind> ActiveLinkKind() const;
     // Links opened from now on resend a lost request after a few measured round trips
-    // rather than the whole reply time-out (see LinkEngine). The window keeps the
-    // specified time-outs; merida-cli asks for this.
+    // rather than the whole reply time-out (see LinkEngine). The window and merida-cli ask
+    // for this; off, the specified time-outs hold alone.
     void SetAdaptiveResend(bool on) { adaptiveResend_ = on; }
     // Whether the disconnect notice has left on the link in use (it no longer waits in
     // the link's queue or its transport's buffer); true without a link.

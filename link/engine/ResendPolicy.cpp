@@ -9,14 +9,16 @@ namespace merida {
 
 namespace {
 
-// The commands the unit is slow to carry out: their replies say nothing about the link.
-bool SlowToCarryOut(std::uint8_t code) {
+// The commands the unit is slow to carry out (their replies say nothing about the link),
+// and the disconnect notice, which the unit leaves unanswered: none is resent early.
+bool NotResentEarly(std::uint8_t code) {
     switch (code) {
         case code::StorePreset:
         case code::RecallPreset:
         case code::FactoryDefault:
         case code::McuReset:
-        case code::Connect: return true;
+        case code::Connect:
+        case code::Disconnect: return true;
         default: return false;
     }
 }
@@ -25,7 +27,7 @@ bool SlowToCarryOut(std::uint8_t code) {
 
 bool AdaptiveApplies(const RequestState& request, const ResendConfig& config) {
     return config.adaptive && request.resend.resendable && config.timeOutMs <= kAdaptiveLongestMs &&
-           !SlowToCarryOut(request.code);
+           !NotResentEarly(request.code);
 }
 
 ReplyWait NextReplyWait(const RequestState& request, const ResendConfig& config) {

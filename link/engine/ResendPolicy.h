@@ -37,8 +37,8 @@ inline constexpr int kDefaultRetries = 2;
 // time-out has passed, the resends and the giving up follow the specified time-outs and
 // retries as before, so a silent unit is given up on no sooner than it was. Requests with
 // longer time-outs than kAdaptiveLongestMs (the slow steps: store, recall, factory reset)
-// and the commands the unit is slow to carry out keep their specified time-outs and give
-// no round trip.
+// the commands the unit is slow to carry out and the disconnect notice (which it never
+// answers) keep their specified time-outs and give no round trip.
 inline constexpr int kAdaptiveFloorMs = 50;
 inline constexpr int kAdaptiveMarginMs = 20;
 inline constexpr int kAdaptiveLongestMs = 5000;

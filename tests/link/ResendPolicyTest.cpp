@@ -179,6 +179,8 @@ INSTANTIATE_TEST_SUITE_P(
         WaitCase{"GivenUp", kAdaptive, {kPage, true, 0, {.resendable = false, .roundTrip = kMeasured}}, {1000, false}},
         WaitCase{"SlowCommand", kAdaptive,
                  {code::StorePreset, true, 0, {.resendable = true, .roundTrip = kMeasured}}, {1000, false}},
+        WaitCase{"UnansweredNotice", kAdaptive,
+                 {code::Disconnect, true, 0, {.resendable = true, .roundTrip = kMeasured}}, {1000, false}},
         WaitCase{"LongTimeOut", ResendConfig{.timeOutMs = kAdaptiveLongestMs + 1, .adaptive = true},
                  {kPage, true, 0, {.resendable = true, .roundTrip = kMeasured}}, {kAdaptiveLongestMs + 1, false}},
         WaitCase{"PastTheSpecifiedTimeOut", kAdaptive,

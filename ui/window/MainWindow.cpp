@@ -132,6 +132,8 @@ MainWindow::MainWindow(DialogRunner& runner, Options options, QWidget* parent)
     if (options_.scheduler != nullptr && options_.links != nullptr) {
         session_ = std::make_unique<Session>(context_->model(), *presenter_, *options_.scheduler, *options_.links);
         context_->AttachSession(session_.get());
+        // A lost reply costs a few round trips, not the whole reply time-out.
+        session_->SetAdaptiveResend(true);
         // tmStartConnect: the automatic connection search, once the window is up.
         if (options_.autoConnect) session_->ScheduleStartupConnect();
     }
