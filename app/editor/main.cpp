@@ -295,6 +295,20 @@ void ReportMemory(MainWindow& window, int seconds) {
     });
 }
 
+// The milliseconds from the start until the unit has been read (on line, its levels
+// polled), then the program ends; after a minute without that, -1.
+void ReportConnect(MainWindow& window, QElapsedTimer fromStart) {
+    auto* check = new QTimer(&window);
+    QObject::connect(check, &QTimer::timeout, &window, [&window, fromStart] {
+        const bool read = window.IsOnline() && window.session() != nullptr && window.session()->IsLevelPolling();
+        if (!read && fromStart.elapsed() < 60000) return;
+        std::printf("connect_and_read_ms=%lld\n", read ? static_cast<long long>(fromStart.elapsed()) : -1LL);
+        std::fflush(stdout);
+        QCoreApplication::exit(read ? 0 : 1);
+    });
+    check->start(5);
+}
+
 class FirstPaintReporter : public QObject {
 public:
     explicit FirstPaintReporter(QElapsedTimer fromMain) : fromMain_(fromMain) {}
@@ -384,15 +398,17 @@ int main(int argc, char** argv) {
     QCommandLineOption memoryOption(QStringLiteral("memory-report"),
                                     QStringLiteral("After SECONDS, print the resident memory, show every page once, print it again and quit."),
                                     QStringLiteral("SECONDS"));
+    QCommandLineOption connectReportOption(QStringLiteral("connect-report"),
+                                           QStringLiteral("Print the time until the unit has been read, and quit."));
     QCommandLineOption startupOption(QStringLiteral("startup-report"),
                                      QStringLiteral("Print the start-up time and quit."));
     for (QCommandLineOption* hidden :
-         {&screenshotOption, &screenshotDelayOption, &screenshotOfOption, &pageOption, &bandOption, &startupOption,
+         {&screenshotOption, &screenshotDelayOption, &screenshotOfOption, &pageOption, &bandOption, &startupOption, &connectReportOption,
           &memoryOption, &measurementOption, &fitOption}) {
         hidden->setFlags(QCommandLineOption::HiddenFromHelp);
     }
     parser.addOptions({addressOption, serialOption, noConnectOption, languageOption, codePageOption, screenshotOption,
-                       screenshotDelayOption, screenshotOfOption, pageOption, bandOption, startupOption, memoryOption,
+                       screenshotDelayOption, screenshotOfOption, pageOption, bandOption, startupOption, connectReportOption, memoryOption,
                        measurementOption, fitOption});
     AddQtOptions(parser);
     if (!parser.parse(arguments)) {
@@ -538,6 +554,7 @@ int main(int argc, char** argv) {
     window.show();
     if (splash) splash->finish(&window);
     if (parser.isSet(memoryOption)) ReportMemory(window, parser.value(memoryOption).toInt());
+    if (parser.isSet(connectReportOption)) ReportConnect(window, fromMain);
     std::optional<ScreenshotTaker> taker;
     if (screenshot) {
         taker.emplace(window, parser.value(screenshotOption), parser.value(screenshotOfOption),
