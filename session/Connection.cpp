@@ -314,6 +314,7 @@ void Session::Disconnect() {
     answered_ = false;
     lockPromptDue_ = false;
     if (const std::unique_ptr<Transfer> cut = std::move(transfer_)) cut->CutOff();
+    StopWatchRead();
     EndSequence();
     if (!unitFound_) return;  // a failed attempt: nothing was shown as connected
     provider_.RecheckDevices();

@@ -25,6 +25,7 @@ Session::Session(UnitModel& model, SessionView& view, Scheduler& scheduler, Link
     t.comScan = make(&Session::OnComScan);
     t.unlockPrompt = make(&Session::OnUnlockPromptTimer);
     t.levelPoll = make(&Session::OnLevelTimer);
+    t.watch = make(&Session::OnWatchTimer);
     t.processShow = scheduler_.CreateTimer([this] { OpenProgressDialog(true); });
     t.upload = make(&Session::OnUploadTimer);
     t.searchStep = make(&Session::OnSearchStep);
@@ -158,6 +159,7 @@ void Session::SetPollSuspended(bool suspended) {
 
 void Session::SendCommand(const Command& cmd, bool keep) {
     if (observer_) observer_(cmd, keep);
+    if (cmd.code != code::ReadLevels && cmd.code != code::Poll && cmd.code != code::ReadLivePage) lastEditAt_ = scheduler_.Now();
     if (Link* link = ActiveLink()) link->Post(MakeFrame(cmd, true), keep);
 }
 
@@ -220,6 +222,8 @@ void Session::HandleReply(ByteView frame) {
             break;
         }
         case code::SelectPreset:    // a live image page (asked for by 0x27)
+            if (!transfer_ && OnWatchPage(reply)) break;
+            [[fallthrough]];
         case code::ReadPresetPage: {  // a stored preset's page
             const bool wellFormed = reply.data.size() >= 1 + kPageSize && reply.data[0] <= kLastPage;
             OnTransferReply(reply, true, wellFormed, wellFormed ? reply.data[0] : -1);

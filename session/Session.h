@@ -61,6 +61,10 @@ inline constexpr Millis kUnlockCheck = 100;
 inline constexpr int kUnlockChecks = 30;  // the 31st check without an answer gives up
 inline constexpr Millis kUnlockCommand = 100;
 inline constexpr Millis kLockClose = 100;
+// Watching for changes made by others: one live page read this often, while no edit went
+// out for kWatchQuiet.
+inline constexpr Millis kWatchPage = 500;
+inline constexpr Millis kWatchQuiet = 1000;
 }  // namespace timing
 
 // The lock code as the unit takes it: the first four bytes of the text in the process's
@@ -116,6 +120,13 @@ public:
     // rather than the whole reply time-out (see LinkEngine). The window and merida-cli ask
     // for this; off, the specified time-outs hold alone.
     void SetAdaptiveResend(bool on) { adaptiveResend_ = on; }
+    // Watching for changes another client makes: while on line and idle, one live page is
+    // read every kWatchPage ms, round robin (a whole pass in about 15 s), and compared with
+    // the model. A page that differs starts a read of the whole live image into a side
+    // image (the model is not touched), and the view gets UnitChanged with it. The reads
+    // wait while a transfer runs and until no edit went out for kWatchQuiet ms; a page read
+    // while an edit went out is not compared. Off by default (merida-cli).
+    void SetWatchForChanges(bool on);
     // Whether the disconnect notice has left on the link in use (it no longer waits in
     // the link's queue or its transport's buffer); true without a link.
     bool DisconnectNoticeSent() const;
@@ -379,6 +390,18 @@ private:
     void OnUploadTimer();
     void OnLevelReply(const Command& reply);
     void OnLevelTimer();
+    // Watch.cpp.
+    void OnWatchTimer();
+    // A live page the watch asked for; false when it was not the one.
+    bool OnWatchPage(const Command& reply);
+    void AskWatchPage(int page);
+    void StopWatchRead();
+    bool watch_ = false;
+    int watchNext_ = 0;                  // the page the round robin reads next
+    std::optional<int> watchAsked_;      // the page asked for and not yet answered
+    Millis watchAskedAt_ = 0;
+    Millis lastEditAt_ = -1000000;       // the last command that may change the unit went out
+    std::unique_ptr<Image> watchImage_;  // the unit's live image, while it is read whole
     // Timer ticks since the level request still unanswered went out; -1 while none is.
     // Ticks skip while one waits, so that at most one level request is ever queued, even
     // with other commands between them (only neighbours of one code collapse in the queue).

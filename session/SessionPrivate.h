@@ -93,7 +93,7 @@ private:
 
 struct Session::Timers {
     std::unique_ptr<Timer> startConnect, disconnect, linkBroken, comScan, unlockPrompt, levelPoll, processShow,
-        upload, leave;
+        upload, leave, watch;
     // Connect dialog.
     std::unique_ptr<Timer> searchStep, watchdog, runUsb, runNetwork, runSerial, dialogLinkBroken;
     // Lock dialogs.

@@ -19,6 +19,7 @@
 #include <functional>
 #include <string_view>
 
+#include "model/UnitImage.h"
 #include "protocol/Command.h"
 #include "session/Failure.h"
 
@@ -142,6 +143,11 @@ public:
     // End of a whole-unit upload: the 28994 bytes of the unit file. The window asks for a
     // name and writes them (cancelled: nothing is written).
     virtual void SaveUnitFile(ByteView unitFile) = 0;
+
+    // ---- Changes made by others (Session::SetWatchForChanges) -------------------------------
+    // The unit's live settings differ from the model's, and no edit of this editor explains
+    // it: `unit` is what the unit holds now (the model is unchanged).
+    virtual void UnitChanged(const Image& /*unit*/) {}
 
     // ---- For views that wait (the CLI); the window ignores them ---------------------------
     virtual void SequenceFinished(SessionSequence /*sequence*/) {}

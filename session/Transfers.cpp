@@ -33,6 +33,7 @@ std::string PresetText(int number) { return std::string(number < 10 ? "U0" : "U"
 // ---- Running a transfer ----------------------------------------------------------------------
 
 void Session::Run(std::unique_ptr<Transfer> transfer) {
+    StopWatchRead();  // the transfer's reads say what the unit holds
     transfer_ = std::move(transfer);
     Advance(transfer_->Start());
 }

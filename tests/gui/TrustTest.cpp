@@ -715,6 +715,28 @@ TEST_F(TrustTest, AStoreTheUnitNeverConfirmedIsOfferedAgain) {
     EXPECT_TRUE(window->model().IsPresetInUse(2));
 }
 
+// A second client changes the unit over its serial port while the window is connected:
+// the window lists the change in words, well within 15 s, and keeps its own values until
+// the user chooses.
+TEST_F(TrustTest, AnotherClientsChangeAppearsInWords) {
+    Simulator sim({QStringLiteral("--pty")});
+    if (sim.pty().isEmpty()) GTEST_SKIP() << "no pseudo-terminal here";
+    Connect(sim);
+    window->model().SetGain(4, 150);  // Out1
+    const int editorOut3 = window->model().GetGain(6);
+    QTest::qWait(1500);
+    runner.Clear();
+    ASSERT_TRUE(Cli({QStringLiteral("copy"), QStringLiteral("Out1"), QStringLiteral("Out3"), QStringLiteral("--serial"), sim.pty()}));
+    QDialog* differences = window->dialogs().Get(DialogId::Differences);
+    ASSERT_TRUE(WaitFor([&] { return differences->isVisible(); }, 20000));
+    const QString listed = window->dialogs().Of<DifferencesDialog>(DialogId::Differences).Lines().join(QLatin1Char('\n'));
+    EXPECT_TRUE(listed.contains(QStringLiteral("Out3 / gain:"))) << listed.toStdString();
+    EXPECT_EQ(window->model().GetGain(6), editorOut3);
+    In<QPushButton>(DialogId::Differences, "btnTakeUnit")->click();
+    EXPECT_EQ(window->model().GetGain(6), 150);
+    EXPECT_TRUE(window->Action(QStringLiteral("Undo"))->isEnabled());
+}
+
 // ---- The wheel ---------------------------------------------------------------------------------------------
 
 // The wheel over a control without the focus changes nothing on the unit; with the focus it

@@ -206,6 +206,11 @@ public:
         Log("SaveUnitFile");
     }
     void SequenceFinished(SessionSequence s) override { finished.push_back(s); }
+    void UnitChanged(const Image& unit) override {
+        changedUnit = unit;
+        Log("UnitChanged");
+    }
+    Image changedUnit{};
     void StoreCutOff(int number, std::string_view name) override {
         Log("StoreCutOff " + std::to_string(number) + " " + std::string(name));
     }

@@ -181,6 +181,43 @@ Latency SlowFirstLastPage(std::uint8_t code, Millis late) {
     };
 }
 
+// Another client changes the unit: the watch says so within about 15 s, with what the unit
+// holds, and leaves the model alone; this editor's own edits are no change by another.
+TEST_F(UnitConversation, AnotherClientsChangeIsSeenAndOwnEditsAreNot) {
+    Connect();
+    session->SetWatchForChanges(true);
+    const int before = Written(0x27);
+    clock.Advance(15000);
+    EXPECT_FALSE(view.Saw("UnitChanged")) << Trail();
+    // The added load: one live page read per 500 ms while idle.
+    EXPECT_LE(Written(0x27) - before, 31);
+    EXPECT_GE(Written(0x27) - before, 25);
+
+    model.SetGain(4, 200);  // this editor's edit
+    clock.Advance(20000);
+    EXPECT_FALSE(view.Saw("UnitChanged")) << Trail();
+
+    const int editorOut3 = model.GetGain(6);
+    unit.Live().SetGain(6, editorOut3 == 150 ? 160 : 150);  // another client's
+    clock.Advance(15500);
+    ASSERT_TRUE(view.Saw("UnitChanged")) << Trail();
+    EXPECT_EQ(view.changedUnit, unit.LiveImage());
+    EXPECT_EQ(model.GetGain(6), editorOut3) << "the model is the view's to change";
+    EXPECT_EQ(model.GetGain(4), 200);
+}
+
+// The watch's reads wait for a transfer and go no further than their own page.
+TEST_F(UnitConversation, TheWatchWaitsForATransfer) {
+    unit.SetMemory(3, Stored(3));
+    Connect();
+    session->SetWatchForChanges(true);
+    clock.Advance(2000);
+    ASSERT_TRUE(session->StartUpload());
+    clock.Advance(1000);
+    EXPECT_EQ(view.savedUnitFile.size(), kUnitFileSize);
+    EXPECT_FALSE(view.Saw("UnitChanged"));
+}
+
 TEST_F(UnitConversation, UploadTakesARepeatedAnswerOnce) {
     for (int n : {2, 11, 20}) unit.SetMemory(n, Stored(n));
     Connect();

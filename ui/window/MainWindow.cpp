@@ -134,6 +134,8 @@ MainWindow::MainWindow(DialogRunner& runner, Options options, QWidget* parent)
         context_->AttachSession(session_.get());
         // A lost reply costs a few round trips, not the whole reply time-out.
         session_->SetAdaptiveResend(true);
+        // Another client's changes are seen within about 15 s.
+        session_->SetWatchForChanges(true);
         // tmStartConnect: the automatic connection search, once the window is up.
         if (options_.autoConnect) session_->ScheduleStartupConnect();
     }

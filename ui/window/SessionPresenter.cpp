@@ -219,6 +219,8 @@ void SessionPresenter::SequenceFinished(SessionSequence sequence) {
 
 void SessionPresenter::StoreCutOff(int number, std::string_view name) { window_.files().OnStoreCutOff(number, SessionText(name)); }
 
+void SessionPresenter::UnitChanged(const Image& unit) { window_.review().UnitChanged(unit); }
+
 void SessionPresenter::SearchFailed() {
     // Still no unit: count down to the next try.
     if (reconnecting_) StartCountdown();

@@ -52,6 +52,7 @@ public:
     void SaveUnitFile(ByteView unitFile) override;
     void SequenceFinished(SessionSequence sequence) override;
     void StoreCutOff(int number, std::string_view name) override;
+    void UnitChanged(const Image& unit) override;
     void SearchFailed() override;
     void ConnectionClosed() override;
     void LinkLost(LinkLoss reason) override;
