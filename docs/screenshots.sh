@@ -78,7 +78,8 @@ shot docs/editor-measure-fit.png --address "127.0.0.1:$port" --screenshot-delay 
 "$bin/merida-cli" store 5 Stage --address "127.0.0.1:$port" >/dev/null
 shot docs/trust-recall.png --address "127.0.0.1:$port" --screenshot-of dialog:recall --screenshot-delay 2500
 shot docs/trust-link.png --address "127.0.0.1:$port" --screenshot-of dialog:link --screenshot-delay 2500
-shot docs/trust-compare.png --address "127.0.0.1:$port" --screenshot-of dialog:question --screenshot-delay 6000
+shot docs/trust-compare.png --address "127.0.0.1:$port" --screenshot-of dialog:differences --screenshot-delay 6000
+shot docs/trust-compare-zh.png --address "127.0.0.1:$port" --screenshot-of dialog:differences --screenshot-delay 6000 --language chinese
 "$bin/merida-cli" tone sine 1000 --address "127.0.0.1:$port" >/dev/null
 shot docs/trust-testtone.png --address "127.0.0.1:$port" --screenshot-delay 2500
 # The unit goes away 2.5 s after the editor has read it.

@@ -194,7 +194,7 @@ private:
             if (auto* d = window_.dialogs().As<merida::FitDialog>(DialogId::Fit);
                 d != nullptr && d->SetChannel(window_.model().PageHead(window_.ShownChannel())))
                 d->btnFitClick();
-        } else if (target_ == QLatin1String("dialog:question")) {
+        } else if (target_ == QLatin1String("dialog:differences")) {
             CompareOnceIdle();
             return;
         }
@@ -212,7 +212,7 @@ private:
         }
     }
     // "Compare with unit" once the unit has been read, after the editor's Out3 gain and
-    // InB delay were changed behind the unit's back: the question lists the differences.
+    // InB delay were changed behind the unit's back: the dialog lists the differences.
     void CompareOnceIdle() {
         merida::Session* session = window_.session();
         if (session == nullptr) return;
@@ -384,7 +384,7 @@ int main(int argc, char** argv) {
                                         QStringLiteral("FILE"));
     QCommandLineOption screenshotDelayOption(QStringLiteral("screenshot-delay"), QStringLiteral("Delay in ms."),
                                              QStringLiteral("MS"), QStringLiteral("500"));
-    QCommandLineOption screenshotOfOption(QStringLiteral("screenshot-of"), QStringLiteral("window, connect, codes, editmenu or dialog:NAME (store, recall, storename, factory, link, copy, lock, unlock, testtone, channelname, namelist, importfilters, exportfilters, fit)."),
+    QCommandLineOption screenshotOfOption(QStringLiteral("screenshot-of"), QStringLiteral("window, connect, codes, editmenu or dialog:NAME (store, recall, storename, factory, link, copy, lock, unlock, testtone, channelname, namelist, importfilters, exportfilters, fit, differences)."),
                                           QStringLiteral("WHAT"), QStringLiteral("window"));
     QCommandLineOption pageOption(QStringLiteral("page"), QStringLiteral("Page to show (0-18)."), QStringLiteral("N"));
     QCommandLineOption bandOption(QStringLiteral("select-band"),
