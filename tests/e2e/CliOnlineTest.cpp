@@ -18,7 +18,7 @@
 
 #include "app/cli/Cli.h"
 #include "app/cli/OnlineCommandsRunner.h"
-#include "tests/e2e/StoredMemory.h"
+#include "tests/e2e/E2eFiles.h"
 #include "curves/ControlRanges.h"
 #include "model/FileIo.h"
 #include "model/UnitModel.h"
@@ -54,24 +54,6 @@ public:
     std::string Address() const { return "127.0.0.1:" + std::to_string(server.Port()); }
     sim::UnitCore core;
     sim::TcpUnitServer server;
-};
-
-class TempDir {
-public:
-    TempDir() {
-        std::random_device random;
-        path_ = fs::temp_directory_path() / ("merida-e2e-" + std::to_string(random()));
-        fs::create_directories(path_);
-    }
-    ~TempDir() {
-        std::error_code ignored;
-        fs::remove_all(path_, ignored);
-    }
-    std::string operator/(const std::string& name) const { return (path_ / name).string(); }
-    bool Empty() const { return fs::is_empty(path_); }
-
-private:
-    fs::path path_;
 };
 
 Result Cli(const std::string& command, Args args, const std::string& address, cli::OnlineEnvironment env = {}) {

@@ -26,7 +26,7 @@
 
 #include "app/cli/Cli.h"
 #include "app/cli/OnlineCommandsRunner.h"
-#include "tests/e2e/StoredMemory.h"
+#include "tests/e2e/E2eFiles.h"
 #include "model/FileIo.h"
 #include "model/UnitModel.h"
 #include "sim/UnitCore.h"
@@ -94,23 +94,6 @@ private:
     unsigned long spoilt_ = 0;
 };
 
-class TempDir {
-public:
-    TempDir() {
-        std::random_device random;
-        path_ = fs::temp_directory_path() / ("merida-noise-" + std::to_string(random()));
-        fs::create_directories(path_);
-    }
-    ~TempDir() {
-        std::error_code ignored;
-        fs::remove_all(path_, ignored);
-    }
-    std::string operator/(const std::string& name) const { return (path_ / name).string(); }
-
-private:
-    fs::path path_;
-};
-
 Result Cli(const std::string& command, const std::string& file, const std::string& address) {
     std::ostringstream out, err;
     cli::OnlineEnvironment env;
@@ -150,7 +133,7 @@ class NoisyLink : public ::testing::TestWithParam<Mode> {};
 
 TEST_P(NoisyLink, BackupAndRestoreGiveTheUnitsExactBytes) {
     const Mode& mode = GetParam();
-    TempDir dir;
+    TempDir dir("merida-noise-");
     Unit source;
     source.core.SetMemory(3, StoredMemory(3));
     source.core.SetMemory(16, StoredMemory(16));
@@ -252,7 +235,7 @@ private:
 // so the answer cannot come; after the interrupt nothing more is written, neither a
 // resend of that request nor a disconnect notice stuck behind it.
 TEST(InterruptedTransfer, CtrlCWithAnAnswerOutstandingStopsWithoutWaitingForIt) {
-    TempDir dir;
+    TempDir dir("merida-noise-");
     Unit source;
     source.core.SetMemory(3, StoredMemory(3));
     ASSERT_EQ(Cli("backup", dir / "unit.unt", "127.0.0.1:" + std::to_string(source.Port())).status, 0);
