@@ -94,3 +94,8 @@ shot docs/editor-connect.png --address 127.0.0.1:1 --screenshot-of connect --scr
 shot docs/editor-code-table.png --no-connect --screenshot-of codes --screenshot-delay 500
 # The band editor, level bars and transfer plots on their own, offscreen.
 QT_QPA_PLATFORM=offscreen "${BUILD_DIR:-build}/tests/widgets/widget_gallery" docs/editor-controls.png 2>&1 | grep -v XDG_RUNTIME || true
+
+# States only a whole scenario against the unit reaches (a download cut part way, a
+# download read back, another client's change), from the window tests that drive them.
+MERIDA_SHOTS=docs QT_QPA_PLATFORM=offscreen "${BUILD_DIR:-build}/tests/gui/gui_tests" \
+  --gtest_filter='TrustTest.AnInterruptedDownload*:TrustTest.AnotherClientsChange*' >/dev/null

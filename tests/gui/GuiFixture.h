@@ -3,7 +3,10 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QDir>
 #include <QLabel>
+#include <QPainter>
+#include <QPixmap>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -11,6 +14,7 @@
 
 #include "protocol/Command.h"
 #include "ui/DialogRunner.h"
+#include "ui/Theme.h"
 #include "ui/EditorDialogs.h"
 #include "ui/window/SessionPresenter.h"
 #include "ui/window/MainWindow.h"
@@ -44,6 +48,22 @@ protected:
     QAbstractButton* Button(const QString& name) const { return window->Control<QAbstractButton>(name); }
     // The user has read the message on screen and closes it; the next one waiting shows.
     void CloseMessage() const { window->dialogs().Close(DialogId::Information); }
+    // With MERIDA_SHOTS set to a folder: the window with `over` on it, as docs/ shows the
+    // states a whole scenario against the unit leads to (docs/screenshots.sh). Else nothing.
+    void Shot(const char* name, QWidget* over) const {
+        const QString folder = qEnvironmentVariable("MERIDA_SHOTS");
+        if (folder.isEmpty()) return;
+        QPixmap picture = window->grab();
+        if (over != nullptr) {
+            over->adjustSize();
+            const QPixmap dialog = over->grab();
+            QPainter painter(&picture);
+            const QPoint at((picture.width() - dialog.width()) / 2, (picture.height() - dialog.height()) / 3);
+            painter.fillRect(QRect(at, dialog.size()).adjusted(-3, -3, 3, 3), theme::kBlockBorder);
+            painter.drawPixmap(at, dialog);
+        }
+        picture.save(QDir(folder).filePath(QLatin1String(name)));
+    }
     int SentCount(std::uint8_t code) const {
         int n = 0;
         for (const Sent& s : sent) n += s.cmd.code == code ? 1 : 0;

@@ -685,9 +685,11 @@ TEST_F(TrustTest, AnInterruptedDownloadIsNamedAndFinishedOnReconnection) {
     EXPECT_TRUE(Question().contains(QStringLiteral("U03"))) << Question().toStdString();
     EXPECT_EQ(runner.Count(QStringLiteral("DifferencesDialog")), 0);
     EXPECT_FALSE(Message().contains(QStringLiteral("holds what the editor shows")));
+    Shot("trust-download-interrupted.png", question);
     In<QPushButton>(DialogId::Question, "btnOK")->click();
     ASSERT_TRUE(WaitFor([&] { return Message().contains(QStringLiteral("read back")); }, 60000)) << Message().toStdString();
     EXPECT_TRUE(Message().startsWith(QStringLiteral("The unit was read back: it now holds \"Hall.unt\" (2 stored"))) << Message().toStdString();
+    Shot("trust-download-verified.png", window->dialogs().Get(DialogId::Information));
     EXPECT_TRUE(window->model().IsPresetInUse(0));
     EXPECT_TRUE(window->model().IsPresetInUse(2));
 }
@@ -732,6 +734,7 @@ TEST_F(TrustTest, AnotherClientsChangeAppearsInWords) {
     const QString listed = window->dialogs().Of<DifferencesDialog>(DialogId::Differences).Lines().join(QLatin1Char('\n'));
     EXPECT_TRUE(listed.contains(QStringLiteral("Out3 / gain:"))) << listed.toStdString();
     EXPECT_EQ(window->model().GetGain(6), editorOut3);
+    Shot("trust-other-client.png", differences);
     In<QPushButton>(DialogId::Differences, "btnTakeUnit")->click();
     EXPECT_EQ(window->model().GetGain(6), 150);
     EXPECT_TRUE(window->Action(QStringLiteral("Undo"))->isEnabled());
