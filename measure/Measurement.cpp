@@ -160,27 +160,6 @@ std::string Hz(double v) {
     return buf;
 }
 
-// Text from the file as a terminal may show it: control characters (C0, DEL, C1) as \xNN.
-std::string Shown(std::string_view text) {
-    std::string out;
-    char buf[8];
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const auto b = static_cast<unsigned char>(text[i]);
-        const auto next = i + 1 < text.size() ? static_cast<unsigned char>(text[i + 1]) : 0u;
-        if (b < 0x20 || b == 0x7F) {
-            std::snprintf(buf, sizeof buf, "\\x%02X", unsigned{b});
-            out += buf;
-        } else if (b == 0xC2 && next >= 0x80 && next <= 0x9F) {
-            std::snprintf(buf, sizeof buf, "\\x%02X", unsigned{next});
-            out += buf;
-            ++i;
-        } else {
-            out += static_cast<char>(b);
-        }
-    }
-    return out;
-}
-
 ReadResult Refuse(int line, std::string text) {
     ReadResult r;
     r.line = line;
@@ -249,7 +228,7 @@ ReadResult Read(std::string_view text) {
                 if (use == Comma::Decimal && decimalCommaLine == 0) decimalCommaLine = lineNo;
                 if (use == Comma::AmbiguousThousands && ambiguousCommaLine == 0) {
                     ambiguousCommaLine = lineNo;
-                    ambiguousToken = Shown(fields[column].substr(0, 40));
+                    ambiguousToken = ControlsShown(fields[column].substr(0, 40));
                 }
             }
         };
@@ -268,7 +247,7 @@ ReadResult Read(std::string_view text) {
             if (!m.freq.empty()) {
                 if (cols.freq >= fields.size() || cols.level >= fields.size())
                     return Refuse(lineNo, "a frequency and a level are needed on every data line");
-                return Refuse(lineNo, "not a number: '" + Shown(fields[fq ? cols.level : cols.freq].substr(0, 40)) + "'");
+                return Refuse(lineNo, "not a number: '" + ControlsShown(fields[fq ? cols.level : cols.freq].substr(0, 40)) + "'");
             }
             if (const auto c = HeaderColumns(fields)) cols = *c;
             continue;  // a title or header line before the data
@@ -366,5 +345,26 @@ std::optional<int> ParseSmoothing(std::string_view text) {
         if (t == "1/" + std::to_string(n)) return n;
     return std::nullopt;
 }
+
+std::string ControlsShown(std::string_view text) {
+    std::string out;
+    char buf[8];
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto b = static_cast<unsigned char>(text[i]);
+        const auto next = i + 1 < text.size() ? static_cast<unsigned char>(text[i + 1]) : 0u;
+        if (b < 0x20 || b == 0x7F) {
+            std::snprintf(buf, sizeof buf, "\\x%02X", unsigned{b});
+            out += buf;
+        } else if (b == 0xC2 && next >= 0x80 && next <= 0x9F) {
+            std::snprintf(buf, sizeof buf, "\\x%02X", unsigned{next});
+            out += buf;
+            ++i;
+        } else {
+            out += static_cast<char>(b);
+        }
+    }
+    return out;
+}
+
 
 }  // namespace merida::measure

@@ -69,4 +69,8 @@ std::optional<int> ParseSmoothing(std::string_view text);
 // Log-spaced points from lo to hi inclusive, `perOctave` per octave (the last point is hi).
 std::vector<double> LogPoints(double lo, double hi, int perOctave);
 
+// Text from outside (a file, a unit) as a terminal may show it: control characters (C0,
+// DEL, C1) as \xNN, everything else as it is.
+std::string ControlsShown(std::string_view text);
+
 }  // namespace merida::measure

@@ -20,6 +20,7 @@
 #include "link/qt/QtScheduler.h"
 #include "link/serial/SerialLink.h"
 #include "link/tcp/TcpLink.h"
+#include "measure/Measurement.h"
 #include "session/AnsiText.h"
 
 namespace merida::cli {
@@ -153,29 +154,22 @@ std::optional<std::string> ParseOnlineOptions(const Args& args, OnlineOptions& o
 // C1, are shown as \xNN instead of reaching it raw, and so are bytes the code page does not
 // read (U+F700 + byte).
 std::string Visible(std::string_view utf8) {
-    std::string out;
+    std::string plain;
     char buf[8];
     for (std::size_t i = 0; i < utf8.size(); ++i) {
         const auto b = static_cast<unsigned char>(utf8[i]);
         const auto next = i + 1 < utf8.size() ? static_cast<unsigned char>(utf8[i + 1]) : 0u;
-        if (b < 0x20 || b == 0x7F) {
-            std::snprintf(buf, sizeof buf, "\\x%02X", unsigned{b});
-            out += buf;
-        } else if (b == 0xC2 && next >= 0x80 && next <= 0x9F) {
-            std::snprintf(buf, sizeof buf, "\\x%02X", unsigned{next});
-            out += buf;
-            ++i;
-        } else if (b == 0xEF && next >= 0x9C && next <= 0x9F && i + 2 < utf8.size()) {
+        if (b == 0xEF && next >= 0x9C && next <= 0x9F && i + 2 < utf8.size()) {
             // U+F700 + byte: a byte the code page does not read (session/AnsiText.h).
             const auto last = static_cast<unsigned char>(utf8[i + 2]);
             std::snprintf(buf, sizeof buf, "\\x%02X", ((next & 0x03u) << 6) | (last & 0x3Fu));
-            out += buf;
+            plain += buf;
             i += 2;
         } else {
-            out += static_cast<char>(b);
+            plain += static_cast<char>(b);
         }
     }
-    return out;
+    return measure::ControlsShown(plain);
 }
 
 // ---- Signals ----------------------------------------------------------------------------------

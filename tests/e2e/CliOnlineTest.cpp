@@ -18,7 +18,7 @@
 
 #include "app/cli/Cli.h"
 #include "app/cli/OnlineCommandsRunner.h"
-#include "tests/e2e/E2eFiles.h"
+#include "tests/e2e/E2eFixtures.h"
 #include "curves/ControlRanges.h"
 #include "model/FileIo.h"
 #include "model/UnitModel.h"
@@ -36,25 +36,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using cli::Args;
-
-struct Result {
-    int status;
-    std::string out;
-    std::string err;
-};
-
-// A virtual unit on 127.0.0.1 (system-chosen port).
-class Unit {
-public:
-    explicit Unit(sim::UnitConfig config = {}, sim::FaultPlan faults = {})
-        : core(std::move(config)), server(core, faults) {
-        QString error;
-        EXPECT_TRUE(server.Listen(QHostAddress(QHostAddress::LocalHost), 0, &error)) << error.toStdString();
-    }
-    std::string Address() const { return "127.0.0.1:" + std::to_string(server.Port()); }
-    sim::UnitCore core;
-    sim::TcpUnitServer server;
-};
 
 Result Cli(const std::string& command, Args args, const std::string& address, cli::OnlineEnvironment env = {}) {
     args.push_back("--address");

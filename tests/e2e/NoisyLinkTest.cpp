@@ -26,7 +26,7 @@
 
 #include "app/cli/Cli.h"
 #include "app/cli/OnlineCommandsRunner.h"
-#include "tests/e2e/E2eFiles.h"
+#include "tests/e2e/E2eFixtures.h"
 #include "model/FileIo.h"
 #include "model/UnitModel.h"
 #include "sim/UnitCore.h"
@@ -36,23 +36,6 @@ namespace merida::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-struct Result {
-    int status;
-    std::string out;
-    std::string err;
-};
-
-class Unit {
-public:
-    explicit Unit(sim::FaultPlan faults = {}) : server(core, faults) {
-        QString error;
-        EXPECT_TRUE(server.Listen(QHostAddress(QHostAddress::LocalHost), 0, &error)) << error.toStdString();
-    }
-    quint16 Port() const { return server.Port(); }
-    sim::UnitCore core;
-    sim::TcpUnitServer server;
-};
 
 // The relay, between the CLI and `unit`.
 class Proxy {

@@ -78,6 +78,7 @@ void DifferencesDialog::FormShow() {
     setWindowTitle(DialogText(texts_, Say::CompareTitle));
     list_->setHeaderLabels({DialogText(texts_, Say::CompareSetting), DialogText(texts_, Say::CompareEditor),
                             DialogText(texts_, Say::CompareUnit)});
+    list_->setAccessibleName(DialogText(texts_, Say::CompareTitle));
     btnSend_->setText(DialogText(texts_, Say::CompareSendEditor));
     btnTake_->setText(DialogText(texts_, Say::CompareTakeUnit));
     // Enter keeps what the unit holds: a slip changes nothing on the unit.

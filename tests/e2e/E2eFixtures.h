@@ -1,5 +1,10 @@
 #pragma once
-// What the end-to-end tests write and read: a folder of their own, and stored memories.
+// What the end-to-end tests share: a virtual unit on 127.0.0.1, a folder of their own, and
+// stored memories.
+
+#include <QHostAddress>
+#include <QString>
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -9,8 +14,31 @@
 
 #include "curves/ControlRanges.h"
 #include "model/UnitModel.h"
+#include "sim/UnitCore.h"
+#include "sim/server/TcpUnitServer.h"
 
 namespace merida::test {
+
+// What a program run printed and how it ended.
+struct Result {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+// A virtual unit on 127.0.0.1 (system-chosen port).
+class Unit {
+public:
+    explicit Unit(sim::UnitConfig config = {}, sim::FaultPlan faults = {})
+        : core(std::move(config)), server(core, faults) {
+        QString error;
+        EXPECT_TRUE(server.Listen(QHostAddress(QHostAddress::LocalHost), 0, &error)) << error.toStdString();
+    }
+    quint16 Port() const { return server.Port(); }
+    std::string Address() const { return "127.0.0.1:" + std::to_string(server.Port()); }
+    sim::UnitCore core;
+    sim::TcpUnitServer server;
+};
 
 // A new folder under the system's temporary one, removed with everything in it.
 class TempDir {
